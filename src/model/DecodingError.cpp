@@ -1,0 +1,24 @@
+#include "model/DecodingError.h"
+
+#include <utility>
+
+namespace tallyglass {
+
+DecodingError::DecodingError(Kind kind, std::vector<std::string> codingPath,
+                             std::string debugDescription)
+    : kind_(kind), codingPath_(std::move(codingPath)),
+      debugDescription_(std::move(debugDescription)) {
+    const std::string path = codingPathText();
+    what_ = path.empty() ? debugDescription_ : debugDescription_ + " (at " + path + ")";
+}
+
+std::string DecodingError::codingPathText() const {
+    std::string text;
+    for (const std::string& component : codingPath_) {
+        if (!text.empty() && component.front() != '[') text += '.';
+        text += component;
+    }
+    return text;
+}
+
+}  // namespace tallyglass

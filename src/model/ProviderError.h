@@ -1,0 +1,61 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace tallyglass {
+
+// The one failure type of adapters and the HTTP client. errorDescription() (also what())
+// is the exact sentence shown in the service's card; only authRequired means the
+// credential is gone.
+class ProviderError : public std::exception {
+public:
+    enum class Kind {
+        authRequired,
+        notEntitled,
+        parseFailed,
+        httpError,
+        rateLimited,
+        serverError,
+        network,
+        invalidResponse,
+    };
+
+    static ProviderError authRequired(std::string message);
+    static ProviderError notEntitled(std::string message);
+    static ProviderError parseFailed(std::string message);
+    static ProviderError httpError(int status);
+    static ProviderError rateLimited(std::optional<double> retryAfter);
+    static ProviderError serverError(int status);
+    static ProviderError network(std::string message);
+    static ProviderError invalidResponse();
+
+    Kind kind() const { return kind_; }
+    // The payload of authRequired, notEntitled, parseFailed and network; empty otherwise.
+    const std::string& message() const { return message_; }
+    // The payload of httpError and serverError; 0 otherwise.
+    int status() const { return status_; }
+    // The payload of rateLimited.
+    std::optional<double> retryAfter() const { return retryAfter_; }
+
+    bool isAuthRequired() const { return kind_ == Kind::authRequired; }
+    const std::string& errorDescription() const { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+    friend bool operator==(const ProviderError& a, const ProviderError& b) {
+        return a.kind_ == b.kind_ && a.message_ == b.message_ && a.status_ == b.status_ &&
+               a.retryAfter_ == b.retryAfter_;
+    }
+
+private:
+    ProviderError(Kind kind, std::string message, int status, std::optional<double> retryAfter);
+
+    Kind kind_;
+    std::string message_;
+    int status_ = 0;
+    std::optional<double> retryAfter_;
+    std::string description_;
+};
+
+}  // namespace tallyglass
