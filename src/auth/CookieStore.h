@@ -1,0 +1,67 @@
+#pragma once
+
+#include "auth/BrowserCookieJar.h"
+#include "auth/Cookie.h"
+#include "model/ProviderID.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyglass {
+
+// Reads and edits the sign-in browser's cookie jar, and keeps the shared cookie storage
+// (cookies.txt, Netscape format) that every cookie-authenticated request reads.
+//
+// Jar operations and every change run on the main thread. Requests on worker threads
+// only call cookieHeader(), which reads an immutable snapshot of the shared storage that
+// the main thread swaps after each change.
+class CookieStore {
+public:
+    CookieStore(std::filesystem::path cookiesFile, std::shared_ptr<BrowserCookieJar> jar);
+
+    // The process's store: $XDG_DATA_HOME/tallyglass/cookies.txt, loaded on first use,
+    // with an empty in-memory jar until setBrowserJar() is called.
+    static CookieStore& shared();
+    void setBrowserJar(std::shared_ptr<BrowserCookieJar> jar);
+
+    // The jar's cookies that belong to the URL, in the jar's order.
+    std::vector<Cookie> cookies(std::string_view url) const;
+    // The value of the first of cookies(url) named exactly `name`.
+    std::optional<std::string> value(std::string_view name, std::string_view url) const;
+    // Deletes the provider's cookies from the jar and from the shared storage.
+    void clearSession(ProviderID provider);
+    // Refreshes the shared storage from the jar.
+    void syncToSharedStorage();
+    // Re-reads cookies.txt (after another process, such as the sign-in helper, wrote it).
+    void reload();
+
+    // Thread-safe: the Cookie header value for a request to url ("a=1; b=2") built from
+    // the shared storage; empty when no cookie belongs to the URL.
+    std::string cookieHeader(std::string_view url) const;
+    // Thread-safe: the current shared storage.
+    std::shared_ptr<const std::vector<Cookie>> sharedCookies() const;
+
+    // Called by clearSession(openai) so the ChatGPT access-token cache forgets its token.
+    void setOpenAISessionClearedHook(std::function<void()> hook);
+
+    // The matching rules.
+    static bool belongsToURL(const Cookie& cookie, std::string_view url);
+    static bool belongsToSession(const Cookie& cookie, ProviderID provider);
+
+private:
+    void replaceSharedStorage(std::vector<Cookie> cookies);
+
+    std::filesystem::path cookiesFile_;
+    std::shared_ptr<BrowserCookieJar> jar_;
+    std::function<void()> openAISessionCleared_;
+    mutable std::mutex sharedMutex_;
+    std::shared_ptr<const std::vector<Cookie>> shared_;
+};
+
+}  // namespace tallyglass

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/Date.h"
+#include "model/ProviderSnapshot.h"
+
+#include <optional>
+#include <string>
+
+namespace tallyglass {
+
+// What the app model keeps per service for the interface.
+struct ProviderStatus {
+    // The last good snapshot: kept through ordinary failures, dropped on an
+    // authentication failure or a disconnect.
+    std::optional<ProviderSnapshot> snapshot;
+    bool isLoading = false;
+    std::optional<std::string> error;
+    bool errorIsAuth = false;
+    std::optional<Date> lastAttempt;
+};
+
+}  // namespace tallyglass
