@@ -185,8 +185,7 @@ std::vector<std::pair<std::string, Decoder>> Decoder::members() const {
     expectObject();
     std::vector<std::pair<std::string, Decoder>> result;
     for (auto it = value_->begin(); it != value_->end(); ++it) {
-        std::string key = options_->convertFromSnakeCase ? convertFromSnakeCase(it.key()) : it.key();
-        result.emplace_back(key, child(it.value(), it.key()));
+        result.emplace_back(it.key(), child(it.value(), it.key()));
     }
     return result;
 }

@@ -90,7 +90,8 @@ public:
     }
     // The member under key; throws keyNotFound when it is missing.
     Decoder member(std::string_view key) const;
-    // Every member, in the document's key order, keys converted where the options say so.
+    // Every member, in the document's key order. Keys are taken exactly as sent: like the
+    // platform decoders, snake-case conversion applies to record fields, not to map keys.
     std::vector<std::pair<std::string, Decoder>> members() const;
 
     // --- elements of an array (the value must be an array) ---

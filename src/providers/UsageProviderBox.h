@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/ProviderID.h"
+#include "model/ProviderSnapshot.h"
+
+#include <stop_token>
+
+namespace tallyglass {
+
+// The one thing the app model knows about a service's adapter.
+//
+// fetchSnapshot blocks; the model calls it on a worker thread, and it may run several
+// times at once for the same service (a manual refresh during an automatic one), so
+// implementations hold no mutable state. Failures are thrown: ProviderError carries its
+// own text; a stop request ends the call with CancellationError, which is no outcome.
+class UsageProviderBox {
+public:
+    virtual ~UsageProviderBox() = default;
+    virtual ProviderID id() const = 0;
+    virtual ProviderSnapshot fetchSnapshot(std::stop_token stop) const = 0;
+};
+
+}  // namespace tallyglass
