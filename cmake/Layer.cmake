@@ -17,11 +17,14 @@ function(tallyglass_layer name)
   endif()
 endfunction()
 
-# tallyglass_tests(NAME [DEPS ...]): one GoogleTest executable made of every test
-# source in the current folder, each test registered with CTest.
+# tallyglass_tests(NAME [DEPS ...] [RESOURCE_LOCK lock]): one GoogleTest executable made
+# of every test source in the current folder (not its subfolders, which may hold
+# executables of their own), each test registered with CTest. Tests that share an
+# outside resource (the keyring daemon of the test session) name the same lock, so
+# ctest -j never runs them at the same time.
 function(tallyglass_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
   endif()
@@ -30,5 +33,9 @@ function(tallyglass_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TALLYGLASS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+  set(properties TIMEOUT 120)
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

@@ -3,12 +3,14 @@
 #include "auth/BrowserCookieJar.h"
 #include "auth/Cookie.h"
 #include "model/ProviderID.h"
+#include "model/URL.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,16 +25,25 @@ namespace tallyglass {
 // the main thread swaps after each change.
 class CookieStore {
 public:
+    // Loads cookiesFile at once. A null jar means no browser jar is attached yet (see
+    // setBrowserJar).
     CookieStore(std::filesystem::path cookiesFile, std::shared_ptr<BrowserCookieJar> jar);
 
-    // The process's store: $XDG_DATA_HOME/tallyglass/cookies.txt, loaded on first use,
-    // with an empty in-memory jar until setBrowserJar() is called.
+    // The process's store: defaultCookiesFile(), loaded on first use, with no browser jar
+    // until setBrowserJar() is called.
     static CookieStore& shared();
+    // $XDG_DATA_HOME/tallyglass/cookies.txt ($XDG_DATA_HOME defaults to ~/.local/share).
+    static std::filesystem::path defaultCookiesFile();
+
+    // Until a jar is attached, the jar reads as empty, clearSession() edits only the
+    // shared storage and syncToSharedStorage() does nothing: copying "no jar" would wipe
+    // the sessions that the sign-in helper wrote to cookies.txt.
     void setBrowserJar(std::shared_ptr<BrowserCookieJar> jar);
 
     // The jar's cookies that belong to the URL, in the jar's order.
     std::vector<Cookie> cookies(std::string_view url) const;
-    // The value of the first of cookies(url) named exactly `name`.
+    // Thread-safe: the value of the first cookie of the shared storage (the jar's mirror)
+    // that belongs to url and is named exactly `name`.
     std::optional<std::string> value(std::string_view name, std::string_view url) const;
     // Deletes the provider's cookies from the jar and from the shared storage.
     void clearSession(ProviderID provider);
@@ -52,7 +63,13 @@ public:
 
     // The matching rules.
     static bool belongsToURL(const Cookie& cookie, std::string_view url);
+    static bool belongsToURL(const Cookie& cookie, const URL& url);
     static bool belongsToSession(const Cookie& cookie, ProviderID provider);
+
+    // The domains whose cookies make up a provider's web session (none for Copilot), and
+    // the service domains whose shared cookies a sync replaces, as bare host names.
+    static std::span<const std::string_view> sessionDomains(ProviderID provider);
+    static std::span<const std::string_view> knownServiceDomains();
 
 private:
     void replaceSharedStorage(std::vector<Cookie> cookies);
@@ -60,6 +77,9 @@ private:
     std::filesystem::path cookiesFile_;
     std::shared_ptr<BrowserCookieJar> jar_;
     std::function<void()> openAISessionCleared_;
+    // False after a failed write, so the next change writes the file even if the cookies
+    // themselves did not change.
+    bool fileMatchesSnapshot_ = true;
     mutable std::mutex sharedMutex_;
     std::shared_ptr<const std::vector<Cookie>> shared_;
 };

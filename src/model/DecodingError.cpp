@@ -15,7 +15,9 @@ DecodingError::DecodingError(Kind kind, std::vector<std::string> codingPath,
 std::string DecodingError::codingPathText() const {
     std::string text;
     for (const std::string& component : codingPath_) {
-        if (!text.empty() && component.front() != '[') text += '.';
+        // An empty member key ("" is a valid JSON key) still gets its separator.
+        const bool isIndex = !component.empty() && component.front() == '[';
+        if (!text.empty() && !isIndex) text += '.';
         text += component;
     }
     return text;

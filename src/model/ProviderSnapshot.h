@@ -44,6 +44,10 @@ struct ProviderSnapshot {
     // Reads one snapshot; unreadable text or a missing required field gives none.
     static std::optional<ProviderSnapshot> fromJSONText(std::string_view text);
     std::string toJSONText() const;
+    // A JSON array of snapshots (the preview renderer's snapshot file). One unreadable
+    // element makes the whole array unreadable.
+    static std::optional<std::vector<ProviderSnapshot>> arrayFromJSONText(std::string_view text);
+    static std::string arrayToJSONText(const std::vector<ProviderSnapshot>& snapshots);
 
     friend bool operator==(const ProviderSnapshot&, const ProviderSnapshot&) = default;
 };

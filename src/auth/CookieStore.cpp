@@ -1,0 +1,228 @@
+#include "auth/CookieStore.h"
+
+#include "auth/CookieIdentity.h"
+#include "auth/CookiesFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tallyglass {
+namespace {
+
+constexpr std::array<std::string_view, 2> claudeSessionDomains{"claude.ai", "anthropic.com"};
+constexpr std::array<std::string_view, 1> cursorSessionDomains{"cursor.com"};
+constexpr std::array<std::string_view, 3> openAISessionDomains{"chatgpt.com", "openai.com",
+                                                                 "oaistatic.com"};
+constexpr std::array<std::string_view, 5> serviceDomains{"chatgpt.com", "openai.com", "claude.ai",
+                                                           "anthropic.com", "cursor.com"};
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    });
+    return out;
+}
+
+// True when `domain` is `base` or one of its subdomains; a leading dot in `domain` is kept,
+// so ".claude.ai" counts as a subdomain form of claude.ai and "xclaude.ai" does not.
+bool isDomainOrSubdomain(std::string_view domain, std::string_view base) {
+    return domain == base ||
+           (domain.size() > base.size() && domain.ends_with(base) &&
+            domain[domain.size() - base.size() - 1] == '.');
+}
+
+bool belongsToAny(const Cookie& cookie, std::span<const std::string_view> domains) {
+    const std::string domain = lowered(cookie.domain);
+    return std::any_of(domains.begin(), domains.end(),
+                       [&](std::string_view base) { return isDomainOrSubdomain(domain, base); });
+}
+
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    std::array<char, 4096> buffer{};
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+}  // namespace
+
+CookieStore::CookieStore(std::filesystem::path cookiesFile, std::shared_ptr<BrowserCookieJar> jar)
+    : cookiesFile_(std::move(cookiesFile)), jar_(std::move(jar)) {
+    reload();
+}
+
+CookieStore& CookieStore::shared() {
+    static CookieStore store(defaultCookiesFile(), nullptr);
+    return store;
+}
+
+std::filesystem::path CookieStore::defaultCookiesFile() {
+    std::filesystem::path dataHome;
+    // The XDG rules ignore a relative $XDG_DATA_HOME.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
+        dataHome = xdg;
+    } else {
+        dataHome = homeFolder() / ".local" / "share";
+    }
+    return dataHome / "tallyglass" / "cookies.txt";
+}
+
+void CookieStore::setBrowserJar(std::shared_ptr<BrowserCookieJar> jar) { jar_ = std::move(jar); }
+
+std::span<const std::string_view> CookieStore::sessionDomains(ProviderID provider) {
+    switch (provider) {
+    case ProviderID::claude: return claudeSessionDomains;
+    case ProviderID::copilot: return {};
+    case ProviderID::cursor: return cursorSessionDomains;
+    case ProviderID::openai: return openAISessionDomains;
+    }
+    return {};
+}
+
+std::span<const std::string_view> CookieStore::knownServiceDomains() { return serviceDomains; }
+
+bool CookieStore::belongsToURL(const Cookie& cookie, std::string_view url) {
+    const auto parsed = URL::parse(url);
+    return parsed && belongsToURL(cookie, *parsed);
+}
+
+bool CookieStore::belongsToURL(const Cookie& cookie, const URL& url) {
+    if (url.host.empty()) return false;
+    std::string_view domain = cookie.domain;
+    if (domain.starts_with('.')) domain.remove_prefix(1);
+    const std::string d = lowered(domain);
+    // A cookie without a domain belongs to no host (otherwise every host ending in "."
+    // would match it).
+    if (d.empty()) return false;
+    const bool domainMatches =
+        url.host == d || (url.host.size() > d.size() && url.host.ends_with(d) &&
+                          url.host[url.host.size() - d.size() - 1] == '.');
+    // Plain-text prefix: a cookie for /api also goes to /apiary, as the jar has always done.
+    const std::string_view path = url.path.empty() ? std::string_view("/") : url.path;
+    return domainMatches && path.starts_with(cookie.path);
+}
+
+bool CookieStore::belongsToSession(const Cookie& cookie, ProviderID provider) {
+    return belongsToAny(cookie, sessionDomains(provider));
+}
+
+std::vector<Cookie> CookieStore::cookies(std::string_view url) const {
+    const auto parsed = URL::parse(url);
+    if (!parsed || !jar_) return {};
+    std::vector<Cookie> matching;
+    for (Cookie& cookie : jar_->allCookies()) {
+        if (belongsToURL(cookie, *parsed)) matching.push_back(std::move(cookie));
+    }
+    return matching;
+}
+
+std::optional<std::string> CookieStore::value(std::string_view name, std::string_view url) const {
+    // Read from the shared storage, the jar's mirror: adapters ask from worker threads, and
+    // in the tray program the jar itself lives in the sign-in helper's browser profile.
+    const auto parsed = URL::parse(url);
+    if (!parsed) return std::nullopt;
+    const auto snapshot = sharedCookies();
+    for (const Cookie& cookie : *snapshot) {
+        if (cookie.name == name && belongsToURL(cookie, *parsed)) return cookie.value;
+    }
+    return std::nullopt;
+}
+
+void CookieStore::clearSession(ProviderID provider) {
+    if (sessionDomains(provider).empty()) return;
+
+    // One at a time, each deletion finished before the next: the jar is the browser's and
+    // answers in its own time.
+    if (jar_) {
+        for (const Cookie& cookie : jar_->allCookies()) {
+            if (belongsToSession(cookie, provider)) jar_->deleteCookie(cookie);
+        }
+    }
+
+    std::vector<Cookie> remaining = *sharedCookies();
+    std::erase_if(remaining, [&](const Cookie& cookie) { return belongsToSession(cookie, provider); });
+    replaceSharedStorage(std::move(remaining));
+
+    if (provider == ProviderID::openai && openAISessionCleared_) openAISessionCleared_();
+}
+
+void CookieStore::syncToSharedStorage() {
+    if (!jar_) return;
+    const std::vector<Cookie> jarCookies = jar_->allCookies();
+
+    // Cookies of the known services come only from the jar, so one the browser dropped
+    // (a sign-out, an expiry) leaves the shared storage too. Others stay until replaced.
+    std::vector<Cookie> next = *sharedCookies();
+    std::erase_if(next, [](const Cookie& cookie) { return belongsToAny(cookie, serviceDomains); });
+    for (const Cookie& cookie : jarCookies) {
+        const auto same = std::find_if(next.begin(), next.end(), [&](const Cookie& stored) {
+            return sameCookieIdentity(stored, cookie);
+        });
+        if (same != next.end()) {
+            *same = cookie;
+        } else {
+            next.push_back(cookie);
+        }
+    }
+    replaceSharedStorage(std::move(next));
+}
+
+void CookieStore::reload() {
+    auto loaded = std::make_shared<const std::vector<Cookie>>(CookiesFile::read(cookiesFile_));
+    std::lock_guard lock(sharedMutex_);
+    shared_ = std::move(loaded);
+    fileMatchesSnapshot_ = true;
+}
+
+std::string CookieStore::cookieHeader(std::string_view url) const {
+    const auto parsed = URL::parse(url);
+    if (!parsed) return {};
+    // Hold the snapshot for the whole loop: the main thread may swap in a new one meanwhile.
+    const auto snapshot = sharedCookies();
+    std::string header;
+    for (const Cookie& cookie : *snapshot) {
+        if (!belongsToURL(cookie, *parsed)) continue;
+        if (!header.empty()) header += "; ";
+        header += cookie.name;
+        header += '=';
+        header += cookie.value;
+    }
+    return header;
+}
+
+std::shared_ptr<const std::vector<Cookie>> CookieStore::sharedCookies() const {
+    std::lock_guard lock(sharedMutex_);
+    return shared_;
+}
+
+void CookieStore::setOpenAISessionClearedHook(std::function<void()> hook) {
+    openAISessionCleared_ = std::move(hook);
+}
+
+void CookieStore::replaceSharedStorage(std::vector<Cookie> cookies) {
+    // Only what cookies.txt can hold is kept, so this process and the next one (or the
+    // sign-in helper) see the same storage, and no cookie can put a line break into a
+    // request header.
+    std::erase_if(cookies, [](const Cookie& cookie) { return !CookiesFile::isRepresentable(cookie); });
+    // Syncs run before every request; most change nothing and need no write.
+    if (fileMatchesSnapshot_ && cookies == *sharedCookies()) return;
+
+    // A failed write still changes the storage of this process (a disconnect must take
+    // effect now); the next change tries the file again.
+    fileMatchesSnapshot_ = CookiesFile::write(cookiesFile_, cookies);
+    auto next = std::make_shared<const std::vector<Cookie>>(std::move(cookies));
+    std::lock_guard lock(sharedMutex_);
+    shared_ = std::move(next);
+}
+
+}  // namespace tallyglass

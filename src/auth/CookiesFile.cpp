@@ -1,0 +1,210 @@
+#include "auth/CookiesFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tallyglass {
+namespace {
+
+constexpr std::string_view httpOnlyPrefix = "#HttpOnly_";
+
+bool hasControlCharacter(std::string_view s) {
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+bool hasSpaceOrControl(std::string_view s) {
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<bool> parseFlag(std::string_view field) {
+    if (equalsIgnoringCase(field, "TRUE")) return true;
+    if (equalsIgnoringCase(field, "FALSE")) return false;
+    return std::nullopt;
+}
+
+// Whole seconds; a fractional part (some browser exporters write one) is dropped.
+std::optional<int64_t> parseExpires(std::string_view field) {
+    if (const size_t dot = field.find('.'); dot != std::string_view::npos) {
+        const std::string_view fraction = field.substr(dot + 1);
+        if (!std::all_of(fraction.begin(), fraction.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        field = field.substr(0, dot);
+    }
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || error != std::errc() || end != field.data() + field.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? line.npos : tab - start));
+        if (tab == std::string_view::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+std::optional<Cookie> parseLine(std::string_view line) {
+    Cookie cookie;
+    if (line.substr(0, httpOnlyPrefix.size()) == httpOnlyPrefix) {
+        cookie.httpOnly = true;
+        line.remove_prefix(httpOnlyPrefix.size());
+    } else if (line.empty() || line.front() == '#') {
+        return std::nullopt;
+    }
+
+    auto fields = splitTabs(line);
+    // Six fields is a cookie with an empty value whose trailing tab was trimmed.
+    if (fields.size() == 6) fields.emplace_back();
+    if (fields.size() != 7) return std::nullopt;
+
+    const auto includeSubdomains = parseFlag(fields[1]);
+    const auto secure = parseFlag(fields[3]);
+    const auto expires = parseExpires(fields[4]);
+    if (!includeSubdomains || !secure || !expires) return std::nullopt;
+
+    cookie.domain = std::string(fields[0]);
+    if (*includeSubdomains && !cookie.domain.empty() && cookie.domain.front() != '.') {
+        cookie.domain.insert(cookie.domain.begin(), '.');
+    }
+    cookie.path = std::string(fields[2]);
+    cookie.secure = *secure;
+    if (*expires != 0) cookie.expires = *expires;
+    cookie.name = std::string(fields[5]);
+    cookie.value = std::string(fields[6]);
+
+    if (hasSpaceOrControl(cookie.domain) || cookie.domain == ".") return std::nullopt;
+    if (!CookiesFile::isRepresentable(cookie)) return std::nullopt;
+    return cookie;
+}
+
+// Creates the missing folders of `dir`, each private to the user: cookies are credentials.
+bool ensureFolder(const std::filesystem::path& dir) {
+    if (dir.empty()) return true;
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    if (errno != ENOENT) return false;
+    if (dir.has_parent_path() && dir.parent_path() != dir && !ensureFolder(dir.parent_path())) {
+        return false;
+    }
+    if (::mkdir(dir.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(size_t(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CookiesFile::isRepresentable(const Cookie& cookie) {
+    if (cookie.name.empty() || cookie.domain.empty()) return false;
+    return !hasControlCharacter(cookie.domain) && !hasControlCharacter(cookie.path) &&
+           !hasControlCharacter(cookie.name) && !hasControlCharacter(cookie.value);
+}
+
+std::vector<Cookie> CookiesFile::parse(std::string_view contents) {
+    std::vector<Cookie> cookies;
+    while (!contents.empty()) {
+        const size_t newline = contents.find('\n');
+        std::string_view line = contents.substr(0, newline);
+        contents.remove_prefix(newline == std::string_view::npos ? contents.size() : newline + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (auto cookie = parseLine(line)) cookies.push_back(std::move(*cookie));
+    }
+    return cookies;
+}
+
+std::vector<Cookie> CookiesFile::read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    if (in.bad()) return {};
+    return parse(contents.str());
+}
+
+std::string CookiesFile::serialize(const std::vector<Cookie>& cookies) {
+    std::string out =
+        "# Netscape HTTP Cookie File\n"
+        "# Written by Tallyglass from the sign-in browser's cookies. Edits are overwritten.\n\n";
+    for (const Cookie& cookie : cookies) {
+        if (!isRepresentable(cookie)) continue;
+        const bool includeSubdomains = cookie.domain.front() == '.';
+        if (cookie.httpOnly) out += httpOnlyPrefix;
+        out += cookie.domain;
+        out += includeSubdomains ? "\tTRUE\t" : "\tFALSE\t";
+        out += cookie.path;
+        out += cookie.secure ? "\tTRUE\t" : "\tFALSE\t";
+        out += std::to_string(cookie.expires.value_or(0));
+        out += '\t';
+        out += cookie.name;
+        out += '\t';
+        out += cookie.value;
+        out += '\n';
+    }
+    return out;
+}
+
+bool CookiesFile::write(const std::filesystem::path& file, const std::vector<Cookie>& cookies) {
+    const std::filesystem::path dir = file.parent_path();
+    if (!ensureFolder(dir)) return false;
+
+    std::string pattern =
+        (dir.empty() ? std::filesystem::path(".") : dir) / ("." + file.filename().string() + ".XXXXXX");
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    const std::string temporary = pattern;
+
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, serialize(cookies)) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+
+    // Make the rename itself durable; a failure here no longer risks the old contents.
+    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace tallyglass
