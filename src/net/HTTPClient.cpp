@@ -1,0 +1,216 @@
+#include "net/HTTPClient.h"
+
+#include "auth/BrowserIdentity.h"
+#include "auth/CookieStore.h"
+#include "model/CancellationError.h"
+#include "model/Decoder.h"
+#include "net/HTTPSession.h"
+#include "net/InterruptibleSleep.h"
+#include "net/RawCapture.h"
+#include "net/RequestURL.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <random>
+
+namespace tallyglass {
+namespace {
+
+constexpr std::string_view sessionExpired = "Session expired — click Connect to sign in again.";
+constexpr std::string_view signInAgain = " — click Connect to sign in again.";
+
+// Header names and values end up as raw header lines; CR, LF or NUL in either would
+// let a value add lines of its own.
+bool isSafeHeaderText(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool isSafeHeader(std::string_view name, std::string_view value) {
+    return !name.empty() && name.find(':') == std::string_view::npos &&
+           name.find_first_of(" \t") == std::string_view::npos && isSafeHeaderText(name) &&
+           isSafeHeaderText(value);
+}
+
+double jitter() {
+    thread_local std::mt19937 generator{std::random_device{}()};
+    return std::uniform_real_distribution<double>(0.0, 0.4)(generator);
+}
+
+bool isRetried(const ProviderError& error) {
+    switch (error.kind()) {
+    case ProviderError::Kind::rateLimited:
+    case ProviderError::Kind::serverError:
+    case ProviderError::Kind::network: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth& auth) {
+    std::optional<std::string> url = requestURL(endpoint.url, endpoint.query);
+    if (!url) throw ProviderError::invalidResponse();
+
+    HTTPRequest request;
+    request.method = std::string(rawValue(endpoint.method));
+    request.url = std::move(*url);
+    request.body = endpoint.body;
+    request.headers.set("Accept", "application/json");
+    request.headers.set("User-Agent", std::string(userAgent));
+    for (const auto& [name, value] : endpoint.headers) request.headers.set(name, value);
+
+    switch (auth.kind()) {
+    case RequestAuth::Kind::token:
+        request.headers.set("Authorization", "token " + auth.tokenText());
+        break;
+    case RequestAuth::Kind::cookies:
+        // The shared cookie storage is kept current by the main thread (from the
+        // sign-in browser's jar); requests only read its latest snapshot.
+        if (std::string cookie = CookieStore::shared().cookieHeader(request.url); !cookie.empty()) {
+            request.headers.set("Cookie", std::move(cookie));
+        }
+        break;
+    }
+
+    for (const auto& [name, value] : request.headers.fields()) {
+        if (!isSafeHeader(name, value)) throw ProviderError::invalidResponse();
+    }
+    return request;
+}
+
+std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth& auth,
+                                    std::stop_token stop) const {
+    const HTTPRequest request = makeRequest(endpoint, auth);
+    HTTPResponse response = HTTPSession::shared().send(request, limits, stop);
+    if (response.status <= 0) throw ProviderError::invalidResponse();
+
+    if (response.status < 200 || response.status > 299) {
+        RawCapture::dump(provider, "HTTP" + std::to_string(response.status) + "-" + endpoint.captureName,
+                         response.body);
+        throw error(response, response.body, provider);
+    }
+    if (response.status == 204 || response.body.empty()) {
+        RawCapture::dump(provider, "EMPTY-" + endpoint.captureName, response.body);
+        throw ProviderError::authRequired(std::string(displayName(provider)) +
+                                          " returned an empty session — click Connect to sign in.");
+    }
+    return std::move(response.body);
+}
+
+std::string HTTPClient::fetchData(const Endpoint& endpoint, const RequestAuth& auth,
+                                  std::stop_token stop) const {
+    const int attempts = std::max(maxAttempts, 1);
+    for (int attempt = 1;; ++attempt) {
+        if (stop.stop_requested()) throw CancellationError();
+        try {
+            return attemptOnce(endpoint, auth, stop);
+        } catch (const ProviderError& failure) {
+            if (!isRetried(failure) || attempt >= attempts) throw;
+            pause(delayAfter(failure, attempt), stop);
+        } catch (const TransportError& failure) {
+            if (!isRetryable(failure) || attempt >= attempts) {
+                throw ProviderError::network(failure.message());
+            }
+            pause(backoffDelay(attempt), stop);
+        }
+    }
+}
+
+ProviderError HTTPClient::error(const HTTPResponse& response, std::string_view body,
+                                ProviderID provider) {
+    const int status = response.status;
+    if (status == 401 || status == 403) {
+        return ProviderError::authRequired(vendorMessage(body).value_or(std::string(sessionExpired)));
+    }
+    if (status == 404) {
+        return ProviderError::notEntitled(std::string(displayName(provider)) +
+                                          " has no usage data for this account.");
+    }
+    if (status == 429) {
+        const std::optional<std::string> header = response.headers.value("Retry-After");
+        return ProviderError::rateLimited(header ? retryAfterSeconds(*header) : std::nullopt);
+    }
+    if (status >= 500 && status <= 599) return ProviderError::serverError(status);
+    return ProviderError::httpError(status);
+}
+
+std::optional<std::string> HTTPClient::vendorMessage(std::string_view body) {
+    nlohmann::json document;
+    try {
+        document = parseJSON(body);
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+    if (!document.is_object()) return std::nullopt;
+    const auto error = document.find("error");
+    if (error == document.end() || !error->is_object()) return std::nullopt;
+    const auto details = error->find("details");
+    if (details == error->end() || !details->is_object()) return std::nullopt;
+    const auto visibility = details->find("error_visibility");
+    if (visibility == details->end() || *visibility != "user_facing") return std::nullopt;
+    const auto message = error->find("message");
+    if (message == error->end() || !message->is_string()) return std::nullopt;
+    const auto& text = message->get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    return text + std::string(signInAgain);
+}
+
+bool HTTPClient::isRetryable(const TransportError& error) {
+    switch (error.code()) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return true;
+    default: return false;
+    }
+}
+
+std::optional<double> HTTPClient::retryAfterSeconds(std::string_view header) {
+    const auto first = header.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;
+    header = header.substr(first, header.find_last_not_of(" \t") - first + 1);
+    double seconds = 0;
+    const auto [end, failure] = std::from_chars(header.data(), header.data() + header.size(), seconds);
+    if (failure != std::errc() || end != header.data() + header.size()) return std::nullopt;
+    // "inf" or "nan" parse as numbers but would stall the refresh forever; a negative
+    // wait means nothing. Treat them like a header that is not a number.
+    if (!std::isfinite(seconds) || seconds < 0) return std::nullopt;
+    return seconds;
+}
+
+double HTTPClient::delayAfter(const ProviderError& error, int attempt) {
+    if (error.kind() == ProviderError::Kind::rateLimited && error.retryAfter()) {
+        return *error.retryAfter();  // the server's figure, exactly
+    }
+    return backoffDelay(attempt);
+}
+
+double HTTPClient::backoffDelay(int attempt) {
+    const double base = attempt >= 4 ? 8.0 : std::ldexp(1.0, attempt - 1);
+    return base + jitter();
+}
+
+void HTTPClient::pause(double seconds, std::stop_token stop) const {
+    if (wait) {
+        wait(seconds, stop);
+    } else {
+        interruptibleSleep(seconds, stop);
+    }
+    if (stop.stop_requested()) throw CancellationError();
+}
+
+ProviderError HTTPClient::formatChanged(const Endpoint& endpoint, std::string_view body,
+                                        const DecodingError& error) const {
+    RawCapture::dump(provider, endpoint.captureName, body, std::string_view(error.what()));
+    return ProviderError::parseFailed(std::string(displayName(provider)) + " response format changed (" +
+                                      endpoint.captureName + ").");
+}
+
+}  // namespace tallyglass

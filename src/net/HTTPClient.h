@@ -1,0 +1,88 @@
+#pragma once
+
+#include "model/DecodingError.h"
+#include "model/ProviderError.h"
+#include "model/ProviderID.h"
+#include "net/DecodingStyle.h"
+#include "net/Endpoint.h"
+#include "net/HTTPRequest.h"
+#include "net/HTTPResponse.h"
+#include "net/RequestAuth.h"
+#include "net/TransferLimits.h"
+#include "net/TransportError.h"
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace tallyglass {
+
+// How one provider talks to its service: builds and authenticates requests, sends them
+// through the shared HTTP session, retries transient failures, maps every unusable
+// outcome to exactly one ProviderError and decodes bodies with the provider's style.
+//
+// A plain value; blocking calls meant for worker threads. A stop request on the token
+// ends a fetch promptly with CancellationError (never a ProviderError).
+struct HTTPClient {
+    ProviderID provider = ProviderID::claude;
+    DecodingStyle style{};
+    // Attempts per request; at least one is always made.
+    int maxAttempts = 1;
+
+    // Seams for tests. `limits` bounds each transfer. `wait`, when set, replaces the
+    // pause before a retry (seconds to wait, the fetch's stop token); the default sleeps
+    // on the monotonic clock and throws CancellationError when a stop is requested.
+    TransferLimits limits{};
+    std::function<void(double seconds, std::stop_token stop)> wait{};
+
+    // The decoded body. T may be std::optional<Record>: a JSON null body is then absent.
+    // A body that does not decode is captured and ends as parseFailed.
+    template <class T>
+    T fetch(const Endpoint& endpoint, const RequestAuth& auth, std::stop_token stop = {}) const {
+        const std::string body = fetchData(endpoint, auth, stop);
+        try {
+            return style.makeDecoder().template decode<T>(body);
+        } catch (const DecodingError& error) {
+            throw formatChanged(endpoint, body, error);
+        }
+    }
+
+    // The body of a successful response, after up to maxAttempts attempts.
+    std::string fetchData(const Endpoint& endpoint, const RequestAuth& auth,
+                          std::stop_token stop = {}) const;
+
+    // One request, no retries: the body of a 2xx response with content. Throws the
+    // mapped ProviderError (after capturing the body), TransportError or CancellationError.
+    std::string attemptOnce(const Endpoint& endpoint, const RequestAuth& auth,
+                            std::stop_token stop = {}) const;
+
+    // The request for an endpoint: URL with its query, Accept, User-Agent, the
+    // endpoint's headers, then the credentials. An unusable URL or a header that holds
+    // a line break (which would smuggle in further header lines) is invalidResponse.
+    static HTTPRequest makeRequest(const Endpoint& endpoint, const RequestAuth& auth);
+
+    // The error for a non-2xx response, decided by its status.
+    static ProviderError error(const HTTPResponse& response, std::string_view body,
+                               ProviderID provider);
+    // The service's own explanation in an error body meant for users, followed by
+    // " — click Connect to sign in again."; none when the body carries no such message.
+    static std::optional<std::string> vendorMessage(std::string_view body);
+    // Transport failures that may pass on their own: timeouts, name lookup, refused or
+    // dropped connections. Certificate and protocol failures are final.
+    static bool isRetryable(const TransportError& error);
+    // A Retry-After value as a number of seconds; none for a date, a negative or a
+    // non-finite number.
+    static std::optional<double> retryAfterSeconds(std::string_view header);
+
+private:
+    // Pause before attempt `attempt + 1` after the given failure.
+    static double delayAfter(const ProviderError& error, int attempt);
+    static double backoffDelay(int attempt);
+    void pause(double seconds, std::stop_token stop) const;
+    ProviderError formatChanged(const Endpoint& endpoint, std::string_view body,
+                                const DecodingError& error) const;
+};
+
+}  // namespace tallyglass

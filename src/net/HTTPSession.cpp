@@ -1,0 +1,239 @@
+#include "net/HTTPSession.h"
+
+#include "model/CancellationError.h"
+#include "net/TransportError.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace tallyglass {
+namespace {
+
+// Idle handles kept for their open connections; more parallel requests than this
+// simply open fresh connections.
+constexpr std::size_t maxIdleHandles = 8;
+// Like a browser: a handful of redirects, and only to web URLs.
+constexpr long maxRedirects = 5;
+constexpr const char* webProtocols = "http,https";
+
+struct Transfer {
+    HTTPResponse response;
+    std::size_t maxBodyBytes = 0;
+    bool bodyTooLarge = false;
+    std::stop_token stop;
+};
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\r\n";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userdata) {
+    auto& transfer = *static_cast<Transfer*>(userdata);
+    const std::size_t length = size * count;
+    // Refuse the chunk that would cross the cap rather than buffer it: a hostile or
+    // broken server cannot make us hold more than the cap.
+    if (length > transfer.maxBodyBytes - transfer.response.body.size()) {
+        transfer.bodyTooLarge = true;
+        return 0;  // any short count makes curl end the transfer with a write error
+    }
+    transfer.response.body.append(data, length);
+    return length;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* userdata) {
+    auto& headers = static_cast<Transfer*>(userdata)->response.headers;
+    const std::size_t length = size * count;
+    const std::string_view line = trimmed(std::string_view(data, length));
+    // Each response of the chain (1xx, redirects, a proxy's CONNECT answer) starts with
+    // its status line; only the last response's fields are kept.
+    if (line.starts_with("HTTP/")) {
+        headers.clear();
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        headers.add(std::string(trimmed(line.substr(0, colon))),
+                    std::string(trimmed(line.substr(colon + 1))));
+    }
+    return length;
+}
+
+int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    // curl calls this at least about once a second even while nothing arrives, so a
+    // cancelled refresh lets go of its connection within a second.
+    return static_cast<Transfer*>(userdata)->stop.stop_requested() ? 1 : 0;
+}
+
+std::string tooLargeText(std::size_t maxBodyBytes) {
+    constexpr std::size_t mebibyte = 1024 * 1024;
+    const std::string size = maxBodyBytes % mebibyte == 0
+                                 ? std::to_string(maxBodyBytes / mebibyte) + " MiB"
+                                 : std::to_string(maxBodyBytes) + " bytes";
+    return "The response was larger than " + size + ".";
+}
+
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+void append(HeaderList& list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) throw std::bad_alloc();
+    list.release();
+    list.reset(grown);
+}
+
+HeaderList headerList(const HTTPHeaders& headers) {
+    HeaderList list;
+    for (const auto& [name, value] : headers.fields()) {
+        // "Name:" with nothing after it would tell curl to remove the header; "Name;"
+        // is curl's way to send it with an empty value.
+        append(list, value.empty() ? name + ";" : name + ": " + value);
+    }
+    // Browsers do not wait for "100 Continue" before a body; neither do we.
+    if (!headers.value("Expect")) append(list, "Expect:");
+    return list;
+}
+
+}  // namespace
+
+HTTPSession& HTTPSession::shared() {
+    // Intentionally never destroyed: worker threads may still be sending while the
+    // process exits.
+    static HTTPSession* session = new HTTPSession();
+    return *session;
+}
+
+HTTPSession::HTTPSession() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    share_ = curl_share_init();
+    if (share_ == nullptr) throw std::bad_alloc();
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &HTTPSession::lockShared);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &HTTPSession::unlockShared);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    // Connections are deliberately not put in the share: libcurl does not support one
+    // shared connection cache used by concurrent threads. Reuse comes from the pool of
+    // idle handles instead, each keeping its own connections alive.
+}
+
+void HTTPSession::lockShared(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<HTTPSession*>(self)->shareLocks_.at(data).lock();
+}
+
+void HTTPSession::unlockShared(CURL*, curl_lock_data data, void* self) {
+    static_cast<HTTPSession*>(self)->shareLocks_.at(data).unlock();
+}
+
+CURL* HTTPSession::acquireHandle() {
+    {
+        std::lock_guard lock(poolMutex_);
+        if (!idleHandles_.empty()) {
+            CURL* handle = idleHandles_.back();
+            idleHandles_.pop_back();
+            return handle;
+        }
+    }
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) throw std::bad_alloc();
+    return handle;
+}
+
+void HTTPSession::releaseHandle(CURL* handle) {
+    // Reset drops every option (and so every pointer into the finished transfer) but
+    // keeps the handle's live connections for the next request.
+    curl_easy_reset(handle);
+    std::lock_guard lock(poolMutex_);
+    if (idleHandles_.size() < maxIdleHandles) {
+        idleHandles_.push_back(handle);
+    } else {
+        curl_easy_cleanup(handle);
+    }
+}
+
+HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits& limits,
+                               std::stop_token stop) {
+    Transfer transfer;
+    transfer.maxBodyBytes = limits.maxBodyBytes;
+    transfer.stop = stop;
+    char errorText[CURL_ERROR_SIZE] = {};
+    const HeaderList headers = headerList(request.headers);
+
+    // Declared last so the handle is reset and pooled before the buffers above go away.
+    CURL* handle = acquireHandle();
+    struct Release {
+        HTTPSession* session;
+        CURL* handle;
+        ~Release() { session->releaseHandle(handle); }
+    } release{this, handle};
+
+    curl_easy_setopt(handle, CURLOPT_SHARE, share_);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, webProtocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, webProtocols);
+    // curl drops custom Authorization and Cookie headers when a redirect leads to
+    // another host or port (CURLOPT_UNRESTRICTED_AUTH stays off), so credentials never
+    // follow a redirect off the service.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    // Offer every content coding curl can decode, as a browser does; the body cap then
+    // applies to the decoded bytes.
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(limits.connectTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::chrono::seconds::rep>(limits.idleTimeout.count(), 1)));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(limits.maxBodyBytes));
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+
+    if (request.body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+        if (request.method != "POST") {
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+    } else if (request.method == "POST") {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "");
+    } else if (request.method != "GET") {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    const CURLcode code = curl_easy_perform(handle);
+    if (code == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        transfer.response.status = static_cast<int>(status);
+        return std::move(transfer.response);
+    }
+    // Whatever the transfer ended in, a requested stop is the outcome the caller wants.
+    if (stop.stop_requested()) throw CancellationError();
+    if (transfer.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        throw TransportError(CURLE_FILESIZE_EXCEEDED, tooLargeText(limits.maxBodyBytes));
+    }
+    const std::string_view detail = trimmed(errorText);
+    throw TransportError(code, detail.empty() ? std::string(curl_easy_strerror(code))
+                                              : std::string(detail));
+}
+
+}  // namespace tallyglass

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "net/HTTPRequest.h"
+#include "net/HTTPResponse.h"
+#include "net/TransferLimits.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <mutex>
+#include <stop_token>
+#include <vector>
+
+namespace tallyglass {
+
+// The one process-wide HTTP session every client sends through. It shares the DNS cache
+// and TLS sessions between all transfers and keeps a few idle easy handles so that their
+// open connections are reused by later requests. Created once on first use, never torn
+// down. All members are safe to call from any thread.
+class HTTPSession {
+public:
+    static HTTPSession& shared();
+
+    // Sends the request and waits for the whole body, following redirects. Throws
+    // TransportError when the transfer fails and CancellationError when `stop` was
+    // requested while it ran. Response cookies are not stored anywhere.
+    HTTPResponse send(const HTTPRequest& request, const TransferLimits& limits,
+                      std::stop_token stop);
+
+    HTTPSession(const HTTPSession&) = delete;
+    HTTPSession& operator=(const HTTPSession&) = delete;
+
+private:
+    HTTPSession();
+
+    CURL* acquireHandle();
+    void releaseHandle(CURL* handle);
+
+    static void lockShared(CURL*, curl_lock_data data, curl_lock_access, void* self);
+    static void unlockShared(CURL*, curl_lock_data data, void* self);
+
+    CURLSH* share_ = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
+    std::mutex poolMutex_;
+    std::vector<CURL*> idleHandles_;
+};
+
+}  // namespace tallyglass

@@ -1,0 +1,517 @@
+#include "net/HTTPClient.h"
+
+#include "auth/BrowserIdentity.h"
+#include "auth/CookieStore.h"
+#include "auth/MemoryCookieJar.h"
+#include "model/CancellationError.h"
+#include "net/RawCapture.h"
+#include "support/LoopbackServer.h"
+#include "support/TestDataHome.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tallyglass {
+namespace {
+
+using test::closedLoopbackPort;
+using test::LoopbackServer;
+using test::Reply;
+using namespace std::chrono_literals;
+
+constexpr std::size_t mebibyte = 1024 * 1024;
+const std::string sessionExpired = "Session expired — click Connect to sign in again.";
+
+std::optional<std::string> readCapture(ProviderID provider, const std::string& name) {
+    std::ifstream file(RawCapture::dir() / RawCapture::fileName(provider, name), std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+template <class Body>
+ProviderError providerErrorFrom(Body&& body) {
+    try {
+        body();
+    } catch (const ProviderError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no ProviderError was thrown";
+    return ProviderError::httpError(-1);
+}
+
+class HTTPClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::testDataHome();
+        std::filesystem::remove_all(RawCapture::dir());
+    }
+
+    // A client whose retry pauses are recorded instead of slept.
+    HTTPClient client(ProviderID provider = ProviderID::claude, int maxAttempts = 3) {
+        HTTPClient c{.provider = provider,
+                     .style = {DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601},
+                     .maxAttempts = maxAttempts};
+        c.wait = [this](double seconds, std::stop_token) { waits.push_back(seconds); };
+        return c;
+    }
+
+    Endpoint endpoint(const std::string& path, const std::string& captureName = "usage") const {
+        return Endpoint{.url = server.url(path), .captureName = captureName};
+    }
+
+    void expectExponentialWaits(std::size_t count) const {
+        ASSERT_EQ(waits.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double base = std::min(double(1 << i), 8.0);
+            EXPECT_GE(waits[i], base) << "wait " << i;
+            EXPECT_LE(waits[i], base + 0.4) << "wait " << i;
+        }
+    }
+
+    LoopbackServer server;
+    std::vector<double> waits;
+};
+
+// --- status mapping and retries ---
+
+TEST_F(HTTPClientTest, MapsEveryNonSuccessStatusAndRetriesOnlyTransientOnes) {
+    const std::string userFacing =
+        R"({"error":{"message":"Your organization has been disabled","details":{"error_visibility":"user_facing"}}})";
+    const std::string internal =
+        R"({"error":{"message":"Your organization has been disabled","details":{"error_visibility":"internal"}}})";
+    const std::string emptyMessage =
+        R"({"error":{"message":"","details":{"error_visibility":"user_facing"}}})";
+
+    struct Case {
+        std::string name;
+        ProviderID provider;
+        Reply reply;
+        ProviderError expected;
+        std::size_t requests;
+        std::optional<std::vector<double>> exactWaits;  // none: exponential back-off
+    };
+    const std::vector<Case> cases = {
+        {"401 without a message", ProviderID::claude, {.status = 401},
+         ProviderError::authRequired(sessionExpired), 1, std::vector<double>{}},
+        {"403 with a user-facing message", ProviderID::claude, {.status = 403, .body = userFacing},
+         ProviderError::authRequired("Your organization has been disabled — click Connect to sign in again."), 1,
+         std::vector<double>{}},
+        {"403 with an internal message", ProviderID::claude, {.status = 403, .body = internal},
+         ProviderError::authRequired(sessionExpired), 1, std::vector<double>{}},
+        {"403 with an empty message", ProviderID::claude, {.status = 403, .body = emptyMessage},
+         ProviderError::authRequired(sessionExpired), 1, std::vector<double>{}},
+        {"403 with an HTML page", ProviderID::claude,
+         {.status = 403, .body = "<html>Just a moment...</html>", .contentType = "text/html"},
+         ProviderError::authRequired(sessionExpired), 1, std::vector<double>{}},
+        {"404 for Cursor", ProviderID::cursor, {.status = 404, .body = "{}"},
+         ProviderError::notEntitled("Cursor has no usage data for this account."), 1, std::vector<double>{}},
+        {"418", ProviderID::claude, {.status = 418}, ProviderError::httpError(418), 1, std::vector<double>{}},
+        {"302 without a Location", ProviderID::claude, {.status = 302}, ProviderError::httpError(302), 1,
+         std::vector<double>{}},
+        {"502", ProviderID::claude, {.status = 502}, ProviderError::serverError(502), 3, std::nullopt},
+        {"429 with Retry-After 7", ProviderID::claude, {.status = 429, .headers = {{"Retry-After", "7"}}},
+         ProviderError::rateLimited(7.0), 3, std::vector<double>{7, 7}},
+        {"429 with a date", ProviderID::claude,
+         {.status = 429, .headers = {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}},
+         ProviderError::rateLimited(std::nullopt), 3, std::nullopt},
+        {"429 without Retry-After", ProviderID::claude, {.status = 429},
+         ProviderError::rateLimited(std::nullopt), 3, std::nullopt},
+        // A server saying "inf" must not stall the refresh forever.
+        {"429 with Retry-After inf", ProviderID::claude, {.status = 429, .headers = {{"Retry-After", "inf"}}},
+         ProviderError::rateLimited(std::nullopt), 3, std::nullopt},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer fresh;
+        fresh.reply("/usage", c.reply);
+        waits.clear();
+        const ProviderError error = providerErrorFrom(
+            [&] { client(c.provider).fetchData({.url = fresh.url("/usage"), .captureName = "usage"}, RequestAuth::cookies()); });
+        EXPECT_EQ(error, c.expected) << error.errorDescription();
+        EXPECT_EQ(fresh.requests().size(), c.requests);
+        if (c.exactWaits) {
+            EXPECT_EQ(waits, *c.exactWaits);
+        } else {
+            expectExponentialWaits(2);
+        }
+        EXPECT_EQ(readCapture(c.provider, "HTTP" + std::to_string(c.reply.status) + "-usage"), c.reply.body);
+    }
+}
+
+TEST_F(HTTPClientTest, RetryAfterIsReadAsAFiniteNonNegativeNumberOfSeconds) {
+    const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+        {"7", 7.0},           {" 1.5 ", 1.5},          {"0", 0.0},
+        {"120", 120.0},       {"", std::nullopt},      {"7s", std::nullopt},
+        {"-3", std::nullopt}, {"inf", std::nullopt},   {"nan", std::nullopt},
+        {"1e400", std::nullopt},
+        {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
+    };
+    for (const auto& [header, expected] : cases) {
+        EXPECT_EQ(HTTPClient::retryAfterSeconds(header), expected) << "'" << header << "'";
+    }
+}
+
+TEST_F(HTTPClientTest, ATransientFailureThenSuccessReturnsTheBodyAndKeepsTheCapture) {
+    server.replySequence("/usage", {{.status = 503, .body = "busy"}, {.status = 200, .body = R"({"ok":true})"}});
+    EXPECT_EQ(client().fetchData(endpoint("/usage"), RequestAuth::cookies()), R"({"ok":true})");
+    EXPECT_EQ(server.requests().size(), 2u);
+    expectExponentialWaits(1);
+    EXPECT_EQ(readCapture(ProviderID::claude, "HTTP503-usage"), "busy");
+}
+
+TEST_F(HTTPClientTest, BackOffDoublesUpToEightSeconds) {
+    server.reply("/usage", {.status = 500});
+    const ProviderError error =
+        providerErrorFrom([&] { client(ProviderID::claude, 6).fetchData(endpoint("/usage"), RequestAuth::cookies()); });
+    EXPECT_EQ(error, ProviderError::serverError(500));
+    ASSERT_EQ(waits.size(), 5u);
+    const double bases[] = {1, 2, 4, 8, 8};
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        EXPECT_GE(waits[i], bases[i]);
+        EXPECT_LE(waits[i], bases[i] + 0.4);
+    }
+}
+
+TEST_F(HTTPClientTest, ZeroMaxAttemptsStillMakesOneAttempt) {
+    server.reply("/usage", {.status = 502});
+    EXPECT_EQ(providerErrorFrom([&] { client(ProviderID::claude, 0).fetchData(endpoint("/usage"), RequestAuth::cookies()); }),
+              ProviderError::serverError(502));
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(HTTPClientTest, EmptyAndNoContentResponsesMeanAnEmptySession) {
+    const std::vector<Reply> replies = {{.status = 200, .body = ""}, {.status = 204, .body = "{}"}};
+    for (const Reply& reply : replies) {
+        SCOPED_TRACE(reply.status);
+        LoopbackServer fresh;
+        fresh.reply("/session", reply);
+        std::filesystem::remove_all(RawCapture::dir());
+        const ProviderError error = providerErrorFrom([&] {
+            client(ProviderID::openai).fetchData({.url = fresh.url("/session"), .captureName = "auth_session"},
+                                                 RequestAuth::cookies());
+        });
+        EXPECT_EQ(error, ProviderError::authRequired("ChatGPT returned an empty session — click Connect to sign in."));
+        EXPECT_TRUE(error.isAuthRequired());
+        EXPECT_EQ(fresh.requests().size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(RawCapture::dir() / "openai-EMPTY-auth_session.json"));
+    }
+}
+
+// --- the request as the server sees it ---
+
+TEST_F(HTTPClientTest, SendsBrowserHeadersEndpointOverridesAndTheToken) {
+    server.reply("/user", {.body = "{}"});
+    Endpoint e = endpoint("/user", "copilot_user");
+    e.headers = {{"accept", "application/vnd.github+json"}, {"X-GitHub-Api-Version", "2022-11-28"}};
+    client(ProviderID::copilot).fetchData(e, RequestAuth::token("ghp_secret"));
+
+    const auto requests = server.requests("/user");
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& request = requests[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.headerCount("Accept"), 1u);
+    EXPECT_EQ(request.header("Accept"), "application/vnd.github+json");
+    EXPECT_EQ(request.header("User-Agent"), std::string(userAgent));
+    EXPECT_EQ(request.header("X-GitHub-Api-Version"), "2022-11-28");
+    EXPECT_EQ(request.header("Authorization"), "token ghp_secret");
+    EXPECT_FALSE(request.header("Cookie"));
+}
+
+TEST_F(HTTPClientTest, PostsTheBodyAsIs) {
+    server.reply("/graphql", {.body = "{}"});
+    Endpoint e = endpoint("/graphql", "graphql");
+    e.method = HTTPMethod::post;
+    e.body = R"({"query":"{ me }"})";
+    e.headers = {{"Content-Type", "application/json"}};
+    client().fetchData(e, RequestAuth::cookies());
+    const auto requests = server.requests("/graphql");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].body, R"({"query":"{ me }"})");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+}
+
+TEST_F(HTTPClientTest, CookieAuthSendsTheSharedStoragesCookiesForTheURL) {
+    test::testDataHome();
+    CookieStore& store = CookieStore::shared();
+    auto jar = std::make_shared<MemoryCookieJar>();
+    store.setBrowserJar(jar);
+    store.syncToSharedStorage();
+    server.reply("/api", {.body = "{}"});
+
+    Endpoint e = endpoint("/api", "me");
+    // An endpoint's own Authorization (the ChatGPT bearer) travels beside the cookies.
+    e.headers = {{"Authorization", "Bearer at-1"}};
+    client().fetchData(e, RequestAuth::cookies());
+
+    const auto cookie = [](std::string name, std::string value, std::string domain) {
+        Cookie c;
+        c.name = std::move(name);
+        c.value = std::move(value);
+        c.domain = std::move(domain);
+        return c;
+    };
+    jar->setCookie(cookie("sessionKey", "sk-1", "127.0.0.1"));
+    jar->setCookie(cookie("lastActiveOrg", "org-9", "127.0.0.1"));
+    jar->setCookie(cookie("elsewhere", "x", "claude.ai"));
+    store.syncToSharedStorage();
+    client().fetchData(e, RequestAuth::cookies());
+
+    store.setBrowserJar(std::make_shared<MemoryCookieJar>());
+    store.syncToSharedStorage();
+
+    const auto requests = server.requests("/api");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].header("Cookie")) << "an empty cookie list sends no Cookie header";
+    EXPECT_EQ(requests[1].header("Cookie"), "sessionKey=sk-1; lastActiveOrg=org-9");
+    EXPECT_EQ(requests[1].header("Authorization"), "Bearer at-1");
+}
+
+TEST_F(HTTPClientTest, QueryItemsReplaceTheURLsQueryAndAreFullyEncoded) {
+    server.reply("/search", {.body = "{}"});
+    Endpoint e = endpoint("/search?old=1", "search");
+    e.query = {{"q", "a b&c=d+é#"}, {"flag", std::nullopt}, {"day", "2025-03-14"}};
+    client().fetchData(e, RequestAuth::cookies());
+    client().fetchData(endpoint("/search?keep=1", "search"), RequestAuth::cookies());
+
+    const auto requests = server.requests("/search");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/search?q=a%20b%26c%3Dd%2B%C3%A9%23&flag&day=2025-03-14");
+    EXPECT_EQ(requests[1].target, "/search?keep=1");
+}
+
+TEST_F(HTTPClientTest, UnusableURLsAndHeaderLineBreaksAreInvalidAndNeverSent) {
+    std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"relative URL", [&] { client().fetchData({.url = "/usage", .captureName = "x"}, RequestAuth::cookies()); }},
+        {"not a URL", [&] { client().fetchData({.url = "not a url", .captureName = "x"}, RequestAuth::cookies()); }},
+        {"other scheme", [&] { client().fetchData({.url = "ftp://127.0.0.1/x", .captureName = "x"}, RequestAuth::cookies()); }},
+        {"header injection", [&] {
+             Endpoint e = endpoint("/usage");
+             e.headers = {{"X-Note", "a\r\nX-Evil: 1"}};
+             client().fetchData(e, RequestAuth::cookies());
+         }},
+        {"token with a newline", [&] { client().fetchData(endpoint("/usage"), RequestAuth::token("ghp_x\nX-Evil: 1")); }},
+    };
+    for (auto& [name, run] : cases) {
+        EXPECT_EQ(providerErrorFrom(run), ProviderError::invalidResponse()) << name;
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(HTTPClientTest, CredentialsDoNotFollowARedirectToAnotherOrigin) {
+    LoopbackServer other;
+    other.reply("/landing", {.body = R"({"where":"other"})"});
+    server.reply("/away", {.status = 302, .headers = {{"Location", other.url("/landing")}}});
+    server.reply("/here", {.status = 302, .headers = {{"Location", "/home"}}});
+    server.reply("/home", {.body = R"({"where":"home"})"});
+
+    Endpoint away = endpoint("/away");
+    away.headers = {{"Cookie", "sessionKey=sk-1"}};
+    EXPECT_EQ(client().fetchData(away, RequestAuth::token("ghp_secret")), R"({"where":"other"})");
+    EXPECT_EQ(client().fetchData(endpoint("/here"), RequestAuth::token("ghp_secret")), R"({"where":"home"})");
+
+    ASSERT_EQ(server.requests("/away").size(), 1u);
+    EXPECT_EQ(server.requests("/away")[0].header("Cookie"), "sessionKey=sk-1");
+    const auto landed = other.requests("/landing");
+    ASSERT_EQ(landed.size(), 1u);
+    EXPECT_FALSE(landed[0].header("Authorization"));
+    EXPECT_FALSE(landed[0].header("Cookie"));
+    EXPECT_EQ(landed[0].header("User-Agent"), std::string(userAgent));
+    const auto home = server.requests("/home");
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_EQ(home[0].header("Authorization"), "token ghp_secret");
+}
+
+TEST_F(HTTPClientTest, RedirectsStayOnTheWebAndEndAfterFive) {
+    server.reply("/ftp", {.status = 302, .headers = {{"Location", "ftp://127.0.0.1/x"}}});
+    server.reply("/loop", {.status = 302, .headers = {{"Location", "/loop"}}});
+
+    const ProviderError ftp = providerErrorFrom([&] { client().fetchData(endpoint("/ftp"), RequestAuth::cookies()); });
+    EXPECT_EQ(ftp.kind(), ProviderError::Kind::network);
+    EXPECT_NE(ftp.message().find("ftp"), std::string::npos) << ftp.message();
+
+    const ProviderError loop = providerErrorFrom([&] { client().fetchData(endpoint("/loop"), RequestAuth::cookies()); });
+    EXPECT_EQ(loop.kind(), ProviderError::Kind::network);
+    EXPECT_EQ(server.requests("/loop").size(), 6u) << "the request and five redirects";
+    EXPECT_TRUE(waits.empty()) << "neither failure is retried";
+}
+
+TEST_F(HTTPClientTest, ParallelRequestsShareTheSessionSafely) {
+    server.reply("/a", {.body = R"({"a":1})"});
+    server.reply("/b", {.body = R"({"b":2})"});
+    const HTTPClient c = client();
+    std::atomic<int> wrong = 0;
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < 6; ++t) {
+            workers.emplace_back([&, t] {
+                const bool a = t % 2 == 0;
+                for (int i = 0; i < 10; ++i) {
+                    const std::string body = c.fetchData(endpoint(a ? "/a" : "/b"), RequestAuth::cookies());
+                    if (body != (a ? R"({"a":1})" : R"({"b":2})")) ++wrong;
+                }
+            });
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(server.requests().size(), 60u);
+}
+
+// --- transport failures ---
+
+TEST_F(HTTPClientTest, TransportErrorsAreRetriedOnlyWhenTransient) {
+    const std::vector<std::pair<CURLcode, bool>> cases = {
+        {CURLE_OPERATION_TIMEDOUT, true}, {CURLE_COULDNT_RESOLVE_HOST, true}, {CURLE_COULDNT_RESOLVE_PROXY, true},
+        {CURLE_COULDNT_CONNECT, true},    {CURLE_RECV_ERROR, true},           {CURLE_SEND_ERROR, true},
+        {CURLE_GOT_NOTHING, true},        {CURLE_PARTIAL_FILE, true},         {CURLE_HTTP2, true},
+        {CURLE_HTTP2_STREAM, true},       {CURLE_PEER_FAILED_VERIFICATION, false},
+        {CURLE_SSL_CONNECT_ERROR, false}, {CURLE_SSL_CERTPROBLEM, false},     {CURLE_SSL_CACERT_BADFILE, false},
+        {CURLE_ABORTED_BY_CALLBACK, false}, {CURLE_TOO_MANY_REDIRECTS, false}, {CURLE_FILESIZE_EXCEEDED, false},
+        {CURLE_UNSUPPORTED_PROTOCOL, false},
+    };
+    for (const auto& [code, retryable] : cases) {
+        EXPECT_EQ(HTTPClient::isRetryable(TransportError(code, "x")), retryable) << curl_easy_strerror(code);
+    }
+}
+
+TEST_F(HTTPClientTest, AClosedPortIsRetriedThenReportedWithCurlsText) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/usage";
+    const ProviderError error =
+        providerErrorFrom([&] { client().fetchData({.url = url, .captureName = "usage"}, RequestAuth::cookies()); });
+    EXPECT_EQ(error.kind(), ProviderError::Kind::network);
+    EXPECT_NE(error.message().find("127.0.0.1"), std::string::npos) << error.message();
+    expectExponentialWaits(2);
+}
+
+TEST_F(HTTPClientTest, AnUnresolvableHostIsANetworkFailure) {
+    const ProviderError error = providerErrorFrom([&] {
+        client(ProviderID::claude, 2).fetchData({.url = "https://tallyglass-test.invalid/api", .captureName = "x"},
+                                                RequestAuth::cookies());
+    });
+    EXPECT_EQ(error.kind(), ProviderError::Kind::network);
+    EXPECT_NE(error.message().find("resolve"), std::string::npos) << error.message();
+    expectExponentialWaits(1);
+}
+
+TEST_F(HTTPClientTest, AServerThatNeverAnswersTimesOut) {
+    server.reply("/usage", {.neverAnswer = true});
+    HTTPClient c = client(ProviderID::claude, 2);
+    c.limits = {.connectTimeout = 1s, .idleTimeout = 1s, .totalTimeout = 1s};
+    const ProviderError error = providerErrorFrom([&] { c.fetchData(endpoint("/usage"), RequestAuth::cookies()); });
+    EXPECT_EQ(error.kind(), ProviderError::Kind::network);
+    EXPECT_NE(error.message().find("timed out"), std::string::npos) << error.message();
+    EXPECT_EQ(server.requests().size(), 2u);
+    expectExponentialWaits(1);
+}
+
+TEST_F(HTTPClientTest, BodiesOverEightMebibytesAreRefusedWithoutRetrying) {
+    const std::vector<std::pair<std::string, Reply>> cases = {
+        {"with a length", {.body = std::string(8 * mebibyte + 1, 'x'), .contentType = "application/octet-stream"}},
+        {"streamed", {.streamedBytes = 16 * mebibyte}},
+    };
+    for (const auto& [name, reply] : cases) {
+        SCOPED_TRACE(name);
+        LoopbackServer fresh;
+        fresh.reply("/big", reply);
+        const ProviderError error = providerErrorFrom(
+            [&] { client().fetchData({.url = fresh.url("/big"), .captureName = "big"}, RequestAuth::cookies()); });
+        EXPECT_EQ(error, ProviderError::network("The response was larger than 8 MiB."));
+        EXPECT_EQ(fresh.requests().size(), 1u);
+    }
+
+    server.reply("/exact", {.body = std::string(8 * mebibyte, 'x')});
+    EXPECT_EQ(client().fetchData(endpoint("/exact"), RequestAuth::cookies()).size(), 8 * mebibyte);
+}
+
+// --- cancellation ---
+
+TEST_F(HTTPClientTest, AStopBeforeTheFirstAttemptSendsNothing) {
+    server.reply("/usage", {.body = "{}"});
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(client().fetchData(endpoint("/usage"), RequestAuth::cookies(), stop.get_token()), CancellationError);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(HTTPClientTest, AStopDuringTheRealBackOffWaitEndsTheFetchPromptly) {
+    server.reply("/usage", {.status = 429, .headers = {{"Retry-After", "60"}}});
+    HTTPClient c = client();
+    c.wait = nullptr;  // the real monotonic sleep
+    std::stop_source stop;
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(300ms);
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(c.fetchData(endpoint("/usage"), RequestAuth::cookies(), stop.get_token()), CancellationError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(HTTPClientTest, AStopDuringATransferAbortsItWithoutRetrying) {
+    server.reply("/usage", {.neverAnswer = true});
+    std::stop_source stop;
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(300ms);
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(client().fetchData(endpoint("/usage"), RequestAuth::cookies(), stop.get_token()), CancellationError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(waits.empty());
+}
+
+// --- typed fetch ---
+
+struct Plan {
+    std::optional<std::string> name;
+    std::optional<Date> renewsAt;
+
+    static Plan decode(const Decoder& d) {
+        return {.name = d.optional<std::string>("name"), .renewsAt = d.optional<Date>("renews_at")};
+    }
+};
+
+TEST_F(HTTPClientTest, FetchDecodesWithTheProvidersStyle) {
+    server.reply("/plan", {.body = R"({"name":"Pro","renews_at":"2025-03-14T09:26:53Z"})"});
+    server.reply("/nothing", {.body = "null"});
+
+    const Plan plan = client().fetch<Plan>(endpoint("/plan"), RequestAuth::cookies());
+    EXPECT_EQ(plan.name, "Pro");
+    EXPECT_EQ(plan.renewsAt, Date::fromTimeIntervalSince1970(1741944413));
+    EXPECT_EQ(client().fetch<std::optional<Plan>>(endpoint("/nothing"), RequestAuth::cookies()), std::nullopt);
+}
+
+TEST_F(HTTPClientTest, ABodyThatDoesNotDecodeIsCapturedAndReportedAsAFormatChange) {
+    std::vector<std::string> logged;
+    RawCapture::setLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    const std::string body = R"({"name":42})";
+    server.reply("/wham/usage", {.body = body});
+
+    const ProviderError error = providerErrorFrom(
+        [&] { client(ProviderID::openai).fetch<Plan>(endpoint("/wham/usage", "wham_usage"), RequestAuth::cookies()); });
+    RawCapture::setLogSink(nullptr);
+
+    EXPECT_EQ(error, ProviderError::parseFailed("ChatGPT response format changed (wham_usage)."));
+    EXPECT_EQ(readCapture(ProviderID::openai, "wham_usage"), body);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("Parse failed for openai wham_usage: ")) << logged[0];
+    EXPECT_TRUE(logged[0].ends_with(". Raw body saved to " + (RawCapture::dir() / "openai-wham_usage.json").string()))
+        << logged[0];
+    EXPECT_EQ(server.requests().size(), 1u) << "a format change is not retried";
+}
+
+}  // namespace
+}  // namespace tallyglass

@@ -1,0 +1,148 @@
+#include "net/RawCapture.h"
+
+#include "net/SecretRedaction.h"
+#include "support/TestDataHome.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+namespace tallyglass {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+mode_t permissions(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+class RawCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::testDataHome();
+        fs::remove_all(RawCapture::dir());
+        RawCapture::setLogSink([this](std::string_view line) { logged.emplace_back(line); });
+    }
+    void TearDown() override { RawCapture::setLogSink(nullptr); }
+
+    std::vector<std::string> logged;
+};
+
+TEST_F(RawCaptureTest, LivesUnderTheDataHome) {
+    EXPECT_EQ(RawCapture::dir(), test::testDataHome() / "tallyglass" / "captures");
+}
+
+TEST_F(RawCaptureTest, FileNamesAreOneComponentNamedAfterProviderAndEndpoint) {
+    const std::vector<std::tuple<ProviderID, std::string, std::string>> cases = {
+        {ProviderID::openai, "HTTP401-me", "openai-HTTP401-me.json"},
+        {ProviderID::claude, "EMPTY-organizations/usage", "claude-EMPTY-organizations_usage.json"},
+        {ProviderID::cursor, "../../.bashrc", "cursor-.._.._.bashrc.json"},
+        {ProviderID::copilot, std::string("a\0b", 3), "copilot-a_b.json"},
+    };
+    for (const auto& [provider, name, expected] : cases) {
+        const std::string file = RawCapture::fileName(provider, name);
+        EXPECT_EQ(file, expected);
+        EXPECT_EQ(fs::path(file).filename(), fs::path(file));
+    }
+}
+
+TEST_F(RawCaptureTest, WritesThePrivateBodyReplacingAnOlderCapture) {
+    const fs::path file = RawCapture::dir() / "claude-HTTP500-usage.json";
+    fs::create_directories(RawCapture::dir());
+    ::chmod(RawCapture::dir().c_str(), 0755);
+    std::ofstream(file) << "an older, longer capture from before";
+    ::chmod(file.c_str(), 0644);
+
+    const std::string body = "<html>\n  upstream \xff error\n</html>";
+    RawCapture::dump(ProviderID::claude, "HTTP500-usage", body);
+
+    EXPECT_EQ(read(file), body);
+    EXPECT_EQ(permissions(file), 0600u);
+    EXPECT_EQ(permissions(RawCapture::dir()), 0700u);
+    EXPECT_TRUE(logged.empty()) << "only parse failures are logged";
+    // Nothing but the capture is left behind (no temporary files).
+    EXPECT_EQ(std::distance(fs::directory_iterator(RawCapture::dir()), fs::directory_iterator()), 1);
+}
+
+TEST_F(RawCaptureTest, MissingFoldersAreCreatedPrivate) {
+    fs::remove_all(test::testDataHome() / "tallyglass");
+    RawCapture::dump(ProviderID::cursor, "EMPTY-me", "");
+    EXPECT_TRUE(fs::exists(RawCapture::dir() / "cursor-EMPTY-me.json"));
+    EXPECT_EQ(permissions(test::testDataHome() / "tallyglass"), 0700u);
+    EXPECT_EQ(permissions(RawCapture::dir()), 0700u);
+}
+
+TEST_F(RawCaptureTest, SecretsInJSONBodiesAreRedactedAtAnyDepth) {
+    const std::string body = R"({
+        "accessToken": "eyJ.secret",
+        "user": {"email": "a@b.c", "session": {"id": 1}, "tokens": 5},
+        "accounts": [{"id_token": "x", "refresh_token": "y", "name": "Team"}],
+        "auth": {"access_token": "z", "password": "p", "secret": "s", "token": "t"}
+    })";
+    RawCapture::dump(ProviderID::openai, "auth_session", body);
+
+    const std::string written = read(RawCapture::dir() / "openai-auth_session.json");
+    for (const char* secret : {"eyJ.secret", "\"x\"", "\"y\"", "\"z\"", "\"p\"", "\"s\"", "\"t\""}) {
+        EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+    }
+    const auto json = nlohmann::json::parse(written);
+    EXPECT_EQ(json["accessToken"], "[redacted]");
+    EXPECT_EQ(json["user"]["session"], "[redacted]");
+    EXPECT_EQ(json["user"]["email"], "a@b.c");
+    EXPECT_EQ(json["user"]["tokens"], 5) << "only the exact member names are secrets";
+    EXPECT_EQ(json["accounts"][0]["id_token"], "[redacted]");
+    EXPECT_EQ(json["accounts"][0]["name"], "Team");
+    EXPECT_EQ(json["auth"], nlohmann::json({{"access_token", "[redacted]"},
+                                            {"password", "[redacted]"},
+                                            {"secret", "[redacted]"},
+                                            {"token", "[redacted]"}}));
+}
+
+TEST_F(RawCaptureTest, BodiesWithoutSecretsAreKeptByteForByte) {
+    for (const std::string& body : std::vector<std::string>{R"({ "b": 1,   "a": [1.50, "x"] })", "not json {\"token\":1", ""}) {
+        EXPECT_EQ(redactedSecrets(body), std::nullopt) << body;
+        RawCapture::dump(ProviderID::claude, "usage", body);
+        EXPECT_EQ(read(RawCapture::dir() / "claude-usage.json"), body);
+    }
+}
+
+TEST_F(RawCaptureTest, AParseFailureIsLoggedWithTheSavedFile) {
+    RawCapture::dump(ProviderID::cursor, "usage_summary", "{}", "keyNotFound at plan");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "Parse failed for cursor usage_summary: keyNotFound at plan. Raw body saved to " +
+                             (RawCapture::dir() / "cursor-usage_summary.json").string());
+}
+
+TEST_F(RawCaptureTest, AFailedWriteIsLoggedAndNeverThrown) {
+    const std::string tooLong(300, 'n');  // longer than a file name may be
+    EXPECT_NO_THROW(RawCapture::dump(ProviderID::claude, tooLong, "{}", "some error"));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("Could not write capture " + (RawCapture::dir() / "claude-").string()))
+        << logged[0];
+
+    // A plain file where the captures folder should be.
+    logged.clear();
+    fs::remove_all(RawCapture::dir());
+    std::ofstream(RawCapture::dir()) << "in the way";
+    EXPECT_NO_THROW(RawCapture::dump(ProviderID::claude, "usage", "{}"));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("Could not write capture ")) << logged[0];
+    fs::remove(RawCapture::dir());
+}
+
+}  // namespace
+}  // namespace tallyglass
