@@ -12,7 +12,7 @@ namespace tallyglass {
 struct Overage {
     double count = 0;
     bool permitted = false;
-    std::optional<double> entitlement;
+    std::optional<double> entitlement{};
 
     static Overage decode(const Decoder& d);
     nlohmann::json toJSON() const;

@@ -10,8 +10,8 @@ namespace tallyglass {
 
 // A feature chip. `symbol` names a symbol image; a disabled chip is drawn dimmed.
 struct ProviderCapability {
-    std::string label;
-    std::string symbol;
+    std::string label{};
+    std::string symbol{};
     bool isEnabled = true;
 
     static ProviderCapability decode(const Decoder& d);

@@ -24,15 +24,15 @@ struct Decodable<ProviderID> {
 // The normalised usage picture of one service at one moment.
 struct ProviderSnapshot {
     ProviderID provider = ProviderID::claude;
-    std::optional<std::string> plan;
-    std::optional<std::string> accountLabel;
-    std::optional<Date> cycleStart;
-    std::optional<Date> cycleEnd;
-    std::vector<QuotaWindow> windows;
-    Date fetchedAt;
-    std::vector<ProviderCapability> capabilities;
-    std::vector<std::string> notes;
-    std::optional<std::vector<UsageSection>> usageDetails;
+    std::optional<std::string> plan{};
+    std::optional<std::string> accountLabel{};
+    std::optional<Date> cycleStart{};
+    std::optional<Date> cycleEnd{};
+    std::vector<QuotaWindow> windows{};
+    Date fetchedAt{};
+    std::vector<ProviderCapability> capabilities{};
+    std::vector<std::string> notes{};
+    std::optional<std::vector<UsageSection>> usageDetails{};
 
     // The limited window with the largest used fraction; the first wins a tie.
     const QuotaWindow* mostConstrainedWindow() const;

@@ -12,11 +12,11 @@ namespace tallyglass {
 struct ProviderStatus {
     // The last good snapshot: kept through ordinary failures, dropped on an
     // authentication failure or a disconnect.
-    std::optional<ProviderSnapshot> snapshot;
+    std::optional<ProviderSnapshot> snapshot{};
     bool isLoading = false;
-    std::optional<std::string> error;
+    std::optional<std::string> error{};
     bool errorIsAuth = false;
-    std::optional<Date> lastAttempt;
+    std::optional<Date> lastAttempt{};
 };
 
 }  // namespace tallyglass

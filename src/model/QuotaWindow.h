@@ -16,17 +16,17 @@ namespace tallyglass {
 
 // One allowance or limit of a service. `label` is its identity within a snapshot.
 struct QuotaWindow {
-    std::string label;
+    std::string label{};
     WindowKind kind = WindowKind::cycle;
-    std::optional<double> usedFraction;
+    std::optional<double> usedFraction{};
     QuotaUnit unit = QuotaUnit::requests;
-    std::optional<double> used;
-    std::optional<double> limit;
-    std::optional<Date> resetsAt;
-    std::optional<std::string> detail;
+    std::optional<double> used{};
+    std::optional<double> limit{};
+    std::optional<Date> resetsAt{};
+    std::optional<std::string> detail{};
     bool isUnlimited = false;
-    std::optional<Overage> overage;
-    std::optional<QuotaSeverity> severity;
+    std::optional<Overage> overage{};
+    std::optional<QuotaSeverity> severity{};
     bool isActive = false;
 
     // A number written in this window's unit.

@@ -13,9 +13,9 @@ namespace tallyglass {
 
 // One details table.
 struct UsageSection {
-    std::string title;
-    std::optional<std::string> subtitle;
-    std::vector<UsageStat> rows;
+    std::string title{};
+    std::optional<std::string> subtitle{};
+    std::vector<UsageStat> rows{};
 
     static UsageSection decode(const Decoder& d);
     nlohmann::json toJSON() const;

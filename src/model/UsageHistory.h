@@ -1,0 +1,50 @@
+#pragma once
+
+#include "model/Date.h"
+#include "model/ProviderID.h"
+#include "model/ProviderSnapshot.h"
+#include "model/UsageSample.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyglass {
+
+// A short trail of every quota window's used fraction, for trend lines and run-out
+// projections. A plain value: the owner decides when to load and save its JSON form.
+struct UsageHistory {
+    // Series key ("claude|Weekly") -> points, oldest first.
+    std::map<std::string, std::vector<UsageSample>> series;
+
+    // Points closer together than this add nothing to a trend and only grow the entry.
+    static constexpr double minimumSpacing = 120;
+    static constexpr double maximumAge = 604'800;  // seven days
+    static constexpr std::size_t maximumLength = 240;
+
+    // Adds one point per window that has a used fraction, stamped with the snapshot's
+    // fetchedAt, then prunes each series that received one; `now` decides what is too old.
+    void record(const ProviderSnapshot& snapshot, Date now);
+    // The series of one window; an empty list when there is none.
+    const std::vector<UsageSample>& samples(ProviderID provider, std::string_view label) const;
+    // Change of the used fraction per hour from the first to the last point; absent with
+    // fewer than three points or when they span less than a quarter of an hour.
+    std::optional<double> burnRatePerHour(ProviderID provider, std::string_view label) const;
+    // Removes every series of the service.
+    void clear(ProviderID provider);
+
+    // {"series": {"claude|Weekly": [{"date": <seconds since 2001>, "fraction": x}]}}
+    nlohmann::json toJSON() const;
+    // Anything that does not decode as that form gives an empty history. No pruning.
+    static UsageHistory fromJSON(const nlohmann::json& value);
+
+    static std::string seriesKey(ProviderID provider, std::string_view label);
+
+    friend bool operator==(const UsageHistory&, const UsageHistory&) = default;
+};
+
+}  // namespace tallyglass
