@@ -1,0 +1,184 @@
+#include "providers/copilot/CopilotProvider.h"
+
+#include "auth/KeychainStore.h"
+#include "net/DecodingStyle.h"
+#include "net/RequestAuth.h"
+#include "providers/copilot/CopilotLabels.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace tallyglass {
+namespace {
+
+constexpr double secondsPerDay = 86400;
+// Far beyond any reset date; keeps the day count inside what the calendar types hold.
+constexpr double maxDayCount = 10'000'000;
+
+HTTPClient copilotClient() {
+    HTTPClient client;
+    client.provider = ProviderID::copilot;
+    client.style = DecodingStyle{.keys = DecodingStyle::Keys::convertFromSnakeCase,
+                                 .dates = DecodingStyle::Dates::flexibleISO8601};
+    client.maxAttempts = 3;
+    return client;
+}
+
+std::string withoutTrailingSlash(std::string_view origin) {
+    while (!origin.empty() && origin.back() == '/') origin.remove_suffix(1);
+    return std::string(origin);
+}
+
+// A token that cannot travel in one header line (it holds a line break or NUL) is as
+// useless as an undecodable one; the client would refuse to send it anyway.
+bool isSendable(const std::string& token) {
+    return token.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+}  // namespace
+
+CopilotProvider::CopilotProvider(std::string_view apiOrigin)
+    : http(copilotClient()), userURL(withoutTrailingSlash(apiOrigin) + "/copilot_internal/user") {}
+
+Endpoint CopilotProvider::userEndpoint() const {
+    Endpoint endpoint;
+    endpoint.method = HTTPMethod::get;
+    endpoint.url = userURL;
+    endpoint.captureName = "copilot_internal_user";
+    return endpoint;
+}
+
+ProviderError CopilotProvider::tokenError(const KeychainError& error) {
+    if (error.kind() == KeychainError::Kind::notFound) {
+        return ProviderError::authRequired("Add a GitHub token to track Copilot usage.");
+    }
+    return ProviderError::authRequired(error.errorDescription() + " Re-enter your GitHub token.");
+}
+
+std::string CopilotProvider::readToken() const {
+    std::string token;
+    try {
+        token = KeychainStore::read(std::string(tokenKey));
+    } catch (const KeychainError& error) {
+        throw tokenError(error);
+    }
+    if (!isSendable(token)) throw tokenError(KeychainError::unreadable());
+    return token;
+}
+
+ProviderSnapshot CopilotProvider::fetchSnapshot(std::stop_token stop) const {
+    const std::string token = readToken();
+    const auto response =
+        http.fetch<CopilotUserResponse>(userEndpoint(), RequestAuth::token(token), stop);
+    return snapshot(response, now());
+}
+
+std::optional<Date> CopilotProvider::oneMonthBefore(Date date) {
+    using namespace std::chrono;
+    const double seconds = date.timeIntervalSince1970();
+    if (!std::isfinite(seconds)) return std::nullopt;
+    const double dayCount = std::floor(seconds / secondsPerDay);
+    if (std::abs(dayCount) > maxDayCount) return std::nullopt;
+    const double timeOfDay = seconds - dayCount * secondsPerDay;
+
+    const year_month_day day{sys_days{days{static_cast<int>(dayCount)}}};
+    const year_month month = year_month{day.year(), day.month()} - months{1};
+    const year_month_day earlier{month / std::min(day.day(), (month / last).day())};
+    if (!earlier.ok()) return std::nullopt;
+    const double earlierDays = static_cast<double>(sys_days{earlier}.time_since_epoch().count());
+    return Date::fromTimeIntervalSince1970(earlierDays * secondsPerDay + timeOfDay);
+}
+
+std::vector<QuotaWindow> CopilotProvider::makeWindows(const CopilotUserResponse& response,
+                                                      std::optional<Date> resetDate) {
+    if (!response.quotaSnapshots) return {};
+    const auto& quotas = *response.quotaSnapshots;
+
+    // Known keys first, in their fixed order, then the rest by key (the map is sorted).
+    std::vector<std::pair<std::string, std::string>> order;  // key, label
+    for (const KnownQuota& known : ordering) {
+        order.emplace_back(std::string(known.key), std::string(known.label));
+    }
+    for (const auto& [key, quota] : quotas) {
+        const bool isKnown = std::any_of(ordering.begin(), ordering.end(),
+                                         [&key](const KnownQuota& known) { return known.key == key; });
+        if (!isKnown) order.emplace_back(key, CopilotLabels::titled(key));
+    }
+
+    std::vector<QuotaWindow> windows;
+    for (const auto& [key, label] : order) {
+        const auto found = quotas.find(key);
+        if (found == quotas.end()) continue;
+        const CopilotQuotaSnapshot& q = found->second;
+        if (q.hasQuota == false) continue;
+
+        const bool credits =
+            key == "premium_interactions" && response.usesTokenBasedBilling(q);
+
+        QuotaWindow window;
+        window.label = credits ? "Included AI credits" : label;
+        window.kind = WindowKind::cycle;
+        window.unit = credits ? QuotaUnit::credits : QuotaUnit::requests;
+        window.resetsAt = resetDate;
+        window.detail = std::nullopt;
+        window.severity = std::nullopt;
+        window.isActive = false;
+        if (q.overageCount) {
+            window.overage = Overage{.count = *q.overageCount,
+                                     .permitted = q.overagePermitted.value_or(false),
+                                     .entitlement = q.overageEntitlement};
+        }
+
+        if (q.unlimited == true) {
+            window.isUnlimited = true;
+        } else {
+            const std::optional<double> remaining = q.quotaRemaining ? q.quotaRemaining : q.remaining;
+            std::optional<double> used;
+            if (q.entitlement && remaining) {
+                used = std::max(*q.entitlement - *remaining, 0.0);
+            } else if (credits) {
+                used = q.creditsUsed;
+            }
+            if (q.entitlement && *q.entitlement > 0 && used) {
+                window.usedFraction = std::clamp(*used / *q.entitlement, 0.0, 1.0);
+            } else if (q.percentRemaining) {
+                window.usedFraction = std::clamp(1 - *q.percentRemaining / 100, 0.0, 1.0);
+            }
+            window.used = used;
+            window.limit = q.entitlement;
+            window.isUnlimited = false;
+        }
+        windows.push_back(std::move(window));
+    }
+    return windows;
+}
+
+ProviderSnapshot CopilotProvider::snapshot(const CopilotUserResponse& response, Date now) {
+    std::optional<Date> resetDate = response.quotaResetDateUtc;
+    if (!resetDate && response.quotaResetDate) {
+        resetDate = DecodingStyle::parseISO(*response.quotaResetDate);
+    }
+
+    std::vector<QuotaWindow> windows = makeWindows(response, resetDate);
+    if (windows.empty()) {
+        throw ProviderError::notEntitled(
+            "No Copilot quota data for this account \u2014 is Copilot enabled?");
+    }
+
+    ProviderSnapshot result;
+    result.provider = ProviderID::copilot;
+    result.plan = response.planLabel();
+    result.accountLabel = response.login;
+    result.cycleStart = resetDate ? oneMonthBefore(*resetDate) : std::nullopt;
+    result.cycleEnd = resetDate;
+    result.windows = std::move(windows);
+    result.fetchedAt = now;
+    result.capabilities = response.capabilities();
+    result.notes = response.notes();
+    result.usageDetails = response.usageSections();
+    return result;
+}
+
+}  // namespace tallyglass

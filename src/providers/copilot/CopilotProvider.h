@@ -1,0 +1,79 @@
+#pragma once
+
+#include "auth/KeychainError.h"
+#include "model/Date.h"
+#include "model/ProviderError.h"
+#include "model/ProviderID.h"
+#include "model/ProviderSnapshot.h"
+#include "model/QuotaWindow.h"
+#include "net/Endpoint.h"
+#include "net/HTTPClient.h"
+#include "providers/UsageProviderBox.h"
+#include "providers/copilot/CopilotUserResponse.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyglass {
+
+// Reads a GitHub account's Copilot allowances with the personal access token kept in
+// the keyring: one GET of copilot_internal/user, mapped onto one snapshot with a window
+// per quota. Holds no state; the token is read afresh on every fetch so a newly pasted
+// one takes effect at once.
+class CopilotProvider final : public UsageProviderBox {
+public:
+    // The keyring key of the token.
+    static constexpr std::string_view tokenKey = "github.pat";
+
+    // The known quotas, in the order they are shown, and their window labels; any other
+    // quota follows them in ascending key order.
+    struct KnownQuota {
+        std::string_view key;
+        std::string_view label;
+    };
+    static constexpr std::array<KnownQuota, 3> ordering{{
+        {"premium_interactions", "Premium requests"},
+        {"chat", "Chat"},
+        {"completions", "Code completions"},
+    }};
+
+    // `apiOrigin` is the GitHub REST API origin (scheme and host); tests point it at a
+    // loopback server.
+    explicit CopilotProvider(std::string_view apiOrigin = origins::githubAPI);
+
+    // Snake-case keys, flexible ISO dates, three attempts.
+    HTTPClient http;
+    // The GitHub REST API origin followed by copilot_internal/user.
+    std::string userURL;
+    // The clock that stamps snapshots.
+    std::function<Date()> now = &Date::now;
+
+    ProviderID id() const override { return ProviderID::copilot; }
+    ProviderSnapshot fetchSnapshot(std::stop_token stop) const override;
+
+    // The request for the user record (no token: that is added per fetch).
+    Endpoint userEndpoint() const;
+
+    // The snapshot of one answer, fetched at `now`. Throws notEntitled when no quota
+    // yields a window.
+    static ProviderSnapshot snapshot(const CopilotUserResponse& response, Date now);
+
+    // The card text for a token that cannot be read (authRequired in every case).
+    static ProviderError tokenError(const KeychainError& error);
+
+    // `date` one calendar month earlier in UTC, same time of day; a day the earlier
+    // month lacks becomes its last day (31 March -> 28 or 29 February).
+    static std::optional<Date> oneMonthBefore(Date date);
+
+private:
+    static std::vector<QuotaWindow> makeWindows(const CopilotUserResponse& response,
+                                                std::optional<Date> resetDate);
+    std::string readToken() const;
+};
+
+}  // namespace tallyglass
