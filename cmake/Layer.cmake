@@ -17,20 +17,24 @@ function(tallyglass_layer name)
   endif()
 endfunction()
 
-# tallyglass_tests(NAME [DEPS ...] [RESOURCE_LOCK lock]): one GoogleTest executable made
-# of every test source in the current folder (not its subfolders, which may hold
+# tallyglass_tests(NAME [DEPS ...] [RESOURCE_LOCK lock] [NO_GTEST_MAIN]): one GoogleTest
+# executable made of every test source in the current folder (not its subfolders, which may hold
 # executables of their own), each test registered with CTest. Tests that share an
 # outside resource (the keyring daemon of the test session) name the same lock, so
-# ctest -j never runs them at the same time.
+# ctest -j never runs them at the same time. NO_GTEST_MAIN leaves out GoogleTest's own
+# main() for suites that bring theirs (a widget suite must create its QApplication first).
 function(tallyglass_tests name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_GTEST_MAIN" "RESOURCE_LOCK" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(NOT ARG_NO_GTEST_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   target_compile_definitions(${name} PRIVATE
     TALLYGLASS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   set(properties TIMEOUT 120)

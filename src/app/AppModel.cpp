@@ -1,0 +1,366 @@
+#include "app/AppModel.h"
+
+#include "app/MainThreadRelay.h"
+#include "app/SnapshotCache.h"
+#include "app/SystemRefreshClock.h"
+#include "app/ThemeStore.h"
+#include "auth/CookieStore.h"
+#include "auth/KeychainStore.h"
+#include "model/CancellationError.h"
+#include "model/ProviderError.h"
+#include "model/StatusSummary.h"
+#include "providers/copilot/CopilotProvider.h"
+#include "providers/openai/AccessTokenCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tallyglass {
+namespace {
+
+constexpr std::string_view historyKey = "usage.history.v1";
+
+UsageHistory loadHistory(const SettingsStore& settings) {
+    const std::optional<nlohmann::json> stored = settings.value(historyKey);
+    return stored ? UsageHistory::fromJSON(*stored) : UsageHistory{};
+}
+
+}  // namespace
+
+// One service's automatic-refresh loop. Stopping it also stops the refresh it is running
+// (each of its refreshes links its own stop to this one).
+struct AppModel::RefreshLoop {
+    std::stop_source stop;
+    std::unique_ptr<RefreshClock::Alarm> alarm;
+};
+
+AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots,
+                   SettingsStore& settings, ProviderTable providers,
+                   std::shared_ptr<RefreshClock> clock, AccountStores stores, QObject* parent)
+    : QObject(parent),
+      isPreview_(previewSnapshots.has_value()),
+      providers_(std::move(providers)),
+      settings_(settings),
+      clock_(clock ? std::move(clock) : std::make_shared<SystemRefreshClock>()),
+      stores_(std::move(stores)),
+      relay_(std::make_shared<MainThreadRelay>(this)) {
+    if (!stores_.removeKeychainItem) {
+        stores_.removeKeychainItem = [](const std::string& key) { KeychainStore::remove(key); };
+    }
+    theme_ = ThemeStore::load(settings_);
+    if (!isPreview_) history_ = loadHistory(settings_);
+
+    for (const ProviderID id : allProviderIDs) {
+        ProviderStatus status;
+        if (isPreview_) {
+            const auto found = std::find_if(previewSnapshots->begin(), previewSnapshots->end(),
+                                             [id](const ProviderSnapshot& s) { return s.provider == id; });
+            if (found != previewSnapshots->end()) status.snapshot = *found;
+        } else {
+            status.snapshot = SnapshotCache::load(settings_, id);
+        }
+        statuses_[id] = std::move(status);
+    }
+
+    // The ChatGPT access token lives in the adapter's memory, beyond the cookies; a
+    // disconnect must forget it too. A preview model never disconnects anything.
+    if (!isPreview_) AccessTokenCache::installSessionClearedHook(cookies());
+}
+
+AppModel::~AppModel() {
+    // First, so that no result of a worker is delivered from here on.
+    relay_->close();
+    for (auto& [id, loop] : refreshTasks_) {
+        loop->stop.request_stop();
+        loop->alarm.reset();
+    }
+    refreshTasks_.clear();
+    // threads_, destroyed next, stops the running refreshes and waits a moment for them.
+}
+
+// --- state ---
+
+void AppModel::setSelectedTab(ProviderID id) {
+    if (selectedTab_ == id) return;
+    selectedTab_ = id;
+    emit selectedTabChanged(id);
+}
+
+void AppModel::setTheme(AppTheme theme) {
+    // Saved on every assignment, changed or not; a preview renders themes without
+    // touching the user's choice.
+    if (!isPreview_) ThemeStore::save(settings_, theme);
+    if (theme_ == theme) return;
+    theme_ = theme;
+    emit themeChanged(theme);
+}
+
+void AppModel::setPresentSignIn(SignInPresenter presenter) {
+    presentSignIn_ = std::move(presenter);
+    emit presentSignInChanged();
+}
+
+// --- refreshing ---
+
+double AppModel::baseInterval(ProviderID id) {
+    switch (id) {
+    case ProviderID::claude: return 60;
+    case ProviderID::copilot: return 300;
+    case ProviderID::cursor: return 120;
+    case ProviderID::openai: return 180;
+    }
+    return 300;
+}
+
+double AppModel::autoRefreshPause(ProviderID id, int failures) {
+    const double base = baseInterval(id);
+    if (failures <= 0) return base;
+    return std::min(base * std::ldexp(1.0, std::min(failures, 6)), 900.0);
+}
+
+void AppModel::start(std::function<void()> done) {
+    refreshEach([this, done = std::move(done)] {
+        // Only services that are connected now get a loop; the others wait for Connect.
+        for (const ProviderID id : allProviderIDs) {
+            if (statuses_.at(id).snapshot) scheduleAutoRefresh(id);
+        }
+        if (done) done();
+    });
+}
+
+void AppModel::refreshAll(std::function<void()> done) { refreshEach(std::move(done)); }
+
+void AppModel::refreshEach(std::function<void()> allDone) {
+    auto remaining = std::make_shared<std::size_t>(allProviderIDs.size());
+    auto finished = std::make_shared<std::function<void()>>(std::move(allDone));
+    for (const ProviderID id : allProviderIDs) {
+        refresh(id, [remaining, finished] {
+            if (--*remaining == 0 && *finished) (*finished)();
+        });
+    }
+}
+
+void AppModel::refresh(ProviderID id, std::function<void()> done) {
+    startRefresh(id, std::nullopt, std::move(done));
+}
+
+void AppModel::startRefresh(ProviderID id, std::optional<std::stop_token> parentStop,
+                            std::function<void()> done) {
+    const auto adapter = providers_.find(id);
+    if (adapter == providers_.end() || !adapter->second) {
+        if (done) done();
+        return;
+    }
+
+    ProviderStatus& status = statuses_.at(id);
+    if (!status.isLoading) {
+        status.isLoading = true;
+        emit statusChanged(id);
+    }
+
+    runInBackground(
+        id, parentStop,
+        [this, id, provider = adapter->second](std::stop_token stop) -> std::function<void()> {
+            FetchOutcome outcome;
+            try {
+                outcome.snapshot = provider->fetchSnapshot(stop);
+            } catch (...) {
+                outcome.error = std::current_exception();
+            }
+            return [this, id, outcome = std::move(outcome)]() mutable { applyOutcome(id, std::move(outcome)); };
+        },
+        std::move(done));
+}
+
+void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
+    ProviderStatus& status = statuses_.at(id);
+    const Date at = now();
+
+    if (outcome.snapshot) {
+        ProviderStatus fresh;
+        fresh.snapshot = std::move(outcome.snapshot);
+        fresh.lastAttempt = at;
+        status = std::move(fresh);
+        failureCounts_[id] = 0;
+        SnapshotCache::save(settings_, id, *status.snapshot);
+        history_.record(*status.snapshot, at);
+        saveHistory();
+        emit statusChanged(id);
+        emit historyChanged();
+        return;
+    }
+
+    std::string text;
+    bool isAuth = false;
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const CancellationError&) {
+        // No outcome at all: the snapshot, error text, attempt time and back-off stay.
+        status.isLoading = false;
+        emit statusChanged(id);
+        return;
+    } catch (const ProviderError& error) {
+        text = error.errorDescription();
+        isAuth = error.isAuthRequired();
+    } catch (const std::exception& error) {
+        text = error.what();
+    } catch (...) {
+        text = "An unknown error occurred.";
+    }
+
+    status.isLoading = false;
+    status.error = std::move(text);
+    status.errorIsAuth = isAuth;
+    status.lastAttempt = at;
+    ++failureCounts_[id];
+    if (isAuth) {
+        // The credential is gone: nothing of this account stays on screen or in the cache.
+        // The history stays; only a disconnect clears it.
+        status.snapshot.reset();
+        SnapshotCache::remove(settings_, id);
+    }
+    emit statusChanged(id);
+}
+
+void AppModel::scheduleAutoRefresh(ProviderID id) {
+    stopAutoRefresh(id);
+    auto loop = std::make_shared<RefreshLoop>();
+    refreshTasks_[id] = loop;
+    continueLoop(id, loop);
+}
+
+void AppModel::stopAutoRefresh(ProviderID id) {
+    const auto found = refreshTasks_.find(id);
+    if (found == refreshTasks_.end()) return;
+    found->second->stop.request_stop();
+    found->second->alarm.reset();
+    refreshTasks_.erase(found);
+}
+
+void AppModel::continueLoop(ProviderID id, const std::shared_ptr<RefreshLoop>& loop) {
+    if (loop->stop.stop_requested()) return;
+    const auto failures = failureCounts_.find(id);
+    const double pause = autoRefreshPause(id, failures == failureCounts_.end() ? 0 : failures->second);
+    std::weak_ptr<RefreshLoop> weakLoop = loop;
+    loop->alarm = clock_->sleep(pause, [this, id, weakLoop] {
+        const std::shared_ptr<RefreshLoop> loop = weakLoop.lock();
+        if (!loop || loop->stop.stop_requested()) return;
+        startRefresh(id, loop->stop.get_token(), [this, id, loop] { continueLoop(id, loop); });
+    });
+}
+
+// --- workers ---
+
+void AppModel::runInBackground(std::optional<ProviderID> provider,
+                               std::optional<std::stop_token> parentStop, BackgroundWork work,
+                               std::function<void()> finish) {
+    const BackgroundThreads::ID workID = threads_.start(
+        [this, relay = relay_, work = std::move(work)](BackgroundThreads::ID id, std::stop_token stop) {
+            std::function<void()> apply = work(stop);
+            relay->post([this, id, apply = std::move(apply)] { finishWork(id, apply); });
+        });
+
+    RunningWork& record = running_[workID];
+    record.provider = provider;
+    record.finish = std::move(finish);
+    if (parentStop) {
+        record.parentLink.emplace(*parentStop,
+                                  [source = threads_.stopSource(workID)]() mutable { source.request_stop(); });
+    }
+}
+
+void AppModel::finishWork(BackgroundThreads::ID id, const std::function<void()>& apply) {
+    auto node = running_.extract(id);
+    threads_.reap(id);
+    if (node.empty()) return;
+    RunningWork& work = node.mapped();
+    work.parentLink.reset();
+    if (!work.discarded && apply) apply();
+    if (work.finish) work.finish();
+}
+
+// --- account actions ---
+
+void AppModel::connect(ProviderID id) {
+    if (id == ProviderID::copilot) return;
+    if (!presentSignIn_) return;
+    // The shell may call the completion after the model is gone, or from another thread:
+    // the relay delivers it to the main thread only while the model exists.
+    presentSignIn_(id, [this, relay = relay_, id] {
+        relay->post([this, id] { refresh(id, [this, id] { scheduleAutoRefresh(id); }); });
+    });
+}
+
+void AppModel::disconnect(ProviderID id, std::function<void()> done) {
+    stopAutoRefresh(id);
+    // A refresh already under way would otherwise bring the account's figures (and its
+    // cached copy) back after they were forgotten.
+    for (auto& [workID, work] : running_) {
+        if (work.provider == id) {
+            work.discarded = true;
+            threads_.requestStop(workID);
+        }
+    }
+
+    if (id == ProviderID::copilot) {
+        // The keyring call blocks on D-Bus, so it runs off the main thread.
+        runInBackground(
+            std::nullopt, std::nullopt,
+            [remove = stores_.removeKeychainItem](std::stop_token) -> std::function<void()> {
+                try {
+                    remove(std::string(CopilotProvider::tokenKey));
+                } catch (...) {
+                    // The status is cleared whatever the keyring did.
+                }
+                return {};
+            },
+            [this, id, done = std::move(done)] {
+                clearStatus(id);
+                if (done) done();
+            });
+        return;
+    }
+
+    try {
+        cookies().clearSession(id);
+    } catch (const std::exception&) {
+        // The status is cleared whatever the cookie store did.
+    }
+    clearStatus(id);
+    if (done) done();
+}
+
+void AppModel::clearStatus(ProviderID id) {
+    statuses_[id] = ProviderStatus{};
+    failureCounts_[id] = 0;
+    SnapshotCache::remove(settings_, id);
+    history_.clear(id);
+    saveHistory();
+    emit statusChanged(id);
+    emit historyChanged();
+}
+
+// --- texts ---
+
+std::string AppModel::statusText(ProviderID id) const { return tallyglass::statusText(statuses_, id); }
+
+std::string AppModel::compactSummary() const { return tallyglass::compactSummary(statuses_, now()); }
+
+// --- helpers ---
+
+void AppModel::saveHistory() {
+    try {
+        settings_.setValue(historyKey, history_.toJSON());
+    } catch (const nlohmann::json::exception&) {
+        // Not encodable: keep the previous entry.
+    }
+}
+
+CookieStore& AppModel::cookies() const {
+    return stores_.cookies != nullptr ? *stores_.cookies : CookieStore::shared();
+}
+
+Date AppModel::now() const { return clock_->now(); }
+
+}  // namespace tallyglass

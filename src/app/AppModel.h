@@ -1,0 +1,184 @@
+#pragma once
+
+#include "app/BackgroundThreads.h"
+#include "app/RefreshClock.h"
+#include "app/SettingsStore.h"
+#include "model/AppTheme.h"
+#include "model/ProviderID.h"
+#include "model/ProviderSnapshot.h"
+#include "model/ProviderStatus.h"
+#include "model/UsageHistory.h"
+#include "providers/ProviderTable.h"
+
+#include <QObject>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace tallyglass {
+
+class CookieStore;
+class MainThreadRelay;
+
+// The credential stores that AppModel::disconnect clears. The program uses the shared
+// cookie store and the keyring; tests put in their own. (Declared outside AppModel:
+// GCC cannot use a nested struct's member initialisers in a default argument of the
+// enclosing class, GCC bug 88165.)
+struct AppAccountStores {
+    // Null: CookieStore::shared(), resolved on first use (a preview model never loads it).
+    CookieStore* cookies = nullptr;
+    // Empty: KeychainStore::remove. Called on a worker thread (it blocks on D-Bus).
+    std::function<void(const std::string& key)> removeKeychainItem;
+};
+
+// The one object behind the whole interface: a status per service, the selected tab,
+// the theme, the usage history, the adapters, and the refreshes — all services at launch,
+// one on demand, and an automatic-refresh loop per connected service whose pause grows
+// with consecutive failures.
+//
+// Lives on the main thread and is used only there. Adapters run on worker threads; their
+// outcomes come back as queued calls and are applied in the order they finish. The
+// asynchronous operations take a completion (`done`) that runs on the main thread once
+// the outcome is applied; it never runs after the model is destroyed. Destroying the
+// model stops every loop and asks every running refresh to stop; nothing that is still
+// running afterwards can reach it.
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    using SignInPresenter =
+        std::function<void(ProviderID provider, std::function<void()> completion)>;
+
+    using AccountStores = AppAccountStores;
+
+    // Preview snapshots make a preview model: it shows exactly those snapshots, reads no
+    // cached ones, starts with an empty history, and never writes the theme.
+    AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots, SettingsStore& settings,
+             ProviderTable providers = makeProviderTable(),
+             std::shared_ptr<RefreshClock> clock = nullptr, AccountStores stores = {},
+             QObject* parent = nullptr);
+    ~AppModel() override;
+
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // --- state ---
+    // Holds an entry for every service, always.
+    const std::map<ProviderID, ProviderStatus>& statuses() const { return statuses_; }
+    const ProviderStatus& status(ProviderID id) const { return statuses_.at(id); }
+
+    ProviderID selectedTab() const { return selectedTab_; }
+    void setSelectedTab(ProviderID id);
+
+    AppTheme theme() const { return theme_; }
+    // Saves the choice on every call (not in a preview model).
+    void setTheme(AppTheme theme);
+
+    bool isPreview() const { return isPreview_; }
+    const UsageHistory& history() const { return history_; }
+    const ProviderTable& providers() const { return providers_; }
+
+    const SignInPresenter& presentSignIn() const { return presentSignIn_; }
+    void setPresentSignIn(SignInPresenter presenter);
+
+    // --- refreshing ---
+    // The normal pause between automatic refreshes, in seconds (300 for a service
+    // missing from the table).
+    static double baseInterval(ProviderID id);
+    // The pause after `failures` consecutive failures: doubled per failure up to ×64,
+    // never more than 900 seconds.
+    static double autoRefreshPause(ProviderID id, int failures);
+
+    // Refreshes every service in parallel, then gives each one that has a snapshot its
+    // automatic-refresh loop. Called once by the shell.
+    void start(std::function<void()> done = {});
+    // Refreshes every service in parallel; schedules nothing.
+    void refreshAll(std::function<void()> done = {});
+    // One refresh of one service. A service without an adapter finishes at once,
+    // untouched (`done` runs before this returns).
+    void refresh(ProviderID id, std::function<void()> done = {});
+    // (Re)starts the service's loop: sleep the pause, refresh, repeat. The first refresh
+    // comes one pause after this call. At most one loop per service.
+    void scheduleAutoRefresh(ProviderID id);
+
+    // --- account actions ---
+    // Asks the shell (presentSignIn) for the service's sign-in window; when it finishes,
+    // refreshes the service and schedules its loop. Nothing for Copilot, whose token is
+    // pasted into its card, or while no presenter is installed.
+    void connect(ProviderID id);
+    // Stops the loop, forgets the credential (Copilot: the keyring token; the others:
+    // their cookies) and everything shown or kept for the service.
+    void disconnect(ProviderID id, std::function<void()> done = {});
+
+    // --- texts ---
+    std::string statusText(ProviderID id) const;
+    std::string compactSummary() const;
+
+signals:
+    void statusChanged(tallyglass::ProviderID id);
+    void selectedTabChanged(tallyglass::ProviderID id);
+    void themeChanged(tallyglass::AppTheme theme);
+    void historyChanged();
+    void presentSignInChanged();
+
+private:
+    struct RefreshLoop;
+    struct RunningWork {
+        std::optional<ProviderID> provider;  // set for refreshes, which disconnect discards
+        bool discarded = false;
+        std::optional<std::stop_callback<std::function<void()>>> parentLink;
+        // Main-thread part, run when the work has ended, discarded or not.
+        std::function<void()> finish;
+    };
+    struct FetchOutcome {
+        std::optional<ProviderSnapshot> snapshot;
+        std::exception_ptr error;
+    };
+    // Runs on a worker thread and returns what to apply on the main thread. The returned
+    // call holds only values, because it may be dropped on the worker thread.
+    using BackgroundWork = std::function<std::function<void()>(std::stop_token)>;
+
+    void startRefresh(ProviderID id, std::optional<std::stop_token> parentStop,
+                      std::function<void()> done);
+    void applyOutcome(ProviderID id, FetchOutcome outcome);
+    void refreshEach(std::function<void()> allDone);
+    void stopAutoRefresh(ProviderID id);
+    void continueLoop(ProviderID id, const std::shared_ptr<RefreshLoop>& loop);
+    void clearStatus(ProviderID id);
+    void saveHistory();
+    CookieStore& cookies() const;
+    // Runs work on a worker thread; on the main thread, applies its result unless the
+    // work was discarded meanwhile, then runs finish.
+    void runInBackground(std::optional<ProviderID> provider, std::optional<std::stop_token> parentStop,
+                         BackgroundWork work, std::function<void()> finish);
+    void finishWork(BackgroundThreads::ID id, const std::function<void()>& apply);
+    Date now() const;
+
+    // The members, in the order the rest of the program knows them.
+    std::map<ProviderID, ProviderStatus> statuses_;
+    ProviderID selectedTab_ = ProviderID::claude;
+    AppTheme theme_ = AppTheme::ultraviolet;
+    const bool isPreview_;
+    UsageHistory history_;
+    const ProviderTable providers_;
+    SignInPresenter presentSignIn_;
+    std::map<ProviderID, std::shared_ptr<RefreshLoop>> refreshTasks_;
+    std::map<ProviderID, int> failureCounts_;
+
+    // Machinery.
+    SettingsStore& settings_;
+    std::shared_ptr<RefreshClock> clock_;
+    AccountStores stores_;
+    std::shared_ptr<MainThreadRelay> relay_;
+    std::map<BackgroundThreads::ID, RunningWork> running_;
+    // Last, so it is destroyed first: workers are stopped before anything they report to.
+    BackgroundThreads threads_;
+};
+
+}  // namespace tallyglass

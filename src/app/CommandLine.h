@@ -1,0 +1,27 @@
+#pragma once
+
+#include "providers/ProviderTable.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+namespace tallyglass {
+
+// What the command line may have in place of the real thing; tests use it.
+struct CommandLineSeams {
+    // Empty: makeProviderTable() with the real origins.
+    std::function<ProviderTable()> makeProviders;
+    // Empty: SettingsStore::defaultFile().
+    std::optional<std::filesystem::path> settingsFile;
+};
+
+// The program's entry: the headless modes (--refresh, --status, --help, --version).
+// Needs no display: --refresh runs a QCoreApplication (or the caller's), --status reads
+// the cache only. Returns the process exit status: 0 success, 1 failure (a service that
+// could not be refreshed), 2 usage error.
+int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
+                   const CommandLineSeams& seams = {});
+
+}  // namespace tallyglass

@@ -1,0 +1,134 @@
+#include "app/CommandLineOptions.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace tallyglass {
+namespace {
+
+using Mode = CommandLineOptions::Mode;
+
+CommandLineOptions only(Mode mode) {
+    CommandLineOptions options;
+    options.mode = mode;
+    return options;
+}
+
+std::vector<ProviderID> parseProviders(std::string_view list) {
+    std::vector<ProviderID> named;
+    while (true) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        const std::optional<ProviderID> id = providerIDFromRawValue(name);
+        if (!id) {
+            throw CommandLineUsageError(
+                "unknown service '" + std::string(name) +
+                "' in --providers (use claude, copilot, cursor or openai, separated by commas)");
+        }
+        named.push_back(*id);
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    std::vector<ProviderID> ordered;
+    for (const ProviderID id : allProviderIDs) {
+        if (std::ranges::find(named, id) != named.end()) ordered.push_back(id);
+    }
+    return ordered;
+}
+
+CommandLineOptions::StatusFormat parseFormat(std::string_view name) {
+    if (name == "text") return CommandLineOptions::StatusFormat::text;
+    if (name == "json") return CommandLineOptions::StatusFormat::json;
+    if (name == "waybar") return CommandLineOptions::StatusFormat::waybar;
+    throw CommandLineUsageError("unknown --format '" + std::string(name) + "' (use text, json or waybar)");
+}
+
+}  // namespace
+
+const char* const CommandLineOptions::usage =
+    "Usage: tallyglass [options]\n"
+    "\n"
+    "Shows how much of your AI coding-service allowances (Claude, ChatGPT/Codex,\n"
+    "Cursor, GitHub Copilot) you have used.\n"
+    "\n"
+    "Options:\n"
+    "  --refresh                 Fetch the current usage with the stored sign-ins,\n"
+    "                            update the cache and print one line per service.\n"
+    "      --providers LIST      Only these services, separated by commas\n"
+    "                            (claude, copilot, cursor, openai).\n"
+    "      --json                Print a JSON array instead of lines.\n"
+    "  --status                  Print the cached usage without any network access.\n"
+    "      --format FORMAT       text (the tray label), json, or waybar (one JSON\n"
+    "                            line for a status-bar custom module).\n"
+    "  -h, --help                Show this help and exit.\n"
+    "  -v, --version             Show the version and exit.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a service could not be refreshed, 2 for a\n"
+    "usage error.\n";
+
+CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> arguments) {
+    for (const std::string_view argument : arguments) {
+        if (argument == "--help" || argument == "-h") return only(Mode::help);
+        if (argument == "--version" || argument == "-v") return only(Mode::version);
+        if (argument == "--render-preview" || argument.starts_with("--render-preview=")) {
+            return only(Mode::renderPreview);
+        }
+    }
+
+    CommandLineOptions options;
+    std::optional<std::string_view> providersList;
+    std::optional<std::string_view> formatName;
+
+    const auto setMode = [&](Mode mode) {
+        if (options.mode != Mode::tray && options.mode != mode) {
+            throw CommandLineUsageError("--refresh and --status cannot be combined");
+        }
+        options.mode = mode;
+    };
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        // "--name value" or "--name=value".
+        const auto valueOf = [&](std::string_view name) -> std::optional<std::string_view> {
+            if (argument == name) {
+                if (i + 1 >= arguments.size()) {
+                    throw CommandLineUsageError(std::string(name) + " needs a value");
+                }
+                return arguments[++i];
+            }
+            if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=') {
+                return argument.substr(name.size() + 1);
+            }
+            return std::nullopt;
+        };
+
+        if (argument == "--refresh") {
+            setMode(Mode::refresh);
+        } else if (argument == "--status") {
+            setMode(Mode::status);
+        } else if (argument == "--json") {
+            options.json = true;
+        } else if (const auto list = valueOf("--providers")) {
+            providersList = *list;
+        } else if (const auto format = valueOf("--format")) {
+            formatName = *format;
+        } else if (argument.starts_with("-")) {
+            throw CommandLineUsageError("unknown option '" + std::string(argument) + "'");
+        } else {
+            throw CommandLineUsageError("unexpected argument '" + std::string(argument) + "'");
+        }
+    }
+
+    if (options.mode != Mode::refresh && (providersList || options.json)) {
+        throw CommandLineUsageError(providersList ? "--providers only applies to --refresh"
+                                                  : "--json only applies to --refresh (try --status --format json)");
+    }
+    if (options.mode != Mode::status && formatName) {
+        throw CommandLineUsageError("--format only applies to --status");
+    }
+    if (providersList) options.providers = parseProviders(*providersList);
+    if (formatName) options.format = parseFormat(*formatName);
+    return options;
+}
+
+}  // namespace tallyglass

@@ -1,0 +1,77 @@
+#include "app/StatusReport.h"
+
+#include "app/WindowTone.h"
+#include "model/DateTexts.h"
+#include "model/StatusSummary.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tallyglass::StatusReport {
+
+std::optional<PressingWindow> pressingWindow(const std::map<ProviderID, ProviderStatus>& statuses) {
+    std::optional<PressingWindow> pressing;
+    for (const ProviderID id : allProviderIDs) {
+        const auto status = statuses.find(id);
+        if (status == statuses.end() || !status->second.snapshot) continue;
+        const QuotaWindow* window = status->second.snapshot->mostConstrainedWindow();
+        if (window == nullptr) continue;
+        if (!pressing || *window->usedFraction > *pressing->window->usedFraction) {
+            pressing = PressingWindow{id, window};
+        }
+    }
+    return pressing;
+}
+
+int remainingPercent(double usedFraction) {
+    return static_cast<int>(std::round(std::clamp(1.0 - usedFraction, 0.0, 1.0) * 100));
+}
+
+std::string serviceLine(ProviderID id, const ProviderStatus& status, Date now) {
+    std::string line = std::string(displayName(id)) + ": ";
+    if (status.error) return line + *status.error;
+    if (!status.snapshot) return line + "Not connected";
+
+    std::string details;
+    const auto add = [&](const std::string& part) {
+        if (!details.empty()) details += " \u00b7 ";
+        details += part;
+    };
+    if (status.snapshot->plan) add(*status.snapshot->plan);
+    if (const QuotaWindow* window = status.snapshot->mostConstrainedWindow()) {
+        add(window->label + " " + std::to_string(remainingPercent(*window->usedFraction)) + "% left");
+        if (window->resetsAt && *window->resetsAt > now) {
+            add("resets " + DateTexts::relative(*window->resetsAt, now));
+        }
+    } else {
+        add("no limited allowance");
+    }
+    return line + details;
+}
+
+nlohmann::json waybar(const std::map<ProviderID, ProviderStatus>& statuses, Date now) {
+    std::string tooltip;
+    for (const ProviderID id : allProviderIDs) {
+        const auto status = statuses.find(id);
+        if (status == statuses.end()) continue;
+        if (!tooltip.empty()) tooltip += '\n';
+        tooltip += serviceLine(id, status->second, now);
+    }
+
+    nlohmann::json document = {
+        {"text", compactSummary(statuses, now)},
+        {"tooltip", tooltip},
+        {"class", "normal"},
+    };
+    if (const auto pressing = pressingWindow(statuses)) {
+        document["class"] = cssClass(windowTone(*pressing->window));
+        document["percentage"] = remainingPercent(*pressing->window->usedFraction);
+    }
+    return document;
+}
+
+std::string dump(const nlohmann::json& value, int indent) {
+    return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace tallyglass::StatusReport

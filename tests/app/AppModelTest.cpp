@@ -1,0 +1,427 @@
+// The app model with scripted adapters and a hand-driven clock: what each outcome does
+// to the status, the cache and the history, how the loops pause and stop, and the
+// account actions.
+
+#include "ModelTestKit.h"
+
+#include "app/AppModel.h"
+#include "app/SettingsStore.h"
+#include "app/SnapshotCache.h"
+#include "auth/CookieStore.h"
+#include "auth/CookiesFile.h"
+#include "model/ProviderError.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace tallyglass {
+namespace {
+
+using test::pumpUntil;
+using test::ScriptedProvider;
+using test::snapshotOf;
+
+class AppModelTest : public ::testing::Test {
+protected:
+    // A model whose table holds scripted adapters for `withAdapters` only.
+    std::unique_ptr<AppModel> makeModel(std::vector<ProviderID> withAdapters,
+                                        std::optional<std::vector<ProviderSnapshot>> preview = std::nullopt) {
+        ProviderTable table;
+        for (const ProviderID id : withAdapters) {
+            fakes[id] = std::make_shared<ScriptedProvider>(id);
+            table[id] = fakes[id];
+        }
+        AppModel::AccountStores stores;
+        stores.cookies = &cookies;
+        stores.removeKeychainItem = [this](const std::string& key) {
+            std::lock_guard lock(removalMutex);
+            removedKeys.push_back(key);
+            removalThread = std::this_thread::get_id();
+        };
+        return std::make_unique<AppModel>(std::move(preview), settings, std::move(table), clock, stores);
+    }
+
+    // Waits for fetch number `call` of the service (counted from 0) to start.
+    void awaitCall(ProviderID id, int call) {
+        ASSERT_TRUE(pumpUntil([&] { return fakes.at(id)->calls() > call; })) << "fetch " << call << " never started";
+    }
+
+    std::vector<double> pauses() const {
+        std::vector<double> pending = clock->pendingPauses();
+        std::sort(pending.begin(), pending.end());
+        return pending;
+    }
+
+    void cache(const ProviderSnapshot& snapshot) { SnapshotCache::save(settings, snapshot.provider, snapshot); }
+
+    test::TempFolder folder;
+    SettingsStore settings{folder.path() / "settings.json"};
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
+    CookieStore cookies{folder.path() / "cookies.txt", nullptr};
+    std::map<ProviderID, std::shared_ptr<ScriptedProvider>> fakes;
+
+    std::mutex removalMutex;
+    std::vector<std::string> removedKeys;
+    std::thread::id removalThread;
+};
+
+TEST_F(AppModelTest, PauseTableOfEveryService) {
+    struct Row {
+        ProviderID id;
+        std::array<double, 5> pauses;  // after 0, 1, 2, 3 and 4 failures
+    };
+    const Row rows[] = {
+        {ProviderID::claude, {60, 120, 240, 480, 900}},
+        {ProviderID::copilot, {300, 600, 900, 900, 900}},
+        {ProviderID::cursor, {120, 240, 480, 900, 900}},
+        {ProviderID::openai, {180, 360, 720, 900, 900}},
+    };
+    for (const Row& row : rows) {
+        for (int failures = 0; failures < 5; ++failures) {
+            EXPECT_EQ(AppModel::autoRefreshPause(row.id, failures), row.pauses[failures])
+                << rawValue(row.id) << " after " << failures;
+        }
+        // The doubling stops at ×64 and a count never goes negative in effect.
+        EXPECT_EQ(AppModel::autoRefreshPause(row.id, 40), 900);
+        EXPECT_EQ(AppModel::autoRefreshPause(row.id, -1), row.pauses[0]);
+    }
+}
+
+TEST_F(AppModelTest, LoopPausesGrowWithEachFailureAndOneSuccessResetsThem) {
+    auto model = makeModel({ProviderID::claude});
+    model->scheduleAutoRefresh(ProviderID::claude);
+    // The first refresh comes one pause after scheduling.
+    EXPECT_EQ(pauses(), std::vector<double>{60});
+    EXPECT_EQ(fakes[ProviderID::claude]->calls(), 0);
+
+    double pause = 60;
+    int call = 0;
+    for (const double next : {120.0, 240.0, 480.0, 900.0, 900.0}) {
+        clock->fire(pause);
+        awaitCall(ProviderID::claude, call);
+        fakes[ProviderID::claude]->fail(call++, ProviderError::rateLimited(std::nullopt));
+        ASSERT_TRUE(pumpUntil([&] { return pauses() == std::vector<double>{next}; })) << "expected " << next;
+        pause = next;
+    }
+
+    clock->fire(pause);
+    awaitCall(ProviderID::claude, call);
+    fakes[ProviderID::claude]->succeed(call, snapshotOf(ProviderID::claude, 0.4, clock->current));
+    ASSERT_TRUE(pumpUntil([&] { return pauses() == std::vector<double>{60}; }));
+    EXPECT_FALSE(model->status(ProviderID::claude).error);
+}
+
+TEST_F(AppModelTest, SuccessReplacesTheStatusCachesItAndRecordsHistory) {
+    auto model = makeModel({ProviderID::claude});
+    std::vector<ProviderID> changed;
+    QObject::connect(model.get(), &AppModel::statusChanged, [&](ProviderID id) { changed.push_back(id); });
+    int historyChanges = 0;
+    QObject::connect(model.get(), &AppModel::historyChanged, [&] { ++historyChanges; });
+
+    // A failure first, so the success visibly clears its traces.
+    bool done = false;
+    model->refresh(ProviderID::claude, [&] { done = true; });
+    EXPECT_TRUE(model->status(ProviderID::claude).isLoading);
+    awaitCall(ProviderID::claude, 0);
+    fakes[ProviderID::claude]->fail(0, ProviderError::serverError(502));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    ASSERT_TRUE(model->status(ProviderID::claude).error);
+
+    clock->current = clock->current.addingTimeInterval(300);
+    const ProviderSnapshot fetched = snapshotOf(ProviderID::claude, 0.42, clock->current.addingTimeInterval(-1));
+    done = false;
+    model->refresh(ProviderID::claude, [&] { done = true; });
+    awaitCall(ProviderID::claude, 1);
+    fakes[ProviderID::claude]->succeed(1, fetched);
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+
+    const ProviderStatus& status = model->status(ProviderID::claude);
+    EXPECT_EQ(status.snapshot, fetched);
+    EXPECT_FALSE(status.isLoading);
+    EXPECT_FALSE(status.error);
+    EXPECT_FALSE(status.errorIsAuth);
+    EXPECT_EQ(status.lastAttempt, clock->current);
+    EXPECT_EQ(SnapshotCache::load(settings, ProviderID::claude), fetched);
+
+    const std::vector<UsageSample> expected{{fetched.fetchedAt, 0.42}};
+    EXPECT_EQ(model->history().samples(ProviderID::claude, "Weekly"), expected);
+    // Saved, so the next launch has it.
+    EXPECT_EQ(UsageHistory::fromJSON(settings.value("usage.history.v1").value()), model->history());
+
+    EXPECT_GE(historyChanges, 1);
+    EXPECT_TRUE(std::all_of(changed.begin(), changed.end(), [](ProviderID id) { return id == ProviderID::claude; }));
+}
+
+TEST_F(AppModelTest, OnlyAnAuthenticationFailureDropsTheSnapshotAndItsCache) {
+    struct Row {
+        const char* name;
+        std::exception_ptr error;
+        std::string text;
+        bool isAuth;
+    };
+    const Row rows[] = {
+        {"server error", std::make_exception_ptr(ProviderError::serverError(500)),
+         "Server error (500) \u2014 retrying.", false},
+        {"other error", std::make_exception_ptr(std::runtime_error("Disk full")), "Disk full", false},
+        {"auth", std::make_exception_ptr(ProviderError::authRequired("Cursor session expired.")),
+         "Cursor session expired.", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProviderSnapshot cached = snapshotOf(ProviderID::cursor, 0.3, clock->current.addingTimeInterval(-600));
+        cache(cached);
+        UsageHistory history;
+        history.record(cached, clock->current);
+        settings.setValue("usage.history.v1", history.toJSON());
+
+        auto model = makeModel({ProviderID::cursor});
+        ASSERT_EQ(model->status(ProviderID::cursor).snapshot, cached);
+        bool done = false;
+        model->refresh(ProviderID::cursor, [&] { done = true; });
+        awaitCall(ProviderID::cursor, 0);
+        fakes[ProviderID::cursor]->failWith(0, row.error);
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+
+        const ProviderStatus& status = model->status(ProviderID::cursor);
+        EXPECT_EQ(status.error, row.text);
+        EXPECT_EQ(status.errorIsAuth, row.isAuth);
+        EXPECT_EQ(status.lastAttempt, clock->current);
+        EXPECT_FALSE(status.isLoading);
+        if (row.isAuth) {
+            EXPECT_FALSE(status.snapshot);
+            EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::cursor)));
+        } else {
+            EXPECT_EQ(status.snapshot, cached);
+            EXPECT_EQ(SnapshotCache::load(settings, ProviderID::cursor), cached);
+        }
+        // Failures never touch the history.
+        EXPECT_EQ(model->history(), history);
+        EXPECT_EQ(UsageHistory::fromJSON(settings.value("usage.history.v1").value()), history);
+    }
+}
+
+TEST_F(AppModelTest, ACancelledRefreshOnlyEndsLoading) {
+    auto model = makeModel({ProviderID::claude});
+    model->scheduleAutoRefresh(ProviderID::claude);
+    clock->fire(60);
+    awaitCall(ProviderID::claude, 0);
+    fakes[ProviderID::claude]->fail(0, ProviderError::serverError(503));
+    ASSERT_TRUE(pumpUntil([&] { return pauses() == std::vector<double>{120}; }));
+    const ProviderStatus before = model->status(ProviderID::claude);
+
+    clock->fire(120);
+    awaitCall(ProviderID::claude, 1);
+    EXPECT_TRUE(model->status(ProviderID::claude).isLoading);
+
+    // Scheduling again cancels the loop, and with it the refresh it is running.
+    model->scheduleAutoRefresh(ProviderID::claude);
+    ASSERT_TRUE(pumpUntil([&] { return !model->status(ProviderID::claude).isLoading; }));
+    EXPECT_EQ(fakes[ProviderID::claude]->cancelled(), 1);
+
+    const ProviderStatus& after = model->status(ProviderID::claude);
+    EXPECT_EQ(after.error, before.error);
+    EXPECT_EQ(after.lastAttempt, before.lastAttempt);
+    EXPECT_EQ(after.snapshot, before.snapshot);
+    // One loop, whose pause still counts the one failure.
+    EXPECT_EQ(pauses(), std::vector<double>{120});
+}
+
+TEST_F(AppModelTest, OverlappingRefreshesApplyInFinishingOrder) {
+    auto model = makeModel({ProviderID::claude});
+    int finished = 0;
+    model->refresh(ProviderID::claude, [&] { ++finished; });
+    model->refresh(ProviderID::claude, [&] { ++finished; });
+    awaitCall(ProviderID::claude, 1);
+
+    const ProviderSnapshot early = snapshotOf(ProviderID::claude, 0.2, clock->current);
+    const ProviderSnapshot late = snapshotOf(ProviderID::claude, 0.7, clock->current.addingTimeInterval(200));
+    fakes[ProviderID::claude]->succeed(1, early);
+    ASSERT_TRUE(pumpUntil([&] { return finished == 1; }));
+    fakes[ProviderID::claude]->succeed(0, late);
+    ASSERT_TRUE(pumpUntil([&] { return finished == 2; }));
+
+    EXPECT_EQ(model->status(ProviderID::claude).snapshot, late);
+    EXPECT_EQ(SnapshotCache::load(settings, ProviderID::claude), late);
+}
+
+TEST_F(AppModelTest, StartLoopsOnlyTheServicesThatThenHoldASnapshot) {
+    cache(snapshotOf(ProviderID::cursor, 0.5, clock->current));
+    const ProviderSnapshot openaiCached = snapshotOf(ProviderID::openai, 0.1, clock->current);
+    cache(openaiCached);
+    // openai has no adapter: it is never fetched and keeps its cached status.
+    auto model = makeModel({ProviderID::claude, ProviderID::copilot, ProviderID::cursor});
+
+    bool started = false;
+    model->start([&] { started = true; });
+    awaitCall(ProviderID::claude, 0);
+    awaitCall(ProviderID::copilot, 0);
+    awaitCall(ProviderID::cursor, 0);
+    fakes[ProviderID::cursor]->fail(0, ProviderError::serverError(500));
+    fakes[ProviderID::copilot]->fail(0, ProviderError::authRequired("No token."));
+    fakes[ProviderID::claude]->succeed(0, snapshotOf(ProviderID::claude, 0.1, clock->current));
+    ASSERT_TRUE(pumpUntil([&] { return started; }));
+
+    // claude (fresh, 60), openai (cached, 180) and cursor (stale after one failure, 240);
+    // copilot lost its snapshot to the authentication failure and waits for Connect.
+    EXPECT_EQ(pauses(), (std::vector<double>{60, 180, 240}));
+    EXPECT_FALSE(model->status(ProviderID::copilot).snapshot);
+    const ProviderStatus& openai = model->status(ProviderID::openai);
+    EXPECT_EQ(openai.snapshot, openaiCached);
+    EXPECT_FALSE(openai.lastAttempt);
+    EXPECT_FALSE(openai.isLoading);
+}
+
+TEST_F(AppModelTest, APreviewModelReadsNoCacheAndWritesNoTheme) {
+    cache(snapshotOf(ProviderID::claude, 0.9, clock->current));
+    cache(snapshotOf(ProviderID::cursor, 0.9, clock->current));
+    UsageHistory stored;
+    stored.record(snapshotOf(ProviderID::claude, 0.9, clock->current), clock->current);
+    settings.setValue("usage.history.v1", stored.toJSON());
+    settings.setValue("app.theme", "graphite");
+
+    const ProviderSnapshot shown = snapshotOf(ProviderID::claude, 0.25, clock->current);
+    auto preview = makeModel({ProviderID::claude}, std::vector<ProviderSnapshot>{shown});
+    EXPECT_TRUE(preview->isPreview());
+    EXPECT_EQ(preview->status(ProviderID::claude).snapshot, shown);
+    EXPECT_FALSE(preview->status(ProviderID::cursor).snapshot);
+    EXPECT_TRUE(preview->history().series.empty());
+    EXPECT_EQ(preview->theme(), AppTheme::graphite);
+    preview->setTheme(AppTheme::aurora);
+    EXPECT_EQ(preview->theme(), AppTheme::aurora);
+    EXPECT_EQ(settings.value("app.theme"), nlohmann::json("graphite"));
+
+    // The same settings in a normal model: the cache and history are read, the theme saved.
+    auto model = makeModel({ProviderID::claude});
+    EXPECT_FALSE(model->isPreview());
+    EXPECT_TRUE(model->status(ProviderID::cursor).snapshot);
+    EXPECT_EQ(model->history(), stored);
+    int themeChanges = 0;
+    QObject::connect(model.get(), &AppModel::themeChanged, [&] { ++themeChanges; });
+    model->setTheme(AppTheme::aurora);
+    EXPECT_EQ(settings.value("app.theme"), nlohmann::json("aurora"));
+    EXPECT_EQ(themeChanges, 1);
+}
+
+TEST_F(AppModelTest, DisconnectForgetsExactlyOneService) {
+    const auto cookie = [](const char* name, const char* domain) {
+        Cookie c;
+        c.name = name;
+        c.value = "v";
+        c.domain = domain;
+        return c;
+    };
+    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt",
+                                   {cookie("sessionKey", ".claude.ai"), cookie("WorkosCursorSessionToken", "cursor.com")}));
+    cookies.reload();
+    for (const ProviderID id : {ProviderID::claude, ProviderID::copilot, ProviderID::cursor}) {
+        cache(snapshotOf(id, 0.5, clock->current));
+    }
+    UsageHistory history;
+    history.record(snapshotOf(ProviderID::claude, 0.5, clock->current), clock->current);
+    history.record(snapshotOf(ProviderID::cursor, 0.5, clock->current), clock->current);
+    settings.setValue("usage.history.v1", history.toJSON());
+
+    auto model = makeModel({ProviderID::claude, ProviderID::copilot, ProviderID::cursor});
+    model->scheduleAutoRefresh(ProviderID::claude);
+    model->scheduleAutoRefresh(ProviderID::cursor);
+
+    bool done = false;
+    model->disconnect(ProviderID::claude, [&] { done = true; });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+
+    EXPECT_FALSE(model->status(ProviderID::claude).snapshot);
+    EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::claude)));
+    EXPECT_TRUE(model->history().samples(ProviderID::claude, "Weekly").empty());
+    EXPECT_EQ(pauses(), std::vector<double>{120});  // cursor's loop only
+    const std::vector<Cookie> left = CookiesFile::read(folder.path() / "cookies.txt");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, "WorkosCursorSessionToken");
+    // Everything of the other services stays, and the keyring is not asked.
+    EXPECT_TRUE(model->status(ProviderID::cursor).snapshot);
+    EXPECT_TRUE(settings.value(SnapshotCache::key(ProviderID::cursor)));
+    EXPECT_EQ(model->history().samples(ProviderID::cursor, "Weekly").size(), 1u);
+    EXPECT_TRUE(removedKeys.empty());
+
+    // Copilot's credential is the keyring token, removed off the main thread.
+    done = false;
+    model->disconnect(ProviderID::copilot, [&] { done = true; });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    {
+        std::lock_guard lock(removalMutex);
+        EXPECT_EQ(removedKeys, std::vector<std::string>{"github.pat"});
+        EXPECT_NE(removalThread, std::this_thread::get_id());
+    }
+    EXPECT_FALSE(model->status(ProviderID::copilot).snapshot);
+    EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::copilot)));
+    EXPECT_EQ(CookiesFile::read(folder.path() / "cookies.txt").size(), 1u);
+}
+
+TEST_F(AppModelTest, ARefreshUnderWayDoesNotBringADisconnectedServiceBack) {
+    auto model = makeModel({ProviderID::cursor});
+    bool refreshed = false;
+    model->refresh(ProviderID::cursor, [&] { refreshed = true; });
+    awaitCall(ProviderID::cursor, 0);
+    // The answer may already be queued when the user disconnects.
+    fakes[ProviderID::cursor]->succeed(0, snapshotOf(ProviderID::cursor, 0.5, clock->current));
+    model->disconnect(ProviderID::cursor);
+    ASSERT_TRUE(pumpUntil([&] { return refreshed; }));
+
+    EXPECT_FALSE(model->status(ProviderID::cursor).snapshot);
+    EXPECT_FALSE(model->status(ProviderID::cursor).isLoading);
+    EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::cursor)));
+    EXPECT_TRUE(model->history().series.empty());
+}
+
+TEST_F(AppModelTest, ConnectAsksForSignInThenRefreshesAndLoops) {
+    auto model = makeModel({ProviderID::claude, ProviderID::copilot});
+    model->connect(ProviderID::claude);  // no presenter installed: nothing happens
+
+    std::vector<ProviderID> asked;
+    std::function<void()> completion;
+    model->setPresentSignIn([&](ProviderID id, std::function<void()> finished) {
+        asked.push_back(id);
+        completion = std::move(finished);
+    });
+    model->connect(ProviderID::copilot);  // pasted token, never a sign-in window
+    EXPECT_TRUE(asked.empty());
+
+    model->connect(ProviderID::claude);
+    ASSERT_EQ(asked, std::vector<ProviderID>{ProviderID::claude});
+    EXPECT_EQ(fakes[ProviderID::claude]->calls(), 0);
+    EXPECT_TRUE(pauses().empty());
+
+    completion();
+    awaitCall(ProviderID::claude, 0);
+    // Even a failed sign-in starts the loop.
+    fakes[ProviderID::claude]->fail(0, ProviderError::authRequired("Sign in to Claude."));
+    ASSERT_TRUE(pumpUntil([&] { return pauses() == std::vector<double>{120}; }));
+    EXPECT_TRUE(model->status(ProviderID::claude).errorIsAuth);
+
+    // A window that finishes after the model is gone reaches nothing.
+    model.reset();
+    completion();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fakes[ProviderID::claude]->calls(), 1);
+}
+
+TEST_F(AppModelTest, DestroyingTheModelStopsItsLoopsAndRefreshes) {
+    auto model = makeModel({ProviderID::claude, ProviderID::cursor});
+    bool finished = false;
+    model->refresh(ProviderID::claude, [&] { finished = true; });
+    model->scheduleAutoRefresh(ProviderID::cursor);
+    awaitCall(ProviderID::claude, 0);
+
+    model.reset();
+    EXPECT_EQ(fakes[ProviderID::claude]->cancelled(), 1);
+    EXPECT_TRUE(clock->pendingPauses().empty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(finished);
+}
+
+}  // namespace
+}  // namespace tallyglass

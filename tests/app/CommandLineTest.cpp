@@ -1,0 +1,205 @@
+// The headless command line as a user runs it: argument errors, the cached status in its
+// three formats, and --refresh end to end through the real adapters, libcurl and a
+// loopback server.
+
+#include "ModelTestKit.h"
+
+#include "app/CommandLine.h"
+#include "app/SettingsStore.h"
+#include "app/SnapshotCache.h"
+#include "auth/CookieStore.h"
+#include "auth/CookiesFile.h"
+#include "model/DateTexts.h"
+#include "model/UsageHistory.h"
+#include "support/LoopbackServer.h"
+#include "support/TestDataHome.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tallyglass {
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override { DateTexts::setOverrides({"en_US", "UTC"}); }
+    void TearDown() override { DateTexts::setOverrides({}); }
+
+    Outcome run(const std::vector<const char*>& arguments, CommandLineSeams seams = {}) {
+        std::vector<std::string> words{"tallyglass"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (!seams.settingsFile) seams.settingsFile = settingsFile;
+        std::ostringstream out, err;
+        const int status = runCommandLine(static_cast<int>(words.size()), argv.data(), out, err, seams);
+        return {status, out.str(), err.str()};
+    }
+
+    test::TempFolder folder;
+    std::filesystem::path settingsFile = folder.path() / "settings.json";
+};
+
+TEST_F(CommandLineTest, UsageErrorsGoToStderrWithStatusTwo) {
+    struct Row {
+        std::vector<const char*> arguments;
+        const char* complaint;
+    };
+    const Row rows[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--refresh", "--providers", "claude,gemini"}, "unknown service 'gemini'"},
+        {{"--refresh", "--providers"}, "--providers needs a value"},
+        {{"--refresh", "--providers="}, "unknown service ''"},
+        {{"--refresh", "--status"}, "cannot be combined"},
+        {{"--status", "--json"}, "--json only applies to --refresh"},
+        {{"--status", "--format", "xml"}, "unknown --format 'xml'"},
+        {{"--refresh", "--format=json"}, "--format only applies to --status"},
+    };
+    for (const Row& row : rows) {
+        const Outcome result = run(row.arguments);
+        EXPECT_EQ(result.status, 2) << row.complaint;
+        EXPECT_NE(result.err.find(row.complaint), std::string::npos) << result.err;
+        EXPECT_TRUE(result.out.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(settingsFile));
+}
+
+TEST_F(CommandLineTest, InformationalModes) {
+    const Outcome help = run({"--status", "--bogus", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--refresh"), std::string::npos);
+
+    const Outcome version = run({"-v"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tallyglass ", 0), 0u);
+
+    const Outcome preview = run({"--render-preview", "/tmp/out"});
+    EXPECT_EQ(preview.status, 1);
+    EXPECT_NE(preview.err.find("not available yet"), std::string::npos);
+
+    const Outcome bare = run({});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_NE(bare.err.find("--status"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, StatusReportsTheCacheInEachFormat) {
+    SettingsStore settings(settingsFile);
+    const Date now = Date::now();
+    ProviderSnapshot claude = test::snapshotOf(ProviderID::claude, 0.834, now);
+    claude.windows[0].resetsAt = now.addingTimeInterval(7'530);
+    SnapshotCache::save(settings, ProviderID::claude, claude);
+    SnapshotCache::save(settings, ProviderID::cursor, test::snapshotOf(ProviderID::cursor, 0.55, now));
+
+    const Outcome text = run({"--status"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, "Cl 17% \u00b7 2h05m\n");
+
+    const Outcome waybar = run({"--status", "--format=waybar"});
+    EXPECT_EQ(waybar.status, 0);
+    ASSERT_EQ(waybar.out.find('\n'), waybar.out.size() - 1) << "one line";
+    const auto document = nlohmann::json::parse(waybar.out);
+    EXPECT_EQ(document["text"], "Cl 17% \u00b7 2h05m");
+    EXPECT_EQ(document["class"], "critical");  // 0.166 left is at most a fifth
+    EXPECT_EQ(document["percentage"], 17);
+    EXPECT_EQ(document["tooltip"],
+              "Claude: Pro \u00b7 Weekly 17% left \u00b7 resets in 2 hours\n"
+              "Copilot: Not connected\n"
+              "Cursor: Pro \u00b7 Weekly 45% left\n"
+              "ChatGPT: Not connected");
+
+    const Outcome json = run({"--status", "--format", "json"});
+    EXPECT_EQ(json.status, 0);
+    const auto array = nlohmann::json::parse(json.out);
+    ASSERT_EQ(array.size(), 4u);
+    EXPECT_EQ(array[0]["provider"], "claude");
+    EXPECT_EQ(ProviderSnapshot::fromJSONText(array[0]["snapshot"].dump()), claude);
+    EXPECT_EQ(array[1]["provider"], "copilot");
+    EXPECT_TRUE(array[1]["snapshot"].is_null());
+    EXPECT_EQ(array[1]["status"], "Not connected");
+}
+
+TEST_F(CommandLineTest, StatusWithNothingCachedOrACorruptFile) {
+    EXPECT_EQ(run({"--status"}).out, "\u2014\n");
+    const auto waybar = nlohmann::json::parse(run({"--status", "--format", "waybar"}).out);
+    EXPECT_EQ(waybar["class"], "normal");
+    EXPECT_FALSE(waybar.contains("percentage"));
+
+    {
+        std::ofstream corrupt(settingsFile);
+        corrupt << "{\"snapshot.v2.claude\": {\"provider\": 7";
+    }
+    const Outcome status = run({"--status"});
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.out, "\u2014\n");
+}
+
+// Real adapters against a loopback server: Cursor answers with its fixtures, Claude
+// turns the session away.
+TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
+    Cookie session;
+    session.name = "WorkosCursorSessionToken";
+    session.value = "user_01%3A%3Asess";
+    session.domain = "127.0.0.1";
+    ASSERT_TRUE(CookiesFile::write(test::testDataHome() / "tallyglass" / "cookies.txt", {session}));
+    CookieStore::shared().reload();
+
+    test::LoopbackServer server;
+    server.serveFixture("/api/auth/me", "cursor/me.json");
+    server.serveFixture("/api/usage-summary", "cursor/usage_summary.json");
+    server.serveFixture("/api/usage", "cursor/usage.json");
+    server.serveFixture("/api/auth/stripe", "cursor/stripe.json");
+    server.serveFixture("/api/dashboard/get-monthly-invoice", "cursor/invoice.json");
+    server.serveFixture("/api/dashboard/get-hard-limit", "cursor/hard_limit.json");
+    server.reply("/api/organizations", test::Reply{.status = 401, .body = "{}"});
+
+    CommandLineSeams seams;
+    seams.makeProviders = [&] {
+        ProviderOrigins origins;
+        origins.claude = origins.cursor = origins.chatgpt = origins.copilotAPI = server.url();
+        return makeProviderTable(origins);
+    };
+    const Outcome result = run({"--refresh", "--json", "--providers", "cursor,claude"}, seams);
+
+    EXPECT_EQ(result.status, 1) << result.err;  // Claude failed
+    const auto array = nlohmann::json::parse(result.out);
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_EQ(array[0]["provider"], "claude");
+    EXPECT_TRUE(array[0]["errorIsAuth"].get<bool>());
+    EXPECT_TRUE(array[0]["error"].is_string());
+    EXPECT_FALSE(array[0].contains("snapshot"));
+
+    EXPECT_EQ(array[1]["provider"], "cursor");
+    ASSERT_TRUE(array[1].contains("snapshot")) << result.out;
+    const auto snapshot = ProviderSnapshot::fromJSONText(array[1]["snapshot"].dump());
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->plan, "Pro Plus");
+    EXPECT_FALSE(snapshot->windows.empty());
+
+    // The cache and the history are written exactly as after a refresh in the tray.
+    const SettingsStore settings(settingsFile);
+    EXPECT_EQ(SnapshotCache::load(settings, ProviderID::cursor), snapshot);
+    EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::claude)));
+    const UsageHistory history = UsageHistory::fromJSON(settings.value("usage.history.v1").value());
+    EXPECT_FALSE(history.samples(ProviderID::cursor, snapshot->windows[0].label).empty());
+    EXPECT_TRUE(server.requests("/api/auth/me").size() >= 1);
+
+    // The plain form: one line per service.
+    const Outcome lines = run({"--refresh", "--providers=cursor"}, seams);
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(lines.out.rfind("Cursor: Pro Plus \u00b7 ", 0), 0u) << lines.out;
+}
+
+}  // namespace
+}  // namespace tallyglass
