@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 
 #include "app/MainThreadRelay.h"
+#include "app/SessionAuthWindow.h"
 #include "app/SnapshotCache.h"
 #include "app/SystemRefreshClock.h"
 #include "app/ThemeStore.h"
@@ -47,6 +48,9 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
       relay_(std::make_shared<MainThreadRelay>(this)) {
     if (!stores_.removeKeychainItem) {
         stores_.removeKeychainItem = [](const std::string& key) { KeychainStore::remove(key); };
+    }
+    if (!stores_.clearBrowserProfile) {
+        stores_.clearBrowserProfile = [](ProviderID id) { SessionAuthWindow::clearProfile(id); };
     }
     theme_ = ThemeStore::load(settings_);
     if (!isPreview_) history_ = loadHistory(settings_);
@@ -327,6 +331,8 @@ void AppModel::disconnect(ProviderID id, std::function<void()> done) {
     } catch (const std::exception&) {
         // The status is cleared whatever the cookie store did.
     }
+    // The browser profile is the jar itself; cookies.txt is only its mirror.
+    stores_.clearBrowserProfile(id);
     clearStatus(id);
     if (done) done();
 }

@@ -35,6 +35,10 @@ struct AppAccountStores {
     CookieStore* cookies = nullptr;
     // Empty: KeychainStore::remove. Called on a worker thread (it blocks on D-Bus).
     std::function<void(const std::string& key)> removeKeychainItem;
+    // Empty: SessionAuthWindow::clearProfile, which has the sign-in helper delete the
+    // service's cookies from its browser profile in the background. Without it the next
+    // sign-in window would still be signed in and write the session back to cookies.txt.
+    std::function<void(ProviderID provider)> clearBrowserProfile;
 };
 
 // The one object behind the whole interface: a status per service, the selected tab,

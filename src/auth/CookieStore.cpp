@@ -149,32 +149,39 @@ void CookieStore::clearSession(ProviderID provider) {
         }
     }
 
-    std::vector<Cookie> remaining = *sharedCookies();
-    std::erase_if(remaining, [&](const Cookie& cookie) { return belongsToSession(cookie, provider); });
-    replaceSharedStorage(std::move(remaining));
+    updateSharedStorage([provider](std::vector<Cookie>& cookies) {
+        std::erase_if(cookies, [&](const Cookie& cookie) { return belongsToSession(cookie, provider); });
+    });
 
     if (provider == ProviderID::openai && openAISessionCleared_) openAISessionCleared_();
 }
 
 void CookieStore::syncToSharedStorage() {
-    if (!jar_) return;
-    const std::vector<Cookie> jarCookies = jar_->allCookies();
-
     // Cookies of the known services come only from the jar, so one the browser dropped
     // (a sign-out, an expiry) leaves the shared storage too. Others stay until replaced.
-    std::vector<Cookie> next = *sharedCookies();
-    std::erase_if(next, [](const Cookie& cookie) { return belongsToAny(cookie, serviceDomains); });
-    for (const Cookie& cookie : jarCookies) {
-        const auto same = std::find_if(next.begin(), next.end(), [&](const Cookie& stored) {
-            return sameCookieIdentity(stored, cookie);
-        });
-        if (same != next.end()) {
-            *same = cookie;
-        } else {
-            next.push_back(cookie);
+    syncJar([](const Cookie& cookie) { return belongsToAny(cookie, serviceDomains); });
+}
+
+void CookieStore::syncToSharedStorage(ProviderID only) {
+    syncJar([only](const Cookie& cookie) { return belongsToSession(cookie, only); });
+}
+
+void CookieStore::syncJar(const std::function<bool(const Cookie&)>& replaced) {
+    if (!jar_) return;
+    const std::vector<Cookie> jarCookies = jar_->allCookies();
+    updateSharedStorage([&](std::vector<Cookie>& next) {
+        std::erase_if(next, replaced);
+        for (const Cookie& cookie : jarCookies) {
+            const auto same = std::find_if(next.begin(), next.end(), [&](const Cookie& stored) {
+                return sameCookieIdentity(stored, cookie);
+            });
+            if (same != next.end()) {
+                *same = cookie;
+            } else {
+                next.push_back(cookie);
+            }
         }
-    }
-    replaceSharedStorage(std::move(next));
+    });
 }
 
 void CookieStore::reload() {
@@ -209,19 +216,31 @@ void CookieStore::setOpenAISessionClearedHook(std::function<void()> hook) {
     openAISessionCleared_ = std::move(hook);
 }
 
-void CookieStore::replaceSharedStorage(std::vector<Cookie> cookies) {
+void CookieStore::updateSharedStorage(const std::function<void(std::vector<Cookie>&)>& change) {
+    const CookiesFile::Lock lock(cookiesFile_);
+
+    // Start from the file, which the sign-in helper (or the tray program) may have changed
+    // since this process last read it. After a failed write this process's own storage is
+    // newer than the file; a file that exists but cannot be read is never taken for an
+    // empty one (that would wipe every session on the next write).
+    std::optional<std::vector<Cookie>> onDisk;
+    if (fileMatchesSnapshot_) onDisk = CookiesFile::readExisting(cookiesFile_);
+    std::vector<Cookie> cookies = onDisk ? *onDisk : *sharedCookies();
+
+    change(cookies);
     // Only what cookies.txt can hold is kept, so this process and the next one (or the
     // sign-in helper) see the same storage, and no cookie can put a line break into a
     // request header.
     std::erase_if(cookies, [](const Cookie& cookie) { return !CookiesFile::isRepresentable(cookie); });
-    // Syncs run before every request; most change nothing and need no write.
-    if (fileMatchesSnapshot_ && cookies == *sharedCookies()) return;
 
-    // A failed write still changes the storage of this process (a disconnect must take
-    // effect now); the next change tries the file again.
-    fileMatchesSnapshot_ = CookiesFile::write(cookiesFile_, cookies);
+    // Syncs run before every request; most change nothing and need no write.
+    if (!onDisk || cookies != *onDisk) {
+        // A failed write still changes the storage of this process (a disconnect must take
+        // effect now); the next change tries the file again.
+        fileMatchesSnapshot_ = CookiesFile::write(cookiesFile_, cookies);
+    }
     auto next = std::make_shared<const std::vector<Cookie>>(std::move(cookies));
-    std::lock_guard lock(sharedMutex_);
+    std::lock_guard guard(sharedMutex_);
     shared_ = std::move(next);
 }
 

@@ -47,8 +47,14 @@ public:
     std::optional<std::string> value(std::string_view name, std::string_view url) const;
     // Deletes the provider's cookies from the jar and from the shared storage.
     void clearSession(ProviderID provider);
-    // Refreshes the shared storage from the jar.
+    // Refreshes the shared storage from the jar: the known services' cookies are replaced
+    // by the jar's, other cookies are added or updated.
     void syncToSharedStorage();
+    // The same for a jar that holds one service's web session only (the sign-in helper's
+    // per-service browser profile): only that service's session cookies are replaced, so
+    // the sessions that the other services' profiles wrote stay. The jar's cookies of any
+    // other domain are added or updated.
+    void syncToSharedStorage(ProviderID only);
     // Re-reads cookies.txt (after another process, such as the sign-in helper, wrote it).
     void reload();
 
@@ -72,7 +78,12 @@ public:
     static std::span<const std::string_view> knownServiceDomains();
 
 private:
-    void replaceSharedStorage(std::vector<Cookie> cookies);
+    // Applies `change` to the shared storage as it is in cookies.txt right now (read under
+    // the file's lock, since another process may have written it since we last looked),
+    // then writes the result and publishes it to this process.
+    void updateSharedStorage(const std::function<void(std::vector<Cookie>&)>& change);
+    // The sync rule: drop the stored cookies that `replaced` selects, then store the jar's.
+    void syncJar(const std::function<bool(const Cookie&)>& replaced);
 
     std::filesystem::path cookiesFile_;
     std::shared_ptr<BrowserCookieJar> jar_;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,43 @@ std::vector<Cookie> CookiesFile::read(const std::filesystem::path& file) {
     contents << in.rdbuf();
     if (in.bad()) return {};
     return parse(contents.str());
+}
+
+std::optional<std::vector<Cookie>> CookiesFile::readExisting(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::error_code error;
+        const auto status = std::filesystem::status(file, error);
+        // Missing, or a missing folder on the way: an empty storage. Anything else (no
+        // permission, a folder in its place) is a file we cannot see into.
+        if (status.type() == std::filesystem::file_type::not_found) return std::vector<Cookie>{};
+        if (error && (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)) {
+            return std::vector<Cookie>{};
+        }
+        return std::nullopt;
+    }
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return parse(contents.str());
+}
+
+CookiesFile::Lock::Lock(const std::filesystem::path& file) {
+    if (!ensureFolder(file.parent_path())) return;
+    const std::string lockFile = file.string() + ".lock";
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+}
+
+CookiesFile::Lock::~Lock() {
+    // Closing the descriptor releases the lock.
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::string CookiesFile::serialize(const std::vector<Cookie>& cookies) {

@@ -43,6 +43,7 @@ protected:
             removedKeys.push_back(key);
             removalThread = std::this_thread::get_id();
         };
+        stores.clearBrowserProfile = [this](ProviderID id) { clearedProfiles.push_back(id); };
         return std::make_unique<AppModel>(std::move(preview), settings, std::move(table), clock, stores);
     }
 
@@ -67,6 +68,7 @@ protected:
 
     std::mutex removalMutex;
     std::vector<std::string> removedKeys;
+    std::vector<ProviderID> clearedProfiles;  // browser profiles a disconnect cleared
     std::thread::id removalThread;
 };
 
@@ -346,6 +348,8 @@ TEST_F(AppModelTest, DisconnectForgetsExactlyOneService) {
     EXPECT_TRUE(settings.value(SnapshotCache::key(ProviderID::cursor)));
     EXPECT_EQ(model->history().samples(ProviderID::cursor, "Weekly").size(), 1u);
     EXPECT_TRUE(removedKeys.empty());
+    // The browser profile is the session's real home; cookies.txt only mirrors it.
+    EXPECT_EQ(clearedProfiles, std::vector<ProviderID>{ProviderID::claude});
 
     // Copilot's credential is the keyring token, removed off the main thread.
     done = false;
@@ -359,6 +363,7 @@ TEST_F(AppModelTest, DisconnectForgetsExactlyOneService) {
     EXPECT_FALSE(model->status(ProviderID::copilot).snapshot);
     EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::copilot)));
     EXPECT_EQ(CookiesFile::read(folder.path() / "cookies.txt").size(), 1u);
+    EXPECT_EQ(clearedProfiles, std::vector<ProviderID>{ProviderID::claude});  // Copilot has none
 }
 
 TEST_F(AppModelTest, ARefreshUnderWayDoesNotBringADisconnectedServiceBack) {

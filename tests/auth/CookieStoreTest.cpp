@@ -275,3 +275,66 @@ TEST_F(CookieStoreTest, SharedStoreLivesInTheDataFolder) {
 
 }  // namespace
 }  // namespace tallyglass
+
+namespace tallyglass {
+namespace {
+
+TEST_F(CookieStoreTest, ScopedSyncReplacesOnlyThatServicesSession) {
+    // cookies.txt holds the Claude and Cursor sessions and a cookie of another site; the
+    // Claude profile has since signed out of one cookie, renewed another and picked up a
+    // cookie of a third-party sign-in page.
+    ASSERT_TRUE(CookiesFile::write(file, {cookie("dropped", ".claude.ai"), cookie("sessionKey", ".claude.ai", "/", "old"),
+                                          cookie("token", "cursor.com"), cookie("other", "example.org")}));
+    jar->setCookie(cookie("sessionKey", ".claude.ai", "/", "new"));
+    jar->setCookie(cookie("sid", "accounts.example.com"));
+    CookieStore store(file, jar);
+
+    store.syncToSharedStorage(ProviderID::claude);
+
+    const std::vector<Cookie> expected{cookie("token", "cursor.com"), cookie("other", "example.org"),
+                                       cookie("sessionKey", ".claude.ai", "/", "new"),
+                                       cookie("sid", "accounts.example.com")};
+    EXPECT_EQ(CookiesFile::read(file), expected);
+    EXPECT_EQ(*store.sharedCookies(), expected);
+}
+
+TEST_F(CookieStoreTest, TwoStoresOnOneFileKeepEachOthersChanges) {
+    // The sign-in helper (a jar with the Claude session) and the tray program (no jar)
+    // both loaded cookies.txt before either changed it.
+    ASSERT_TRUE(CookiesFile::write(file, {cookie("token", "cursor.com"), cookie("keep", "chatgpt.com")}));
+    auto claudeJar = std::make_shared<MemoryCookieJar>(std::vector<Cookie>{cookie("sessionKey", ".claude.ai")});
+    CookieStore helper(file, claudeJar);
+    CookieStore tray(file, nullptr);
+
+    helper.syncToSharedStorage(ProviderID::claude);
+    tray.clearSession(ProviderID::cursor);  // a disconnect in the tray, from a stale view
+    EXPECT_EQ(namesOf(CookiesFile::read(file)), (std::set<std::string>{"keep", "sessionKey"}));
+
+    claudeJar->setCookie(cookie("lastActiveOrg", "claude.ai"));
+    helper.syncToSharedStorage(ProviderID::claude);
+    EXPECT_EQ(namesOf(CookiesFile::read(file)), (std::set<std::string>{"keep", "sessionKey", "lastActiveOrg"}));
+    EXPECT_EQ(namesOf(*helper.sharedCookies()), (std::set<std::string>{"keep", "sessionKey", "lastActiveOrg"}));
+
+    // Racing writers: each one's cookies survive the other's rewrites (the lock makes each
+    // read-modify-write whole; flock also separates two descriptors of one process).
+    auto cursorJar = std::make_shared<MemoryCookieJar>();
+    CookieStore cursorHelper(file, cursorJar);
+    std::thread other([&] {
+        for (int i = 0; i < 100; ++i) {
+            cursorJar->setCookie(cookie("c" + std::to_string(i), "cursor.com"));
+            cursorHelper.syncToSharedStorage(ProviderID::cursor);
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        claudeJar->setCookie(cookie("a" + std::to_string(i), "claude.ai"));
+        helper.syncToSharedStorage(ProviderID::claude);
+    }
+    other.join();
+    const auto names = namesOf(CookiesFile::read(file));
+    EXPECT_TRUE(names.contains("a99") && names.contains("c99") && names.contains("keep"));
+    EXPECT_EQ(names.size(), 203u);
+    EXPECT_TRUE(fs::exists(file.string() + ".lock"));
+}
+
+}  // namespace
+}  // namespace tallyglass

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/SessionAuthSite.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class QProcess;
+
+namespace tallyglass {
+
+class CookieStore;
+
+// How a SessionAuthWindow reaches the helper and the cookie store; tests replace them.
+// (Outside the class: GCC cannot use a nested struct's member initialisers in a default
+// argument of the enclosing class, GCC bug 88165.)
+struct SessionAuthWindowOptions {
+    // The helper executable; empty: tallyglass-signin next to this program.
+    QString helperPath{};
+    // The pause between the helper's exit and the callback.
+    std::chrono::milliseconds closeDelay{1500};
+    // The store re-read after the helper exits; null: CookieStore::shared().
+    CookieStore* cookies = nullptr;
+};
+
+// One service's sign-in window, as the tray program sees it. The browser itself runs in
+// the helper executable tallyglass-signin (the tray never loads the web engine), which
+// mirrors the browser's cookies into cookies.txt and exits when its window closes. This
+// object starts that helper, asks a running one to raise its window, and turns the
+// helper's exit into the close sequence: wait, re-read cookies.txt, run the callback.
+//
+// Main thread only. Kept alive and reused by SignInWindows; one helper at a time.
+class SessionAuthWindow : public QObject {
+    Q_OBJECT
+
+public:
+    using Site = SessionAuthSite;
+
+    using Options = SessionAuthWindowOptions;
+
+    explicit SessionAuthWindow(Site site, Options options = {}, QObject* parent = nullptr);
+    ~SessionAuthWindow() override;
+
+    SessionAuthWindow(const SessionAuthWindow&) = delete;
+    SessionAuthWindow& operator=(const SessionAuthWindow&) = delete;
+
+    const Site& site() const { return site_; }
+    // True from open() until the close sequence has run.
+    bool isOpen() const { return helper_ != nullptr; }
+    bool isClosing() const { return isClosing_; }
+
+    // Shows the window: starts the helper, or, while one runs, asks it to raise its window
+    // (the callback given first stays; this one is dropped). During the close sequence the
+    // window is already gone and the call does nothing.
+    void open(std::function<void()> refreshOnClose = {});
+
+    // tallyglass-signin next to this program.
+    static QString defaultHelperPath();
+    // Runs `helper --clear <service>` without waiting: the helper deletes the service's
+    // session cookies from its browser profile. `done` (optional) runs on the main thread
+    // with whether the helper succeeded.
+    static void clearProfile(ProviderID provider, QString helperPath = {},
+                             std::function<void(bool succeeded)> done = {});
+
+signals:
+    // After the callback, when the object is ready for the next open().
+    void closed();
+
+private:
+    // The helper is gone (exit, crash or failure to start): start the close sequence,
+    // once however often this is reached.
+    void helperEnded();
+    void finishClose(std::function<void()> callback);
+
+    const Site site_;
+    const Options options_;
+    QProcess* helper_ = nullptr;
+    std::function<void()> refreshHandler_;
+    bool isClosing_ = false;
+};
+
+}  // namespace tallyglass

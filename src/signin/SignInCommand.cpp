@@ -1,0 +1,87 @@
+#include "signin/SignInCommand.h"
+
+#include "signin/ProfileCookieDatabase.h"
+#include "signin/SignInPaths.h"
+#include "signin/SignInSession.h"
+#include "signin/StdinCommands.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <iostream>
+
+#include <unistd.h>
+
+namespace tallyglass {
+namespace {
+
+constexpr const char* usage =
+    "usage: tallyglass-signin <service>\n"
+    "       tallyglass-signin --clear <service>\n"
+    "where <service> is claude, cursor or openai\n";
+
+std::optional<ProviderID> webSessionService(const std::string& name) {
+    const auto provider = providerIDFromRawValue(name);
+    if (!provider || *provider == ProviderID::copilot) return std::nullopt;
+    return provider;
+}
+
+int clearProfile(ProviderID provider) {
+    const SignInPaths paths = SignInPaths::forProvider(provider);
+    if (!ProfileCookieDatabase::clearSession(paths.cookieDatabase(), provider)) {
+        std::cerr << "tallyglass-signin: cannot remove the " << rawValue(provider)
+                  << " session from the browser's cookie database " << paths.cookieDatabase() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int showWindow(ProviderID provider, char* programName) {
+    // The web engine refuses to run as root inside its sandbox.
+    if (::geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) {
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        std::cerr << "tallyglass-signin: running as root, so the browser runs without its sandbox\n";
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Only the program name: the web engine reads browser switches from the arguments.
+    int argc = 1;
+    char* argv[] = {programName, nullptr};
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tallyglass-signin"));
+
+    SignInSession session(provider, SignInPaths::forProvider(provider));
+    StdinCommands commands;
+    QObject::connect(&commands, &StdinCommands::command, &session, [&session](const QString& line) {
+        if (line == QLatin1String("raise")) session.bringToFront();
+        if (line == QLatin1String("close")) session.close();
+    });
+    QObject::connect(&session, &SignInSession::finished, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    session.start();
+    return QApplication::exec();
+}
+
+}  // namespace
+
+std::optional<SignInRequest> parseSignInArguments(const std::vector<std::string>& arguments) {
+    if (arguments.size() == 1) {
+        if (const auto provider = webSessionService(arguments[0])) return SignInRequest{*provider, false};
+    }
+    if (arguments.size() == 2 && arguments[0] == "--clear") {
+        if (const auto provider = webSessionService(arguments[1])) return SignInRequest{*provider, true};
+    }
+    return std::nullopt;
+}
+
+int runSignInCommand(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    const auto request = parseSignInArguments(arguments);
+    if (!request) {
+        std::cerr << usage;
+        return 2;
+    }
+    if (request->clear) return clearProfile(request->provider);
+    return showWindow(request->provider, argv[0]);
+}
+
+}  // namespace tallyglass

@@ -1,0 +1,188 @@
+#include "app/SessionAuthWindow.h"
+#include "app/SignInWindows.h"
+#include "auth/CookieStore.h"
+#include "auth/CookiesFile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+namespace tallyglass {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Runs the event loop until `done` holds (false after the generous limit).
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 15000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// Runs the event loop for a moment, so that late reports arrive.
+void pump() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+}
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A stand-in for tallyglass-signin: a shell script that logs its arguments and the lines
+// it reads to $FAKE_HELPER_LOG, then does what `body` says.
+class FakeHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "signin-fake-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        log = dir / "log";
+        cookiesFile = dir / "cookies.txt";
+        ::setenv("FAKE_HELPER_LOG", log.c_str(), 1);
+        ::setenv("FAKE_HELPER_COOKIES", cookiesFile.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    QString helper(const std::string& body) {
+        const fs::path script = dir / "helper.sh";
+        std::ofstream(script) << "#!/bin/sh\necho \"start $*\" >> \"$FAKE_HELPER_LOG\"\n" << body << '\n';
+        ::chmod(script.c_str(), 0700);
+        return QString::fromStdString(script.string());
+    }
+
+    SessionAuthWindow::Options options(QString helperPath) {
+        SessionAuthWindow::Options o;
+        o.helperPath = std::move(helperPath);
+        o.closeDelay = 50ms;
+        o.cookies = &store;
+        return o;
+    }
+
+    fs::path dir, log, cookiesFile;
+    CookieStore store{fs::temp_directory_path() / "never-written" / "cookies.txt", nullptr};
+};
+
+TEST(SessionAuthSiteTest, SignInPagePerService) {
+    EXPECT_EQ(SessionAuthWindow::Site::forProvider(ProviderID::claude)->signInURL, "https://claude.ai/settings/usage");
+    EXPECT_EQ(SessionAuthWindow::Site::forProvider(ProviderID::cursor)->signInURL, "https://cursor.com/dashboard");
+    EXPECT_EQ(SessionAuthWindow::Site::forProvider(ProviderID::openai)->signInURL,
+              "https://chatgpt.com/#settings/Account");
+    EXPECT_EQ(SessionAuthWindow::Site::forProvider(ProviderID::copilot), std::nullopt);
+
+    SignInWindows windows;
+    bool called = false;
+    windows.present(ProviderID::copilot, [&] { called = true; });
+    EXPECT_EQ(windows.window(ProviderID::copilot), nullptr);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(FakeHelperTest, OpenTwiceRaisesTheRunningHelperAndKeepsTheFirstCallback) {
+    // The helper writes the session to cookies.txt as its window closes; "raise" closes
+    // this one so the test can see the whole cycle.
+    const QString path = helper(
+        "while read line; do echo \"read $line\" >> \"$FAKE_HELPER_LOG\"; [ \"$line\" = raise ] && break; done\n"
+        "printf 'claude.ai\\tFALSE\\t/\\tTRUE\\t0\\tsessionKey\\tsk\\n' > \"$FAKE_HELPER_COOKIES\"");
+    CookieStore cookies(cookiesFile, nullptr);
+    auto o = options(path);
+    o.cookies = &cookies;
+    SignInWindows windows(o);
+
+    int first = 0, second = 0;
+    windows.present(ProviderID::openai, [&] {
+        ++first;
+        // The store was re-read before the callback: the refresh sees the new session.
+        EXPECT_EQ(cookies.cookieHeader("https://claude.ai/"), "sessionKey=sk");
+    });
+    SessionAuthWindow* window = windows.window(ProviderID::openai);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isOpen());
+    ASSERT_TRUE(waitFor([&] { return readText(log) == "start openai\n"; }));
+    windows.present(ProviderID::openai, [&] { ++second; });
+    EXPECT_EQ(windows.window(ProviderID::openai), window);
+
+    ASSERT_TRUE(waitFor([&] { return first > 0; }));
+    ASSERT_TRUE(waitFor([&] { return !window->isOpen(); }));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(readText(log), "start openai\nread raise\n");
+
+    // The same object serves the next sign-in with a fresh helper and the new callback.
+    windows.present(ProviderID::openai, [&] { ++second; });
+    ASSERT_TRUE(waitFor([&] { return readText(log).ends_with("start openai\n"); }));
+    window->open();  // raises it
+    ASSERT_TRUE(waitFor([&] { return second == 1; }));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(readText(log), "start openai\nread raise\nstart openai\nread raise\n");
+}
+
+TEST_F(FakeHelperTest, HelperThatCrashesOrNeverStartsStillEndsInOneCloseSequence) {
+    const std::vector<Cookie> saved{Cookie{"sessionKey", "sk", ".claude.ai", "/", true, true, {}}};
+    ASSERT_TRUE(CookiesFile::write(cookiesFile, saved));
+    CookieStore cookies(cookiesFile, nullptr);
+
+    struct Case {
+        const char* name;
+        QString helperPath;
+    };
+    const Case cases[] = {
+        // A crash reports both an error and an exit: the close sequence must still run once.
+        {"crash", helper("kill -SEGV $$")},
+        {"missing", QString::fromStdString((dir / "no-such-helper").string())},
+    };
+    for (const Case& c : cases) {
+        auto o = options(c.helperPath);
+        o.cookies = &cookies;
+        SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::claude), o);
+        int calls = 0, closes = 0;
+        QObject::connect(&window, &SessionAuthWindow::closed, [&] { ++closes; });
+        window.open([&] { ++calls; });
+        ASSERT_TRUE(waitFor([&] { return closes > 0; })) << c.name;
+        // Let any second report arrive before counting.
+        pump();
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_EQ(closes, 1) << c.name;
+        EXPECT_FALSE(window.isOpen()) << c.name;
+        EXPECT_EQ(CookiesFile::read(cookiesFile), saved) << c.name;
+        EXPECT_EQ(*cookies.sharedCookies(), saved) << c.name;
+    }
+}
+
+TEST_F(FakeHelperTest, ClearProfileRunsTheHelpersWindowlessModeInTheBackground) {
+    SignInWindows windows(options(helper("exit 0")));
+    std::optional<bool> result;
+    windows.clearProfile(ProviderID::cursor, [&](bool succeeded) { result = succeeded; });
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(readText(log), "start --clear cursor\n");
+
+    bool copilotCleared = false;
+    windows.clearProfile(ProviderID::copilot, [&](bool) { copilotCleared = true; });
+    SessionAuthWindow::clearProfile(ProviderID::claude, helper("exit 3"), [&](bool succeeded) { result = succeeded; });
+    ASSERT_TRUE(waitFor([&] { return result == false; }));
+    EXPECT_FALSE(copilotCleared);
+}
+
+}  // namespace
+}  // namespace tallyglass

@@ -1,0 +1,142 @@
+// The real helper against a page on a loopback server: the web engine sets the cookies,
+// the session mirrors them into cookies.txt, the profile keeps them for the next run, and
+// the windowless clearing removes the service's session from the profile.
+
+#include "auth/CookiesFile.h"
+#include "signin/ProfileCookieDatabase.h"
+#include "signin/SignInCommand.h"
+#include "signin/SignInPaths.h"
+#include "signin/SignInSession.h"
+#include "signin/SignInWindow.h"
+#include "support/LoopbackServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkCookie>
+#include <QThread>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+namespace tallyglass {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the event loop until `done` holds or `limitMs` passes; the web engine starts slowly.
+bool waitFor(const std::function<bool()>& done, int limitMs = 90000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+std::set<std::string> names(const std::vector<Cookie>& cookies) {
+    std::set<std::string> out;
+    for (const Cookie& c : cookies) out.insert(c.name);
+    return out;
+}
+
+const test::Reply page(std::vector<std::pair<std::string, std::string>> headers = {}) {
+    return test::Reply{.status = 200,
+                       .body = "<html><body><h1>Welcome</h1></body></html>",
+                       .contentType = "text/html",
+                       .headers = std::move(headers),
+                       .delay = {},
+                       .neverAnswer = false,
+                       .streamedBytes = 0};
+}
+
+class SignInSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "signin-session-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        paths = SignInPaths::forProvider(ProviderID::claude);
+        ASSERT_EQ(paths.profileFolder, dir / "tallyglass" / "webengine" / "claude");
+        ASSERT_EQ(paths.cookiesFile, dir / "tallyglass" / "cookies.txt");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // One sign-in window from start to close; `whileOpen` runs once the page has loaded.
+    void runSession(const std::string& url, const std::function<void(SignInSession&)>& whileOpen = {}) {
+        SignInSession session(ProviderID::claude, paths, QUrl(QString::fromStdString(url)));
+        std::optional<bool> loaded;
+        bool finished = false;
+        QObject::connect(&session, &SignInSession::pageLoaded, [&](bool ok) { loaded = ok; });
+        QObject::connect(&session, &SignInSession::finished, [&] { finished = true; });
+        session.start();
+        ASSERT_TRUE(waitFor([&] { return loaded.has_value(); })) << "the page never loaded";
+        EXPECT_TRUE(*loaded);
+        EXPECT_EQ(session.window()->windowTitle().toStdString(), "Claude \u2014 Sign In");
+        if (whileOpen) whileOpen(session);
+        session.close();
+        ASSERT_TRUE(waitFor([&] { return finished; })) << "the session never finished";
+        EXPECT_EQ(session.profile(), nullptr);
+    }
+
+    fs::path dir;
+    SignInPaths paths;
+};
+
+TEST_F(SignInSessionTest, MirrorsTheProfileAcrossRunsAndClearingRemovesTheSession) {
+    test::LoopbackServer server;
+    server.reply("/signin", page({{"Set-Cookie", "sid=abc; Path=/"}, {"Set-Cookie", "pref=dark; Max-Age=3600; Path=/"}}));
+    server.reply("/plain", page());
+    // cookies.txt already holds the Cursor session (another profile's) and a Claude cookie
+    // this profile no longer has.
+    ASSERT_TRUE(CookiesFile::write(paths.cookiesFile, {Cookie{"token", "t", "cursor.com", "/", true, true, {}},
+                                                      Cookie{"stale", "s", ".claude.ai", "/", true, true, {}}}));
+
+    // First run: the page sets two cookies; later the service's own session cookie arrives.
+    runSession(server.url("/signin"), [&](SignInSession& session) {
+        // The first change is copied at once, while the window is still open.
+        ASSERT_TRUE(waitFor([&] { return names(CookiesFile::read(paths.cookiesFile)).contains("sid"); }));
+        // Past the 2-second rule, a later change is copied at once too.
+        waitFor([] { return false; }, 2100);
+        QNetworkCookie sessionKey("sessionKey", "sk");
+        sessionKey.setDomain(".claude.ai");
+        sessionKey.setPath("/");
+        session.profile()->cookieStore()->setCookie(sessionKey, QUrl("https://claude.ai/"));
+        EXPECT_TRUE(waitFor([&] { return names(CookiesFile::read(paths.cookiesFile)).contains("sessionKey"); }));
+    });
+    EXPECT_EQ(names(CookiesFile::read(paths.cookiesFile)),
+              (std::set<std::string>{"token", "sid", "pref", "sessionKey"}));
+    // The engine finishes writing its database on its own threads after the profile is gone
+    // (in the helper, before the process exits).
+    const std::set<std::string> expected{"sid", "pref", "sessionKey"};
+    EXPECT_TRUE(waitFor([&] { return names(ProfileCookieDatabase::read(paths.cookieDatabase()).value_or(std::vector<Cookie>{})) == expected; }, 30000))
+        << "the profile never stored its cookies";
+
+    // Second run: nothing changes, yet the stored session reaches cookies.txt.
+    fs::remove(paths.cookiesFile);
+    runSession(server.url("/plain"));
+    EXPECT_EQ(names(CookiesFile::read(paths.cookiesFile)), (std::set<std::string>{"sid", "pref", "sessionKey"}));
+    // The profile presents the program's one browser identity.
+    ASSERT_FALSE(server.requests("/plain").empty());
+    EXPECT_NE(server.requests("/plain").back().header("User-Agent").value_or("").find("Chrome/"), std::string::npos);
+
+    // A disconnect clears the Claude session from the profile, nothing else.
+    char program[] = "tallyglass-signin";
+    char clear[] = "--clear";
+    char claude[] = "claude";
+    char* argv[] = {program, clear, claude, nullptr};
+    EXPECT_EQ(runSignInCommand(3, argv), 0);
+    EXPECT_EQ(names(*ProfileCookieDatabase::read(paths.cookieDatabase())), (std::set<std::string>{"sid", "pref"}));
+    fs::remove(paths.cookiesFile);
+    runSession(server.url("/plain"));
+    EXPECT_EQ(names(CookiesFile::read(paths.cookiesFile)), (std::set<std::string>{"sid", "pref"}));
+}
+
+}  // namespace
+}  // namespace tallyglass

@@ -1,0 +1,18 @@
+// The web engine needs its application object before any test runs, created once on the
+// main thread, without a display and (as root here) without its sandbox.
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    return RUN_ALL_TESTS();
+}
