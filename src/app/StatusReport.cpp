@@ -1,13 +1,27 @@
 #include "app/StatusReport.h"
 
-#include "app/WindowTone.h"
 #include "model/DateTexts.h"
 #include "model/StatusSummary.h"
+#include "model/WindowTone.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tallyglass::StatusReport {
+namespace {
+
+// The status-bar class names: a muted window reads as normal.
+std::string_view cssClass(WindowTone tone) {
+    switch (tone) {
+    case WindowTone::muted:
+    case WindowTone::accent: return "normal";
+    case WindowTone::warning: return "warning";
+    case WindowTone::critical: return "critical";
+    }
+    return "normal";
+}
+
+}  // namespace
 
 std::optional<PressingWindow> pressingWindow(const std::map<ProviderID, ProviderStatus>& statuses) {
     std::optional<PressingWindow> pressing;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ui/ChipFlowChip.h"
+
+namespace tallyglass {
+
+// Forward-declared: moc of Qt 6.4 cannot parse the C++20 concepts the model headers use.
+struct ProviderCapability;
+
+// A feature of the account: its symbol and label in the accent colours, dimmed when the
+// account does not have the feature.
+class CapabilityChip : public ChipFlowChip {
+    Q_OBJECT
+
+public:
+    explicit CapabilityChip(const ProviderCapability& capability, QWidget* parent = nullptr);
+
+    Colours colours(const ThemeTokens& t) const override;
+};
+
+}  // namespace tallyglass

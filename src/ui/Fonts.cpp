@@ -1,0 +1,84 @@
+#include "ui/Fonts.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+// Resources of a static library are registered by name, outside any namespace.
+static void initFontResources() {
+    Q_INIT_RESOURCE(ui_fonts);
+}
+
+namespace tallyglass::Fonts {
+
+namespace {
+
+bool loaded = false;
+
+void setSize(QFont& font, qreal pixelSize) {
+    const qreal rounded = std::round(pixelSize);
+    // NaN, zero and negative sizes draw at 1 px instead of leaving Qt's default size.
+    font.setPixelSize(rounded >= 1 ? static_cast<int>(std::min<qreal>(rounded, 4096)) : 1);
+}
+
+}  // namespace
+
+void ensureLoaded() {
+    static bool attempted = false;
+    // The font database needs a GUI application object; without one try again later.
+    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (attempted || !gui) return;
+    attempted = true;
+    initFontResources();
+    static const char* const files[] = {
+        ":/fonts/Inter-Regular.otf",         ":/fonts/Inter-Medium.otf",
+        ":/fonts/Inter-SemiBold.otf",        ":/fonts/Inter-Bold.otf",
+        ":/fonts/MaterialIcons-Regular.ttf",
+    };
+    bool all = true;
+    for (const char* file : files) {
+        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
+            qWarning("Could not load the embedded font %s", file);
+            all = false;
+        }
+    }
+    loaded = all;
+}
+
+bool isLoaded() {
+    ensureLoaded();
+    return loaded;
+}
+
+QFont inter(qreal pixelSize, QFont::Weight weight) {
+    ensureLoaded();
+    QFont font(QString::fromLatin1(interFamily));
+    font.setWeight(weight);
+    font.setStyleHint(QFont::SansSerif);
+    setSize(font, pixelSize);
+    return font;
+}
+
+QFont symbols(qreal pixelSize) {
+    ensureLoaded();
+    QFont font(QString::fromLatin1(symbolFamily));
+    font.setWeight(QFont::Normal);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    setSize(font, pixelSize);
+    return font;
+}
+
+QFont monospaced(qreal pixelSize, QFont::Weight weight) {
+    ensureLoaded();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!QFontInfo(font).fixedPitch()) font = QFont(QString::fromLatin1(interFamily));
+    font.setWeight(weight);
+    setSize(font, pixelSize);
+    return font;
+}
+
+}  // namespace tallyglass::Fonts

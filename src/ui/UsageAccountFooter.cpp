@@ -1,0 +1,50 @@
+#include "ui/UsageAccountFooter.h"
+
+#include "model/ProviderSnapshot.h"
+
+#include "ui/Fonts.h"
+#include "ui/UsageAccountFooterLabel.h"
+#include "ui/UsageAccountFooterLink.h"
+#include "ui/UsageAccountFooterText.h"
+#include "ui/UsageDetailsViewText.h"
+
+#include <QDesktopServices>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace tallyglass {
+
+namespace {
+UsageDetailsViewText* footerLine(const std::string& text, QWidget* parent) {
+    auto* line = new UsageDetailsViewText(QString::fromStdString(text), Fonts::inter(10),
+                                          {&ThemeTokens::ink, 0.34}, parent);
+    line->setWordWrap(true);
+    return line;
+}
+}  // namespace
+
+UsageAccountFooter::UsageAccountFooter(const ProviderSnapshot& snapshot, QWidget* parent)
+    : QWidget(parent), openURL_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 6, 0, 0);
+    stack->setSpacing(5);
+
+    if (auto cycle = UsageAccountFooterText::cycleLine(snapshot)) stack->addWidget(footerLine(*cycle, this));
+    if (snapshot.accountLabel) {
+        stack->addWidget(new UsageAccountFooterLabel(QString::fromStdString(*snapshot.accountLabel), this));
+    }
+    stack->addWidget(footerLine(UsageAccountFooterText::updatedLine(snapshot), this));
+
+    stack->addSpacing(3);
+    auto* link = new UsageAccountFooterLink(QStringLiteral("arrow.up.right"), QString::fromUtf8(linkText), this);
+    stack->addWidget(link, 0, Qt::AlignLeft);
+    const QUrl dashboard(QString::fromStdString(dashboardURL(snapshot.provider)));
+    connect(link, &QAbstractButton::clicked, this, [this, dashboard] {
+        if (openURL_) openURL_(dashboard);
+    });
+}
+
+void UsageAccountFooter::setOpenURL(OpenURL openURL) { openURL_ = std::move(openURL); }
+
+}  // namespace tallyglass

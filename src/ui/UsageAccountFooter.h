@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+namespace tallyglass {
+
+// Forward-declared: moc of Qt 6.4 cannot parse the C++20 concepts the model headers use.
+struct ProviderSnapshot;
+
+// Below the quota cards: the billing cycle, the signed-in account (selectable), when the
+// snapshot was fetched, and a link to the service's own usage page.
+class UsageAccountFooter : public QWidget {
+    Q_OBJECT
+
+public:
+    // Opens a web address in the user's browser; QDesktopServices::openUrl unless replaced.
+    using OpenURL = std::function<void(const QUrl&)>;
+
+    explicit UsageAccountFooter(const ProviderSnapshot& snapshot, QWidget* parent = nullptr);
+
+    void setOpenURL(OpenURL openURL);
+
+    static constexpr const char* linkText = "View account usage";
+
+private:
+    OpenURL openURL_;
+};
+
+}  // namespace tallyglass

@@ -1,0 +1,44 @@
+#include "ui/UsageDetailsViewSection.h"
+
+#include "model/UsageSection.h"
+
+#include "ui/Fonts.h"
+#include "ui/ThemeScope.h"
+#include "ui/UsageDetailsViewRow.h"
+#include "ui/UsageDetailsViewText.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace tallyglass {
+
+UsageDetailsViewSection::UsageDetailsViewSection(const UsageSection& section, QWidget* parent)
+    : QWidget(parent) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(14, 14, 14, 14);
+    stack->setSpacing(10);
+
+    stack->addWidget(new UsageDetailsViewText(QString::fromStdString(section.title),
+                                              Fonts::inter(12, QFont::DemiBold), {&ThemeTokens::ink, 1},
+                                              this));
+    if (section.subtitle) {
+        auto* subtitle = new UsageDetailsViewText(QString::fromStdString(*section.subtitle), Fonts::inter(10),
+                                                  {&ThemeTokens::ink, 0.34}, this);
+        subtitle->setWordWrap(true);
+        stack->addWidget(subtitle);
+    }
+    for (const UsageStat& stat : section.rows) stack->addWidget(new UsageDetailsViewRow(stat, this));
+    setAccessibleName(QString::fromStdString(section.title));
+}
+
+void UsageDetailsViewSection::paintEvent(QPaintEvent*) {
+    const ThemeTokens& t = ThemeScope::tokensFor(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), 14, 14);
+    painter.fillPath(card, withOpacity(t.ink, 0.035));
+}
+
+}  // namespace tallyglass

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tallyglass {
+
+// Forward-declared: moc of Qt 6.4 cannot parse the C++20 concepts the model headers use.
+struct UsageSection;
+
+// One details table as a card: title, optional subtitle, then its rows, padded 14 on a
+// faint rounded panel without border.
+class UsageDetailsViewSection : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit UsageDetailsViewSection(const UsageSection& section, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace tallyglass
