@@ -102,8 +102,10 @@ std::vector<QuotaWindow> CopilotProvider::makeWindows(const CopilotUserResponse&
         order.emplace_back(std::string(known.key), std::string(known.label));
     }
     for (const auto& [key, quota] : quotas) {
+        // The binding is captured through a name of its own: clang before 16 cannot
+        // capture a structured binding.
         const bool isKnown = std::any_of(ordering.begin(), ordering.end(),
-                                         [&key](const KnownQuota& known) { return known.key == key; });
+                                         [&name = key](const KnownQuota& known) { return known.key == name; });
         if (!isKnown) order.emplace_back(key, CopilotLabels::titled(key));
     }
 

@@ -1,0 +1,93 @@
+// The benchmark table. Each suite contributes rows; a new measurement is one more
+// entry in `suites` below.
+//
+//   tallyglass_bench [--only NAME] [--delay-ms N] [--repeats N] [--print-snapshot SERVICE]
+
+#include "BenchTable.h"
+#include "RefreshLatencyBench.h"
+
+#include "support/TestDataHome.h"
+
+#include "model/ProviderID.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace tallyglass;
+using namespace tallyglass::bench;
+
+struct Options {
+    std::string only;
+    RefreshLatencyOptions refresh;
+    std::optional<ProviderID> printSnapshot;
+};
+
+struct Suite {
+    std::string_view name;
+    std::function<std::vector<BenchRow>(const Options&, std::map<ProviderID, ProviderSnapshot>&)> rows;
+};
+
+const std::vector<Suite> suites = {
+    {"refresh", [](const Options& o, auto& snapshots) { return refreshLatencyRows(o.refresh, snapshots); }},
+};
+
+int usage() {
+    std::cerr << "usage: tallyglass_bench [--only SUITE] [--delay-ms N] [--repeats N] "
+                 "[--print-snapshot claude|copilot|cursor|openai]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (value == nullptr) return usage();
+        ++i;
+        if (arg == "--only") {
+            options.only = value;
+        } else if (arg == "--delay-ms" && std::atoi(value) > 0) {
+            options.refresh.delay = std::chrono::milliseconds(std::atoi(value));
+        } else if (arg == "--repeats" && std::atoi(value) > 0) {
+            options.refresh.repeats = std::atoi(value);
+        } else if (arg == "--print-snapshot" && providerIDFromRawValue(value)) {
+            options.printSnapshot = providerIDFromRawValue(value);
+        } else {
+            return usage();
+        }
+    }
+
+    // Cookies and captures go to a throwaway folder, never the user's.
+    test::testDataHome();
+
+    std::vector<BenchRow> rows;
+    std::map<ProviderID, ProviderSnapshot> snapshots;
+    for (const Suite& suite : suites) {
+        if (!options.only.empty() && suite.name != options.only) continue;
+        for (BenchRow& row : suite.rows(options, snapshots)) rows.push_back(std::move(row));
+    }
+    printTable(std::cout, rows);
+
+    if (options.printSnapshot) {
+        const auto found = snapshots.find(*options.printSnapshot);
+        if (found == snapshots.end()) {
+            std::cerr << "no snapshot of " << rawValue(*options.printSnapshot) << " was taken\n";
+            return 1;
+        }
+        std::cout << "\n" << nlohmann::json::parse(found->second.toJSONText()).dump(2) << "\n";
+    }
+    bool allMet = true;
+    for (const BenchRow& row : rows) allMet = allMet && row.meetsGoal();
+    return allMet ? 0 : 1;
+}

@@ -1,0 +1,180 @@
+#include "RefreshLatencyBench.h"
+
+#include "support/LoopbackServer.h"
+
+#include "auth/CookieStore.h"
+#include "auth/CookiesFile.h"
+#include "auth/KeychainStore.h"
+#include "model/ProviderError.h"
+#include "providers/claude/ClaudeProvider.h"
+#include "providers/copilot/CopilotProvider.h"
+#include "providers/cursor/CursorProvider.h"
+#include "providers/openai/AccessTokenCache.h"
+#include "providers/openai/OpenAIProvider.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace tallyglass::bench {
+namespace {
+
+using test::LoopbackServer;
+using test::Reply;
+
+std::string fixture(const std::string& name) {
+    std::ifstream file(std::string(TALLYGLASS_FIXTURES) + "/" + name, std::ios::binary);
+    if (!file) throw std::runtime_error("missing fixture " + name);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct Route {
+    std::string path;
+    std::string fixture;
+};
+
+// One service's measurement: its routes, the round trips that cannot overlap, and how to
+// build its adapter against the server's origin.
+struct Service {
+    std::string name;
+    std::vector<Route> routes;
+    int sequentialRoundTrips = 1;
+    std::function<std::unique_ptr<UsageProviderBox>(const std::string& origin)> adapter;
+    // Runs before every refresh (the ChatGPT token cache must start cold).
+    std::function<void()> beforeEach = [] {};
+    // Runs once before the server starts; a thrown text fails the row.
+    std::function<void(const std::string& origin)> prepare = [](const std::string&) {};
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+BenchRow measure(const Service& service, const RefreshLatencyOptions& options,
+                 std::map<ProviderID, ProviderSnapshot>& snapshots) {
+    BenchRow row;
+    row.name = "refresh " + service.name;
+    row.goal = options.goal;
+    row.unit = "×";
+    row.detail = "median of " + std::to_string(options.repeats) + ", " +
+                 std::to_string(service.sequentialRoundTrips) + " round trip" +
+                 (service.sequentialRoundTrips == 1 ? "" : "s") + " of " +
+                 std::to_string(options.delay.count()) + " ms";
+    try {
+        LoopbackServer server;
+        for (const Route& route : service.routes) {
+            server.reply(route.path, Reply{.status = 200, .body = fixture(route.fixture),
+                                           .contentType = "application/json", .headers = {},
+                                           .delay = options.delay, .neverAnswer = false,
+                                           .streamedBytes = 0});
+        }
+        service.prepare(server.url());
+        const std::unique_ptr<UsageProviderBox> adapter = service.adapter(server.url());
+
+        std::vector<double> seconds;
+        for (int run = 0; run <= options.repeats; ++run) {
+            service.beforeEach();
+            const auto started = std::chrono::steady_clock::now();
+            ProviderSnapshot snapshot = adapter->fetchSnapshot({});
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+            if (run > 0) seconds.push_back(took.count());  // the first one warms up
+            snapshots[snapshot.provider] = std::move(snapshot);
+        }
+        const double ideal = std::chrono::duration<double>(options.delay).count() * service.sequentialRoundTrips;
+        row.figure = median(seconds) / ideal;
+    } catch (const std::exception& error) {
+        row.failure = error.what();
+    }
+    return row;
+}
+
+std::vector<Service> services() {
+    std::vector<Service> list;
+    const auto add = [&list](std::string name, std::vector<Route> routes, int roundTrips,
+                             std::function<std::unique_ptr<UsageProviderBox>(const std::string&)> adapter)
+        -> Service& {
+        Service service;
+        service.name = std::move(name);
+        service.routes = std::move(routes);
+        service.sequentialRoundTrips = roundTrips;
+        service.adapter = std::move(adapter);
+        list.push_back(std::move(service));
+        return list.back();
+    };
+
+    // The organization comes from the "lastActiveOrg" cookie, so the usage and its four
+    // extras all start at once: one round trip. (The resets request shares the usage path.)
+    const std::string org = "4f1c9c2e-bench";
+    const std::string orgPath = "/api/organizations/" + org;
+    add("Claude",
+        {{orgPath + "/usage", "claude/usage-limits.json"},
+         {"/api/organizations", "claude/organizations.json"},
+         {orgPath + "/prepaid/credits", "claude/prepaid-credits.json"},
+         {orgPath + "/overage_spend_limit", "claude/overage-spend-limit.json"}},
+        1, [](const std::string& origin) { return std::make_unique<ClaudeProvider>(origin); })
+        .prepare = [org](const std::string&) {
+            Cookie cookie;
+            cookie.domain = "127.0.0.1";
+            cookie.path = "/";
+            cookie.name = "lastActiveOrg";
+            cookie.value = org;
+            if (!CookiesFile::write(CookieStore::defaultCookiesFile(), {cookie})) {
+                throw std::runtime_error("cannot write the organization cookie");
+            }
+            CookieStore::shared().reload();
+        };
+
+    // The token from the keyring, then one request.
+    add("Copilot", {{"/copilot_internal/user", "copilot/user_business.json"}}, 1,
+        [](const std::string& origin) { return std::make_unique<CopilotProvider>(origin); })
+        .prepare = [](const std::string&) {
+            // Only ever in the private keyring of the test session: never replace a
+            // user's own token with a throwaway one.
+            if (std::getenv("TALLYGLASS_TEST_SESSION") == nullptr) {
+                throw std::runtime_error("needs a throwaway token: run inside scripts/test-session");
+            }
+            KeychainStore::save(std::string(CopilotProvider::tokenKey), "ghp_benchThrowawayToken0000");
+        };
+
+    // The session's access token first (the cache starts cold every time), then the four
+    // backend requests together.
+    add("ChatGPT",
+        {{"/api/auth/session", "openai/session.json"},
+         {"/backend-api/me", "openai/me.json"},
+         {"/backend-api/accounts/check/v4-2023-04-27", "openai/accounts_check.json"},
+         {"/backend-api/wham/usage", "openai/wham_usage.json"},
+         {"/backend-api/wham/usage/daily-token-usage-breakdown", "openai/daily_usage.json"}},
+        2, [](const std::string& origin) { return std::make_unique<OpenAIProvider>(origin); })
+        .beforeEach = [] { AccessTokenCache::shared().clear(); };
+
+    // The account first (its id is a query item of the usage request), then the rest together.
+    add("Cursor",
+        {{"/api/auth/me", "cursor/me.json"},
+         {"/api/usage-summary", "cursor/usage_summary.json"},
+         {"/api/usage", "cursor/usage.json"},
+         {"/api/auth/stripe", "cursor/stripe.json"},
+         {"/api/dashboard/get-monthly-invoice", "cursor/invoice.json"},
+         {"/api/dashboard/get-hard-limit", "cursor/hard_limit.json"}},
+        2, [](const std::string& origin) { return std::make_unique<CursorProvider>(origin); });
+    return list;
+}
+
+}  // namespace
+
+std::vector<BenchRow> refreshLatencyRows(const RefreshLatencyOptions& options,
+                                         std::map<ProviderID, ProviderSnapshot>& snapshots) {
+    std::vector<BenchRow> rows;
+    for (const Service& service : services()) rows.push_back(measure(service, options, snapshots));
+    return rows;
+}
+
+}  // namespace tallyglass::bench
