@@ -121,6 +121,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
             err << "tallyglass: --render-preview is not available yet in this build.\n";
             return 1;
         case Mode::tray:
+            if (seams.runTray) return seams.runTray(argc, argv);
             err << "tallyglass: the tray program is not built yet. Use --refresh to fetch your usage\n"
                    "or --status to print the cached figures (see --help).\n";
             return 1;

@@ -15,6 +15,9 @@ struct CommandLineSeams {
     std::function<ProviderTable()> makeProviders;
     // Empty: SettingsStore::defaultFile().
     std::optional<std::filesystem::path> settingsFile;
+    // The tray program, run when no headless mode is asked for. Empty: a message that
+    // this build has no tray program, exit status 1.
+    std::function<int(int argc, char** argv)> runTray;
 };
 
 // The program's entry: the headless modes (--refresh, --status, --help, --version).
