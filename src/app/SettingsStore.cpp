@@ -1,5 +1,6 @@
 #include "app/SettingsStore.h"
 
+#include "auth/PrivateFiles.h"
 #include "model/Decoder.h"
 #include "model/DecodingError.h"
 
@@ -30,18 +31,6 @@ struct Contents {
     nlohmann::json object = nlohmann::json::object();
 };
 
-fs::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    std::array<char, 4096> buffer{};
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir) {
-        return found->pw_dir;
-    }
-    return {};
-}
-
 Contents load(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {.state = errno == ENOENT ? FileState::missing : FileState::unreadable};
@@ -67,55 +56,6 @@ Contents load(const fs::path& file) {
     return {.state = FileState::corrupt};
 }
 
-// Creates the missing folders of `dir`, each private to the user.
-bool ensureFolder(const fs::path& dir) {
-    if (dir.empty()) return true;
-    struct stat info {};
-    if (::stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-    if (errno != ENOENT) return false;
-    if (dir.has_parent_path() && dir.parent_path() != dir && !ensureFolder(dir.parent_path())) {
-        return false;
-    }
-    if (::mkdir(dir.c_str(), 0700) == 0) return true;
-    return errno == EEXIST && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(size_t(written));
-    }
-    return true;
-}
-
-bool writeAtomically(const fs::path& file, std::string_view data) {
-    const fs::path dir = file.parent_path();
-    if (!ensureFolder(dir)) return false;
-
-    std::string pattern =
-        ((dir.empty() ? fs::path(".") : dir) / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(pattern.c_str(), file.c_str()) != 0) {
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    // Makes the rename itself durable; a failure here no longer risks the old contents.
-    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
-
 void store(const fs::path& file, const Contents& contents) {
     if (contents.state == FileState::unreadable) return;
     if (contents.state == FileState::corrupt) {
@@ -127,7 +67,7 @@ void store(const fs::path& file, const Contents& contents) {
     }
     // Strings that are not valid UTF-8 are written with replacement characters rather
     // than throwing out of a save.
-    writeAtomically(file, contents.object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    PrivateFiles::writeAtomically(file, contents.object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace
@@ -135,14 +75,7 @@ void store(const fs::path& file, const Contents& contents) {
 SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::filesystem::path SettingsStore::defaultFile() {
-    fs::path configHome;
-    // The XDG rules ignore a relative $XDG_CONFIG_HOME.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && xdg[0] == '/') {
-        configHome = xdg;
-    } else {
-        configHome = homeFolder() / ".config";
-    }
-    return configHome / "tallyglass" / "settings.json";
+    return PrivateFiles::configHome() / "tallyglass" / "settings.json";
 }
 
 std::optional<nlohmann::json> SettingsStore::value(std::string_view key) const {

@@ -2,6 +2,7 @@
 
 #include "auth/CookieIdentity.h"
 #include "auth/CookiesFile.h"
+#include "auth/PrivateFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -42,18 +43,6 @@ bool belongsToAny(const Cookie& cookie, std::span<const std::string_view> domain
                        [&](std::string_view base) { return isDomainOrSubdomain(domain, base); });
 }
 
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    std::array<char, 4096> buffer{};
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir) {
-        return found->pw_dir;
-    }
-    return {};
-}
-
 }  // namespace
 
 CookieStore::CookieStore(std::filesystem::path cookiesFile, std::shared_ptr<BrowserCookieJar> jar)
@@ -67,14 +56,7 @@ CookieStore& CookieStore::shared() {
 }
 
 std::filesystem::path CookieStore::defaultCookiesFile() {
-    std::filesystem::path dataHome;
-    // The XDG rules ignore a relative $XDG_DATA_HOME.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
-        dataHome = xdg;
-    } else {
-        dataHome = homeFolder() / ".local" / "share";
-    }
-    return dataHome / "tallyglass" / "cookies.txt";
+    return PrivateFiles::dataHome() / "tallyglass" / "cookies.txt";
 }
 
 void CookieStore::setBrowserJar(std::shared_ptr<BrowserCookieJar> jar) { jar_ = std::move(jar); }

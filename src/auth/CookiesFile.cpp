@@ -1,5 +1,7 @@
 #include "auth/CookiesFile.h"
 
+#include "auth/PrivateFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
@@ -106,31 +108,6 @@ std::optional<Cookie> parseLine(std::string_view line) {
     return cookie;
 }
 
-// Creates the missing folders of `dir`, each private to the user: cookies are credentials.
-bool ensureFolder(const std::filesystem::path& dir) {
-    if (dir.empty()) return true;
-    struct stat info {};
-    if (::stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-    if (errno != ENOENT) return false;
-    if (dir.has_parent_path() && dir.parent_path() != dir && !ensureFolder(dir.parent_path())) {
-        return false;
-    }
-    if (::mkdir(dir.c_str(), 0700) == 0) return true;
-    return errno == EEXIST && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(size_t(written));
-    }
-    return true;
-}
-
 }  // namespace
 
 bool CookiesFile::isRepresentable(const Cookie& cookie) {
@@ -180,7 +157,7 @@ std::optional<std::vector<Cookie>> CookiesFile::readExisting(const std::filesyst
 }
 
 CookiesFile::Lock::Lock(const std::filesystem::path& file) {
-    if (!ensureFolder(file.parent_path())) return;
+    if (!PrivateFiles::ensureFolder(file.parent_path())) return;
     const std::string lockFile = file.string() + ".lock";
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return;
@@ -220,29 +197,7 @@ std::string CookiesFile::serialize(const std::vector<Cookie>& cookies) {
 }
 
 bool CookiesFile::write(const std::filesystem::path& file, const std::vector<Cookie>& cookies) {
-    const std::filesystem::path dir = file.parent_path();
-    if (!ensureFolder(dir)) return false;
-
-    std::string pattern =
-        (dir.empty() ? std::filesystem::path(".") : dir) / ("." + file.filename().string() + ".XXXXXX");
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-    const std::string temporary = pattern;
-
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, serialize(cookies)) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-
-    // Make the rename itself durable; a failure here no longer risks the old contents.
-    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return PrivateFiles::writeAtomically(file, serialize(cookies));
 }
 
 }  // namespace tallyglass

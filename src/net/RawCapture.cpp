@@ -1,6 +1,7 @@
 #include "net/RawCapture.h"
 
 #include "net/SecretRedaction.h"
+#include "auth/PrivateFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,23 +41,6 @@ void log(const std::string& line) noexcept {
     } catch (...) {
         // Logging is best effort; a failing sink must not turn a capture into a crash.
     }
-}
-
-fs::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    // getpwuid is not thread-safe, but this runs once under the static initialiser of dir().
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
-    return {};
-}
-
-fs::path dataHome() {
-    // The base directory rules ignore a relative XDG_DATA_HOME.
-    if (const char* env = std::getenv("XDG_DATA_HOME"); env != nullptr && env[0] == '/') return env;
-    const fs::path home = homeFolder();
-    if (home.empty()) return {};
-    return home / ".local" / "share";
 }
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
@@ -110,7 +94,7 @@ std::mutex& folderMutex() {
 
 const fs::path& dir() {
     static const fs::path folder = [] {
-        const fs::path base = dataHome();
+        const fs::path base = PrivateFiles::dataHome();
         return base.empty() ? base : base / "tallyglass" / "captures";
     }();
     return folder;

@@ -1,0 +1,91 @@
+#include "auth/PrivateFiles.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tallyglass::PrivateFiles {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path xdgFolder(const char* variable, const char* fallbackUnderHome) {
+    if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
+    const fs::path home = homeFolder();
+    if (home.empty()) return {};
+    return home / fallbackUnderHome;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(size_t(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+fs::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    std::array<char, 4096> buffer{};
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+fs::path dataHome() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+fs::path configHome() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+bool ensureFolder(const fs::path& dir) {
+    if (dir.empty()) return true;
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    if (errno != ENOENT) return false;
+    if (dir.has_parent_path() && dir.parent_path() != dir && !ensureFolder(dir.parent_path())) {
+        return false;
+    }
+    if (::mkdir(dir.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool writeAtomically(const fs::path& file, std::string_view data) {
+    const fs::path dir = file.parent_path();
+    if (!ensureFolder(dir)) return false;
+
+    std::string temporary =
+        ((dir.empty() ? fs::path(".") : dir) / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Makes the rename itself durable; a failure here no longer risks the old contents.
+    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace tallyglass::PrivateFiles

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+// The program's own files on disk: where they live and how they are written. Cookies and
+// settings are the user's private data, so folders are made 0700 and files 0600, and a
+// write never leaves a half-written file in place of the old one.
+namespace tallyglass::PrivateFiles {
+
+// $HOME, else the password database's home folder; empty when neither is known.
+std::filesystem::path homeFolder();
+
+// $XDG_DATA_HOME and $XDG_CONFIG_HOME, else ~/.local/share and ~/.config. The XDG rules
+// ignore a relative value.
+std::filesystem::path dataHome();
+std::filesystem::path configHome();
+
+// Creates the missing folders of `dir`, each with mode 0700; true when `dir` is a folder
+// afterwards (an existing one keeps its mode).
+bool ensureFolder(const std::filesystem::path& dir);
+
+// Replaces `file` with `data`: written to a temporary file beside it (mode 0600), synced,
+// then renamed over it, so a crash or a full disk leaves either the old or the new
+// contents, never a torn file. False when anything failed; the old file is then intact.
+bool writeAtomically(const std::filesystem::path& file, std::string_view data);
+
+}  // namespace tallyglass::PrivateFiles
