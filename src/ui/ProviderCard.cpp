@@ -1,16 +1,204 @@
 #include "ui/ProviderCard.h"
 
 #include "app/AppModel.h"
+#include "model/ProviderStatus.h"
+#include "ui/ErrorBanner.h"
+#include "ui/GitHubTokenEntry.h"
+#include "ui/GitHubTokenPresence.h"
+#include "ui/GitHubTokenSave.h"
+#include "ui/LoadingRows.h"
+#include "ui/ProviderCardIdentity.h"
+#include "ui/ProviderIconTile.h"
+#include "ui/ProviderInvitation.h"
+#include "ui/SnapshotView.h"
+#include "ui/ThemeScope.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <utility>
 
 namespace tallyglass {
 
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
 ProviderCard::ProviderCard(AppModel& model, ProviderID providerID, QWidget* parent)
-    : QWidget(parent), model_(model), providerID_(providerID) {}
+    : ProviderCard(model, providerID, ProviderCardServices::system(), parent) {}
+
+ProviderCard::ProviderCard(AppModel& model, ProviderID providerID, ProviderCardServices services, QWidget* parent)
+    : QWidget(parent), model_(model), providerID_(providerID), services_(std::move(services)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(spacing);
+
+    ProviderActionsMenu::Items items;
+    if (!model_.isPreview()) items = [this] { return actionItems(); };
+    identity_ = new ProviderCardIdentity(providerID_, std::move(items), this);
+    stack_->addWidget(identity_);
+
+    if (providerID_ == ProviderID::copilot && !model_.isPreview()) {
+        presence_ = new GitHubTokenPresence(services_.readSecret, this);
+        connect(presence_, &GitHubTokenPresence::changed, this, &ProviderCard::followModel);
+        presence_->recheck();
+    }
+
+    connect(&model_, &AppModel::statusChanged, this, [this](ProviderID id) {
+        if (id != providerID_) return;
+        if (presence_ != nullptr) presence_->recheck();
+        followModel();
+    });
+    connect(&model_, &AppModel::historyChanged, this, [this] {
+        if (auto* view = qobject_cast<SnapshotView*>(body_)) view->setHistory(model_.history());
+    });
+
+    followModel();
+    followThemeScope();
+}
 
 ProviderCard::~ProviderCard() = default;
 
-int ProviderCard::heightForWidth(int) const { return 200; }
+const ProviderStatus& ProviderCard::status() const {
+    static const ProviderStatus empty;
+    const auto& statuses = model_.statuses();
+    const auto found = statuses.find(providerID_);
+    return found == statuses.end() ? empty : found->second;
+}
 
-QSize ProviderCard::sizeHint() const { return {364, 200}; }
+bool ProviderCard::needsGitHubToken() const {
+    const bool readable = presence_ == nullptr || presence_->mayBeReadable();
+    return tallyglass::needsGitHubToken(providerID_, model_.isPreview(), readable, status());
+}
+
+std::vector<ProviderActionsMenu::Item> ProviderCard::actionItems() const {
+    std::vector<ProviderActionsMenu::Item> items;
+    ProviderCard* self = const_cast<ProviderCard*>(this);
+    items.push_back({QStringLiteral("Open dashboard"), false, [self] {
+                         if (self->services_.openURL) {
+                             self->services_.openURL(QUrl(qs(dashboardURL(self->providerID_))));
+                         }
+                     }});
+    const auto disconnectItem = ProviderActionsMenu::Item{QStringLiteral("Disconnect"), true,
+                                                          [self] { self->disconnectService(); }};
+    if (providerID_ == ProviderID::copilot) {
+        if (presence_ != nullptr && presence_->state() == GitHubTokenPresence::State::readable) {
+            items.push_back(disconnectItem);
+        }
+    } else if (status().snapshot) {
+        items.push_back({QStringLiteral("Reconnect"), false, [self] { self->model_.connect(self->providerID_); }});
+        items.push_back(disconnectItem);
+    }
+    return items;
+}
+
+void ProviderCard::followModel() {
+    const ProviderStatus& current = status();
+    identity_->setPlan(current.snapshot && current.snapshot->plan ? qs(*current.snapshot->plan) : QString());
+    updateBanner(current);
+
+    const ProviderCardBody kind = chooseProviderCardBody(providerID_, current, needsGitHubToken());
+    if (shownBody_ != kind) {
+        replaceBody(kind, current);
+    } else if (auto* view = qobject_cast<SnapshotView*>(body_); view != nullptr && current.snapshot) {
+        view->setSnapshot(*current.snapshot);
+    }
+    updateGeometry();
+}
+
+void ProviderCard::updateBanner(const ProviderStatus& current) {
+    const bool wanted = current.error.has_value();
+    if (banner_ != nullptr && wanted && banner_->message() == qs(*current.error) &&
+        banner_->isStale() == current.snapshot.has_value() && banner_->isAuth() == current.errorIsAuth) {
+        return;
+    }
+    delete banner_;
+    banner_ = nullptr;
+    if (!wanted) return;
+
+    std::function<void()> onConnect;
+    if (providerID_ != ProviderID::copilot) onConnect = [this] { model_.connect(providerID_); };
+    banner_ = new ErrorBanner(qs(*current.error), current.snapshot.has_value(), current.errorIsAuth,
+                              std::move(onConnect), this);
+    stack_->insertWidget(1, banner_);
+    banner_->show();
+}
+
+void ProviderCard::replaceBody(ProviderCardBody kind, const ProviderStatus& current) {
+    delete body_;
+    body_ = makeBody(kind, current);
+    shownBody_ = kind;
+    bodyKind_ = kind;
+    if (body_ != nullptr) {
+        stack_->addWidget(body_);
+        body_->show();  // at once, not on the layout's queued show: the next paint has it
+    }
+}
+
+QWidget* ProviderCard::makeBody(ProviderCardBody kind, const ProviderStatus& current) {
+    switch (kind) {
+        case ProviderCardBody::loadingRows:
+            return new LoadingRows(this);
+        case ProviderCardBody::tokenEntry:
+            return new GitHubTokenEntry([this](std::string token) { saveToken(std::move(token)); },
+                                        services_.openURL, this);
+        case ProviderCardBody::invitation:
+            return new ProviderInvitation(providerID_, [this] { model_.connect(providerID_); }, this);
+        case ProviderCardBody::snapshot:
+            return new SnapshotView(*current.snapshot, model_.history(), services_.openURL, this);
+        case ProviderCardBody::nothing:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void ProviderCard::saveToken(std::string token) {
+    GitHubTokenSave* save = GitHubTokenSave::start(model_, services_.saveSecret, std::move(token));
+    if (presence_ != nullptr) connect(save, &GitHubTokenSave::stored, presence_, &GitHubTokenPresence::recheck);
+}
+
+void ProviderCard::disconnectService() {
+    // The model may outlive this card (the user switches services meanwhile).
+    QPointer<GitHubTokenPresence> presence(presence_);
+    model_.disconnect(providerID_, [presence] {
+        if (presence) presence->recheck();
+    });
+}
+
+int ProviderCard::heightForWidth(int width) const {
+    return stack_->hasHeightForWidth() ? stack_->totalHeightForWidth(width) : stack_->totalSizeHint().height();
+}
+
+QSize ProviderCard::sizeHint() const {
+    constexpr int columnWidth = 364;  // the panel's 400 points less its 18-point sides
+    return {columnWidth, heightForWidth(columnWidth)};
+}
+
+bool ProviderCard::event(QEvent* event) {
+    // The scope is found through the parents, which the panel sets after building the card.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) followThemeScope();
+    return QWidget::event(event);
+}
+
+void ProviderCard::followThemeScope() {
+    ThemeScope* scope = ThemeScope::find(this);
+    if (scope == themeScope_) return;
+    if (themeScope_) disconnect(themeScope_, nullptr, this, nullptr);
+    themeScope_ = scope;
+    // Every child reads the palette when it paints; the scope repaints them. What the card
+    // paints itself (the tile's shadow) follows here.
+    if (themeScope_) connect(themeScope_, &ThemeScope::tokensChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ProviderCard::paintEvent(QPaintEvent*) {
+    // Under the children: the tile's shadow falls beyond the identity row.
+    QPainter painter(this);
+    ProviderIconTile::paintShadow(painter, *identity_->tile(), *this, ThemeScope::tokensFor(this));
+}
 
 }  // namespace tallyglass

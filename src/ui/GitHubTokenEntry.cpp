@@ -1,0 +1,78 @@
+#include "ui/GitHubTokenEntry.h"
+
+#include "model/ProviderID.h"
+#include "ui/CapsuleButton.h"
+#include "ui/Fonts.h"
+#include "ui/GitHubTokenField.h"
+#include "ui/PlainTextButton.h"
+#include "ui/WrappedText.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace tallyglass {
+
+GitHubTokenEntry::GitHubTokenEntry(std::function<void(std::string)> onSave, std::function<void(const QUrl&)> openURL,
+                                   QWidget* parent)
+    : QWidget(parent), onSave_(std::move(onSave)) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+
+    hint_ = WrappedText::fromMarkup(QString::fromUtf8(hintMarkup), Fonts::inter(12),
+                                    tokenColour(&ThemeTokens::ink, 0.48), this);
+    stack->addWidget(hint_);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(7);
+    field_ = new GitHubTokenField(this);
+    row->addWidget(field_, 1, Qt::AlignVCenter);
+    connect_ = new CapsuleButton(QStringLiteral("Connect"), Fonts::inter(12, QFont::DemiBold), QMargins(14, 8, 14, 8),
+                                 this);
+    row->addWidget(connect_, 0, Qt::AlignVCenter);
+    stack->addLayout(row);
+
+    link_ = new PlainTextButton(QString::fromUtf8(linkText), Fonts::inter(11, QFont::Medium),
+                                tokenColour(&ThemeTokens::accentText), this);
+    stack->addWidget(link_, 0, Qt::AlignLeft);
+
+    connect(field_->lineEdit(), &QLineEdit::textChanged, this, &GitHubTokenEntry::updateButton);
+    connect(field_->lineEdit(), &QLineEdit::returnPressed, this, &GitHubTokenEntry::save);
+    connect(connect_, &QAbstractButton::clicked, this, &GitHubTokenEntry::save);
+    connect(link_, &QAbstractButton::clicked, this, [open = std::move(openURL)] {
+        if (open) open(createTokenURL());
+    });
+    updateButton();
+}
+
+QString GitHubTokenEntry::trimmed(const QString& token) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype start = 0;
+    qsizetype end = token.size();
+    while (start < end && blank(token[start])) ++start;
+    while (end > start && blank(token[end - 1])) --end;
+    return token.mid(start, end - start);
+}
+
+QUrl GitHubTokenEntry::createTokenURL() {
+    QUrl url(QString::fromUtf8(origins::githubWeb.data(), qsizetype(origins::githubWeb.size())));
+    url.setPath(QStringLiteral("/settings/tokens/new"));
+    url.setQuery(QStringLiteral("scopes=copilot,read:user&description=Tallyglass"));
+    return url;
+}
+
+void GitHubTokenEntry::save() {
+    const QString token = trimmed(field_->lineEdit()->text());
+    if (token.isEmpty()) return;
+    field_->lineEdit()->clear();
+    if (onSave_) onSave_(token.toStdString());
+}
+
+void GitHubTokenEntry::updateButton() {
+    connect_->setEnabled(!trimmed(field_->lineEdit()->text()).isEmpty());
+}
+
+}  // namespace tallyglass

@@ -1,0 +1,53 @@
+#include "ui/PlainTextButton.h"
+
+#include "ui/KeyboardFocus.h"
+#include "ui/ThemeScope.h"
+
+#include <QFontMetricsF>
+#include <QFocusEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <utility>
+
+namespace tallyglass {
+
+PlainTextButton::PlainTextButton(const QString& text, QFont font, ThemeColour colour, QWidget* parent)
+    : QAbstractButton(parent), font_(std::move(font)), colour_(std::move(colour)) {
+    setText(text);
+    setAccessibleName(text);
+    setFont(font_);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize PlainTextButton::sizeHint() const {
+    const QFontMetricsF metrics(font_);
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
+            static_cast<int>(std::ceil(metrics.height()))};
+}
+
+void PlainTextButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isDown() ? 0.6 : 1.0);
+    const QColor colour = colour_(ThemeScope::tokensFor(this));
+    painter.setPen(colour);
+    painter.setFont(font_);
+    const QFontMetricsF metrics(font_);
+    const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    painter.drawText(QPointF(0, baseline), text());
+    if (hasFocus() && keyboardFocus_) {
+        painter.setOpacity(0.6);
+        painter.setPen(QPen(colour, 1, Qt::DotLine));
+        painter.drawLine(QPointF(0, baseline + 1.5), QPointF(width(), baseline + 1.5));
+    }
+}
+
+void PlainTextButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = isKeyboardFocusReason(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+}  // namespace tallyglass

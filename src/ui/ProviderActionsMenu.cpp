@@ -1,0 +1,62 @@
+#include "ui/ProviderActionsMenu.h"
+
+#include "ui/ProviderActionsPopup.h"
+#include "ui/SymbolView.h"
+#include "ui/Symbols.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/ThemeScope.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QPainter>
+
+#include <utility>
+
+namespace tallyglass {
+
+ProviderActionsMenu::ProviderActionsMenu(Items items, QWidget* parent)
+    : QToolButton(parent), items_(std::move(items)), popup_(new ProviderActionsPopup(this)) {
+    setFixedSize(side, side);
+    setPopupMode(QToolButton::InstantPopup);
+    setMenu(popup_);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("More"));
+    connect(popup_, &QMenu::aboutToShow, this, &ProviderActionsMenu::rebuildItems);
+}
+
+void ProviderActionsMenu::rebuildItems() {
+    popup_->clear();
+    if (!items_) return;
+    for (Item& item : items_()) {
+        QAction* action = popup_->addAction(item.text);
+        action->setProperty(ProviderActionsPopup::destructiveProperty, item.destructive);
+        connect(action, &QAction::triggered, this, [run = std::move(item.action)] {
+            if (run) run();
+        });
+    }
+}
+
+void ProviderActionsMenu::paintEvent(QPaintEvent*) {
+    // Drawn by hand: no bevel, no menu arrow, just the circle and the glyph.
+    const ThemeTokens& t = ThemeScope::tokensFor(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(Qt::white, isDown() ? 0.12 : 0.06));
+    painter.drawEllipse(QRectF(rect()));
+    painter.setPen(withOpacity(t.ink, 0.48));
+    SymbolView::paintGlyph(painter, symbolGlyph("ellipsis"), 12, QRectF(rect()).center());
+    if (hasFocus() && keyboardFocus_) {
+        painter.setPen(QPen(withOpacity(t.accent, 0.6), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void ProviderActionsMenu::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = isKeyboardFocusReason(event->reason());
+    QToolButton::focusInEvent(event);
+}
+
+}  // namespace tallyglass

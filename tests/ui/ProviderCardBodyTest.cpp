@@ -1,0 +1,60 @@
+// Which body the provider card picks for a status, and when Copilot asks for a token.
+
+#include "model/ProviderStatus.h"
+#include "ui/ProviderCardBody.h"
+
+#include <gtest/gtest.h>
+
+namespace tallyglass {
+namespace {
+
+ProviderStatus statusOf(bool loading, bool snapshot, bool error, bool auth = false) {
+    ProviderStatus status;
+    status.isLoading = loading;
+    if (snapshot) status.snapshot = ProviderSnapshot{};
+    if (error) status.error = "The service is unavailable.";
+    status.errorIsAuth = auth;
+    return status;
+}
+
+TEST(ProviderCardBodyTest, ChoiceFollowsTheOrderOfTheRules) {
+    using B = ProviderCardBody;
+    struct Row {
+        const char* name;
+        ProviderID provider;
+        ProviderStatus status;
+        bool needsToken;
+        B expected;
+    };
+    const Row rows[] = {
+        {"first launch", ProviderID::claude, {}, false, B::invitation},
+        {"Copilot's idle content is the token entry", ProviderID::copilot, {}, false, B::tokenEntry},
+        {"loading, nothing yet", ProviderID::cursor, statusOf(true, false, false), false, B::loadingRows},
+        // Loading without a snapshot wins even over the token entry.
+        {"loading beats token", ProviderID::copilot, statusOf(true, false, false), true, B::loadingRows},
+        {"loading keeps the snapshot", ProviderID::openai, statusOf(true, true, false), false, B::snapshot},
+        {"failure without snapshot", ProviderID::claude, statusOf(false, false, true), false, B::nothing},
+        {"failure over a snapshot", ProviderID::claude, statusOf(false, true, true), false, B::snapshot},
+        {"token needed over a snapshot", ProviderID::copilot, statusOf(false, true, false), true, B::tokenEntry},
+        {"Copilot auth failure", ProviderID::copilot, statusOf(false, false, true, true), true, B::tokenEntry},
+        {"Copilot failure, token stored", ProviderID::copilot, statusOf(false, false, true), false, B::nothing},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(chooseProviderCardBody(row.provider, row.status, row.needsToken), row.expected) << row.name;
+    }
+}
+
+TEST(ProviderCardBodyTest, OnlyALiveCopilotCardAsksForAToken) {
+    const ProviderStatus fine;
+    const ProviderStatus refused = statusOf(false, false, true, true);
+    EXPECT_FALSE(needsGitHubToken(ProviderID::copilot, false, true, fine));
+    EXPECT_TRUE(needsGitHubToken(ProviderID::copilot, false, false, fine));
+    EXPECT_TRUE(needsGitHubToken(ProviderID::copilot, false, true, refused));
+    // A preview never asks, whatever the keyring or the status say.
+    EXPECT_FALSE(needsGitHubToken(ProviderID::copilot, true, false, refused));
+    // Neither do the web-session services.
+    EXPECT_FALSE(needsGitHubToken(ProviderID::claude, false, false, refused));
+}
+
+}  // namespace
+}  // namespace tallyglass
