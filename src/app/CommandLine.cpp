@@ -118,7 +118,9 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
         case Mode::help: out << CommandLineOptions::usage; return 0;
         case Mode::version: out << "tallyglass " << TALLYGLASS_VERSION << '\n'; return 0;
         case Mode::renderPreview:
-            err << "tallyglass: --render-preview is not available yet in this build.\n";
+            // The program's entry runs the preview renderer before the command line; only a
+            // caller that skipped it gets here.
+            err << "tallyglass: --render-preview is handled by the program's entry, not here.\n";
             return 1;
         case Mode::tray:
             if (seams.runTray) return seams.runTray(argc, argv);

@@ -60,6 +60,13 @@ const char* const CommandLineOptions::usage =
     "  --status                  Print the cached usage without any network access.\n"
     "      --format FORMAT       text (the tray label), json, or waybar (one JSON\n"
     "                            line for a status-bar custom module).\n"
+    "  --render-preview DIR      Draw the panel into PNG files in DIR, one per theme\n"
+    "                            and service (<theme>-<service>.png), and exit.\n"
+    "      --themes LIST         Only these themes, separated by commas\n"
+    "                            (ultraviolet, aurora, graphite).\n"
+    "      --providers LIST      Only these services (claude, copilot, cursor, openai).\n"
+    "      --snapshot-file FILE  Draw the snapshots of this JSON file (an array)\n"
+    "                            instead of the cached ones.\n"
     "  -h, --help                Show this help and exit.\n"
     "  -v, --version             Show the version and exit.\n"
     "\n"
@@ -67,13 +74,16 @@ const char* const CommandLineOptions::usage =
     "usage error.\n";
 
 CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> arguments) {
-    for (const std::string_view argument : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
         if (argument == "--help" || argument == "-h") return only(Mode::help);
         if (argument == "--version" || argument == "-v") return only(Mode::version);
-        if (argument == "--render-preview" || argument.starts_with("--render-preview=")) {
-            return only(Mode::renderPreview);
-        }
+        // The preview renderer's own reading: the flag needs its folder after it. Without
+        // one the flag counts as absent, and the rest of the line is read as usual.
+        if (argument == "--render-preview" && i + 1 < arguments.size()) return only(Mode::renderPreview);
     }
+    // A trailing "--render-preview" is all that can be left of the flag here.
+    if (!arguments.empty() && arguments.back() == "--render-preview") arguments = arguments.first(arguments.size() - 1);
 
     CommandLineOptions options;
     std::optional<std::string_view> providersList;

@@ -31,7 +31,8 @@ struct CommandLineOptions {
     StatusFormat format = StatusFormat::text;
 
     // Parses the arguments after the program name. --help and --version win over
-    // anything else; --render-preview takes the rest of the line as its own.
+    // anything else; "--render-preview DIR" takes the rest of the line as its own
+    // (the preview renderer reads it), and a trailing "--render-preview" counts as absent.
     // Throws CommandLineUsageError.
     static CommandLineOptions parse(std::span<const std::string_view> arguments);
 

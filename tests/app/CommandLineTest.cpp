@@ -66,6 +66,7 @@ TEST_F(CommandLineTest, UsageErrorsGoToStderrWithStatusTwo) {
         {{"--status", "--json"}, "--json only applies to --refresh"},
         {{"--status", "--format", "xml"}, "unknown --format 'xml'"},
         {{"--refresh", "--format=json"}, "--format only applies to --status"},
+        {{"--render-preview=out"}, "unknown option '--render-preview=out'"},
     };
     for (const Row& row : rows) {
         const Outcome result = run(row.arguments);
@@ -92,6 +93,18 @@ TEST_F(CommandLineTest, InformationalModes) {
     const Outcome bare = run({});
     EXPECT_EQ(bare.status, 1);
     EXPECT_NE(bare.err.find("--status"), std::string::npos);
+
+    // Without its folder the preview flag counts as absent: the tray program, or what
+    // the rest of the line asks for.
+    EXPECT_EQ(run({"--render-preview"}).err, bare.err);
+    const Outcome status = run({"--status", "--render-preview"});
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.out, "\u2014\n");
+
+    EXPECT_NE(help.out.find("--render-preview DIR"), std::string::npos);
+    for (const char* option : {"--themes LIST", "--snapshot-file FILE"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
 }
 
 TEST_F(CommandLineTest, StatusReportsTheCacheInEachFormat) {

@@ -1,13 +1,78 @@
 #include "app/shell/TallyglassApp.h"
 
+#include "app/shell/AppDelegate.h"
+#include "app/shell/QuitSignals.h"
+#include "app/shell/ShellLog.h"
+#include "app/shell/SingleInstance.h"
+#include "ui/Fonts.h"
+
+#include <QApplication>
+#include <QIcon>
+
 #include <iostream>
 
 namespace tallyglass {
+namespace {
 
-int TallyglassApp::run(int, char**) {
-    std::cerr << "tallyglass: the tray program is not built yet. Use --refresh to fetch your usage\n"
-                 "or --status to print the cached figures (see --help).\n";
-    return 1;
+// Without any display Qt would abort with a message about its platform plugins; say
+// instead what can be done here.
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int TallyglassApp::run(int argc, char** argv) {
+    if (!hasDisplay()) {
+        std::cerr << "tallyglass: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                     "The tray program needs a desktop session. Without one, use\n"
+                     "  tallyglass --refresh                 to fetch your usage and print it,\n"
+                     "  tallyglass --status                  to print the cached figures,\n"
+                     "  tallyglass --render-preview DIR      to draw the panel into PNG files.\n";
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tallyglass"));
+    QApplication::setDesktopFileName(QStringLiteral("tallyglass"));
+    // Closing the no-tray window is handled by the delegate; nothing else ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tallyglass/tallyglass.svg")));
+
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Outcome::notifiedPrimary:
+        qCDebug(shellLog) << "asked the running instance to show its panel";
+        return 0;
+    case SingleInstance::Outcome::failed:
+        std::cerr << "tallyglass: " << instance.error().toStdString() << '\n';
+        return 1;
+    case SingleInstance::Outcome::primary:
+        break;
+    }
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, [](int signalNumber) {
+        qCDebug(shellLog) << "quitting on signal" << signalNumber;
+        QCoreApplication::quit();
+    });
+
+    Fonts::ensureLoaded();
+    int status = 0;
+    {
+        AppDelegate delegate({});
+        QObject::connect(&instance, &SingleInstance::showRequested, &delegate, [&delegate] {
+            qCDebug(shellLog) << "show request received";
+            delegate.showPanel();
+        });
+        delegate.start();
+        status = QApplication::exec();
+        // The delegate goes here, while the application still exists: the model stops its
+        // workers and the windows close before Qt shuts down.
+    }
+    qCDebug(shellLog) << "quit";
+    return status;
 }
 
 }  // namespace tallyglass

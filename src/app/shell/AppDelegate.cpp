@@ -1,0 +1,172 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/AppModel.h"
+#include "app/shell/PanelWindow.h"
+#include "app/shell/ShellLog.h"
+#include "app/shell/StatusNotifierWatch.h"
+#include "app/shell/TrayIconPainter.h"
+#include "app/shell/XEmbedTray.h"
+#include "tools/BugReport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+
+#include <iostream>
+
+namespace tallyglass {
+namespace {
+
+constexpr int labelIntervalMilliseconds = 10'000;
+const char* const initialLabel = "\u2014";
+
+}  // namespace
+
+AppDelegate::AppDelegate(Options options, QObject* parent)
+    : QObject(parent),
+      autostart_(options.autostartFile.empty() ? AutostartEntry::defaultFile() : options.autostartFile,
+                 QCoreApplication::applicationFilePath().toStdString()) {
+    SettingsStore* settings = options.settings;
+    if (settings == nullptr) {
+        ownSettings_ = std::make_unique<SettingsStore>(SettingsStore::defaultFile());
+        settings = ownSettings_.get();
+    }
+    AppAccountStores stores;
+    stores.clearBrowserProfile = [this](ProviderID id) { authWindows_.clearProfile(id); };
+    appModel_ = std::make_unique<AppModel>(std::nullopt, *settings, makeProviderTable(), nullptr, std::move(stores));
+    appModel_->setPresentSignIn(authWindows_.presenter());
+
+    popover_ = std::make_unique<PanelWindow>(*appModel_);
+    connect(popover_.get(), &PanelWindow::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(popover_.get(), &PanelWindow::reportBugRequested, this, [this] { BugReport::openNewIssue(*appModel_); });
+    connect(popover_.get(), &PanelWindow::closeRequested, this, [this] {
+        // Without a tray, the window is all there is of the program: closing it quits.
+        if (!hasTray()) QCoreApplication::quit();
+    });
+
+    buildMenu();
+
+    labelTimer_.setInterval(labelIntervalMilliseconds);
+    connect(&labelTimer_, &QTimer::timeout, this, &AppDelegate::updateLabel);
+}
+
+AppDelegate::~AppDelegate() {
+    // The tray icon and the menu refer to each other; the icon goes first.
+    delete statusItem_;
+    statusItem_ = nullptr;
+}
+
+void AppDelegate::start() {
+    watch_ = new StatusNotifierWatch(QDBusConnection::sessionBus(), this);
+    connect(watch_, &StatusNotifierWatch::registered, this, [this] {
+        if (hasTray()) return;
+        qCDebug(shellLog) << "a StatusNotifier watcher appeared";
+        if (setupTrayIcon()) updateLabel();
+    });
+
+    const bool trayFound = (watch_->isRegistered() || XEmbedTray::isPresent()) && setupTrayIcon();
+    if (!trayFound) {
+        std::cerr << "tallyglass: no system tray found; showing the panel as a window "
+                     "(the icon appears once a tray does)\n";
+        showPanel();
+    }
+
+    appModel_->start([this] { updateLabel(); });
+    labelTimer_.start();
+}
+
+bool AppDelegate::setupTrayIcon() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    statusItem_ = new QSystemTrayIcon(this);
+    shownFace_ = TrayIconFace{};
+    statusItem_->setIcon(TrayIconPainter::icon(*shownFace_));
+    statusItem_->setToolTip(QString::fromUtf8(initialLabel));
+    statusItem_->setContextMenu(menu_.get());
+    connect(statusItem_, &QSystemTrayIcon::activated, this, &AppDelegate::handleActivation);
+    statusItem_->show();
+    qCDebug(shellLog) << "tray icon shown";
+    return true;
+}
+
+void AppDelegate::updateLabel() {
+    if (statusItem_ == nullptr) return;
+    statusItem_->setToolTip(QString::fromStdString(appModel_->compactSummary()));
+    const TrayIconFace face = TrayIconFace::forStatuses(appModel_->statuses());
+    // A new icon is a D-Bus signal and a repaint in the tray host: only on a change.
+    if (face != shownFace_) {
+        shownFace_ = face;
+        statusItem_->setIcon(TrayIconPainter::icon(face));
+    }
+}
+
+void AppDelegate::handleActivation(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Trigger: togglePanel(); break;
+    // The menu itself is shown by Qt or by the tray host.
+    case QSystemTrayIcon::Context: closePanel(); break;
+    default: break;
+    }
+}
+
+void AppDelegate::togglePanel() {
+    if (popover_->isVisible() && popover_->mode() == PanelWindow::Mode::popup) {
+        closePanel();
+    } else if (!popover_->justDismissedByFocusLoss()) {
+        showPanel();
+    }
+}
+
+void AppDelegate::showPanel() {
+    qCDebug(shellLog) << "show panel";
+    if (!hasTray()) {
+        popover_->setMode(PanelWindow::Mode::window);
+        popover_->present({}, QCursor::pos());
+        return;
+    }
+    // The window shown before the tray appeared stays a window until it is closed.
+    if (popover_->mode() == PanelWindow::Mode::window && popover_->isVisible()) {
+        popover_->present({}, QCursor::pos());
+        return;
+    }
+    popover_->setMode(PanelWindow::Mode::popup);
+    popover_->present(statusItem_->geometry(), QCursor::pos());
+}
+
+void AppDelegate::closePanel() {
+    if (popover_->mode() == PanelWindow::Mode::popup) popover_->dismiss();
+}
+
+void AppDelegate::buildMenu() {
+    menu_ = std::make_unique<QMenu>();
+    // Some tray hosts (the GNOME AppIndicator extension among them) never pass on a left
+    // click: every click opens this menu, so it must also open the panel.
+    QAction* open = menu_->addAction(QStringLiteral("Open tallyglass"), this, &AppDelegate::showPanel);
+    menu_->setDefaultAction(open);
+    menu_->addSeparator();
+    startAtLogin_ = menu_->addAction(QStringLiteral("Start at login"));
+    startAtLogin_->setCheckable(true);
+    startAtLogin_->setChecked(autostart_.isEnabled());
+    connect(startAtLogin_, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
+    // The file may have been removed by hand, or by a desktop's own settings.
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] { startAtLogin_->setChecked(autostart_.isEnabled()); });
+    menu_->addSeparator();
+    QAction* quit = menu_->addAction(QStringLiteral("Quit tallyglass"), qApp, &QCoreApplication::quit,
+                                     Qt::QueuedConnection);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void AppDelegate::setStartAtLogin(bool enabled) {
+    try {
+        autostart_.setEnabled(enabled);
+    } catch (const AutostartError& error) {
+        std::cerr << "tallyglass: " << error.what() << '\n';
+        if (statusItem_ != nullptr) {
+            statusItem_->showMessage(QStringLiteral("tallyglass"), QString::fromStdString(error.what()),
+                                     QSystemTrayIcon::Warning);
+        }
+    }
+    startAtLogin_->setChecked(autostart_.isEnabled());
+}
+
+}  // namespace tallyglass

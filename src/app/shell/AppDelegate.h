@@ -1,0 +1,77 @@
+#pragma once
+
+// Qt first: moc runs in C++17 mode and needs Qt's headers to have pulled in <compare>.
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "app/SettingsStore.h"
+#include "app/SignInWindows.h"
+#include "app/shell/AutostartEntry.h"
+#include "app/shell/TrayIconFace.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+
+namespace tallyglass {
+
+class AppModel;
+class PanelWindow;
+class StatusNotifierWatch;
+
+// The tray program's parts and their wiring: the one app model, the sign-in windows, the
+// tray icon with its label (icon face and tooltip) and menu, and the panel window. With no
+// tray host the panel is shown as an ordinary window until a host appears.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        SettingsStore* settings = nullptr;         // null: the user's settings file
+        std::filesystem::path autostartFile = {};  // empty: AutostartEntry::defaultFile()
+    };
+
+    explicit AppDelegate(Options options, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence: tray icon (or the no-tray window), the model's start, the timer.
+    void start();
+
+    void updateLabel();
+    void togglePanel();
+    // Shows the panel: next to the tray icon, or as the ordinary window without a tray.
+    void showPanel();
+    void closePanel();
+
+    AppModel& model() const { return *appModel_; }
+    PanelWindow& panel() const { return *popover_; }
+    QMenu& menu() const { return *menu_; }
+    QSystemTrayIcon* trayIcon() const { return statusItem_; }
+
+private:
+    // False when Qt finds no tray after all.
+    bool setupTrayIcon();
+    void handleActivation(QSystemTrayIcon::ActivationReason reason);
+    void buildMenu();
+    void setStartAtLogin(bool enabled);
+    bool hasTray() const { return statusItem_ != nullptr; }
+
+    std::unique_ptr<SettingsStore> ownSettings_;
+    SignInWindows authWindows_;
+    // Declared before the panel, so the panel (which reads it) is destroyed first.
+    std::unique_ptr<AppModel> appModel_;
+    std::unique_ptr<PanelWindow> popover_;
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* statusItem_ = nullptr;
+    QAction* startAtLogin_ = nullptr;
+    StatusNotifierWatch* watch_ = nullptr;
+    QTimer labelTimer_;
+    AutostartEntry autostart_;
+    std::optional<TrayIconFace> shownFace_;
+};
+
+}  // namespace tallyglass

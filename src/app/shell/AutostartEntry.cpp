@@ -1,0 +1,85 @@
+#include "app/shell/AutostartEntry.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QSaveFile>
+#include <QString>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace tallyglass {
+
+AutostartEntry::AutostartEntry(std::filesystem::path file, std::string executable)
+    : file_(std::move(file)), executable_(std::move(executable)) {}
+
+std::filesystem::path AutostartEntry::defaultFile() {
+    std::filesystem::path config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+        config = xdg;
+    } else {
+        config = std::filesystem::path(QDir::homePath().toStdString()) / ".config";
+    }
+    return config / "autostart" / "tallyglass.desktop";
+}
+
+bool AutostartEntry::isEnabled() const {
+    std::error_code error;
+    return std::filesystem::is_regular_file(file_, error);
+}
+
+void AutostartEntry::setEnabled(bool enabled) {
+    std::error_code error;
+    if (!enabled) {
+        std::filesystem::remove(file_, error);
+        if (error) throw AutostartError("Could not remove " + file_.string() + ": " + error.message());
+        return;
+    }
+    const std::string text = contents(executable_);
+    std::filesystem::create_directories(file_.parent_path(), error);
+    if (error) throw AutostartError("Could not create " + file_.parent_path().string() + ": " + error.message());
+    QSaveFile out(QString::fromStdString(file_.string()));
+    if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray::fromStdString(text)) != qint64(text.size()) ||
+        !out.commit()) {
+        throw AutostartError("Could not write " + file_.string() + ": " + out.errorString().toStdString());
+    }
+}
+
+std::string AutostartEntry::contents(const std::string& executable) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=tallyglass\n"
+           "Comment=AI coding-service allowances in the tray\n"
+           "Exec=" + execArgument(executable) + "\n"
+           "Icon=tallyglass\n"
+           "Terminal=false\n"
+           "StartupNotify=false\n"
+           "X-GNOME-Autostart-enabled=true\n"
+           "X-GNOME-Autostart-Delay=5\n"
+           "X-KDE-autostart-after=panel\n"
+           "X-MATE-Autostart-Delay=5\n";
+}
+
+std::string AutostartEntry::execArgument(const std::string& argument) {
+    static constexpr std::string_view reserved = " \t\"'\\><~|&;$*?#()`=";
+    bool needsQuotes = argument.empty();
+    std::string quoted;
+    for (const char c : argument) {
+        if (c == '\n' || c == '\r') throw AutostartError("The program's path contains a line break");
+        if (reserved.find(c) != std::string_view::npos) needsQuotes = true;
+        // Inside quotes these four take a backslash; '%' starts a field code everywhere.
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    if (needsQuotes) quoted = '"' + quoted + '"';
+    // The key's value is a string, whose own escape character is the backslash too.
+    std::string escaped;
+    for (const char c : quoted) {
+        if (c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+}  // namespace tallyglass

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace tallyglass::PanelPlacement {
+
+// The gap between the tray icon (or the cursor) and the panel.
+inline constexpr int gap = 4;
+
+// Where the panel's top-left corner goes. It hangs centred under `icon` (the tray icon's
+// geometry; an empty rectangle when the tray host does not tell), or under `cursor`
+// when there is no icon geometry; when the anchor lies in the lower half of the usable
+// area (a bottom panel) it stands above it instead. The result is then moved into
+// `available` (the screen minus its panels); a panel larger than that keeps its top-left
+// corner inside it, so the header and the close paths stay reachable.
+QPoint place(QSize panel, QRect icon, QPoint cursor, QRect available);
+
+}  // namespace tallyglass::PanelPlacement

@@ -1,0 +1,69 @@
+#pragma once
+
+// Qt first: moc runs in C++17 mode and needs Qt's headers to have pulled in <compare>.
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+
+namespace tallyglass {
+
+class AppModel;
+class MenuBarContentView;
+
+// The window around the panel. As a popup (a tray icon exists) it is frameless, stays on
+// top, opens next to the icon and closes on Escape and when it loses focus (which is what
+// a click elsewhere does). Without a tray it is an ordinary window, so the program can
+// still be seen and used. It always takes the size the panel asks for.
+class PanelWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Mode { popup, window };
+
+    explicit PanelWindow(AppModel& model, QWidget* parent = nullptr);
+    ~PanelWindow() override;
+
+    Mode mode() const { return mode_; }
+    // Switching hides the window (the platform window is recreated with the new flags).
+    void setMode(Mode mode);
+
+    // Shows the popup next to `icon` (empty: at `cursor`) on the screen that holds it, or
+    // shows and raises the ordinary window.
+    void present(QRect icon, QPoint cursor);
+    // Hides it.
+    void dismiss();
+
+    // True when the window hid itself because it lost focus a moment ago. A click on the
+    // tray icon takes the focus first; without this the same click would reopen it.
+    bool justDismissedByFocusLoss() const;
+
+    MenuBarContentView& content() const { return *content_; }
+
+signals:
+    void reportBugRequested();
+    void quitRequested();
+    // The user closed the ordinary window (its title bar's close button).
+    void closeRequested();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    MenuBarContentView* content_;
+    Mode mode_ = Mode::window;
+    QRect icon_;
+    QPoint cursor_;
+    // Wayland compositors place windows themselves; a client cannot.
+    const bool canPosition_;
+    QElapsedTimer dismissedByFocusLoss_;
+};
+
+}  // namespace tallyglass

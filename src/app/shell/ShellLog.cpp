@@ -1,0 +1,7 @@
+#include "app/shell/ShellLog.h"
+
+namespace tallyglass {
+
+Q_LOGGING_CATEGORY(shellLog, "app.tallyglass.shell", QtInfoMsg)
+
+}  // namespace tallyglass

@@ -1,0 +1,116 @@
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AutostartEntry.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tallyglass {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class AutostartFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("tallyglass-autostart-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(folder / "autostart", fs::perms::owner_all, ignored);
+        fs::remove_all(folder, ignored);
+    }
+    fs::path folder;
+};
+
+TEST_F(AutostartFolder, StartAtLoginWritesAnEntryThatStartsAfterThePanelAndRemovesIt) {
+    const fs::path file = folder / "autostart" / "tallyglass.desktop";
+    AutostartEntry entry(file, "/usr/bin/tallyglass");
+    EXPECT_FALSE(entry.isEnabled());
+
+    entry.setEnabled(true);
+    ASSERT_TRUE(entry.isEnabled());
+    const std::string text = read(file);
+    EXPECT_TRUE(text.starts_with("[Desktop Entry]\n"));
+    for (const char* line : {"Type=Application\n", "Exec=/usr/bin/tallyglass\n", "StartupNotify=false\n",
+                             "X-GNOME-Autostart-Delay=", "X-KDE-autostart-after=panel\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(text.find("Hidden=true"), std::string::npos);
+
+    entry.setEnabled(true);  // again: same file, no error
+    EXPECT_EQ(read(file), text);
+    entry.setEnabled(false);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_NO_THROW(entry.setEnabled(false));
+}
+
+TEST(AutostartEntry, ExecQuotesPathsTheWayTheDesktopEntryFormatWants) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/bin/tallyglass", "/usr/bin/tallyglass"},
+        {"/home/a b/tallyglass", "\"/home/a b/tallyglass\""},
+        // In quotes, " ` $ \ take a backslash; the string escape then doubles each backslash.
+        {"/opt/$x/tally\"glass", "\"/opt/\\\\$x/tally\\\\\"glass\""},
+        {"/opt/100%/tallyglass", "/opt/100%%/tallyglass"},
+    };
+    for (const auto& [path, exec] : cases) EXPECT_EQ(AutostartEntry::execArgument(path), exec) << path;
+    EXPECT_THROW(AutostartEntry::execArgument("/tmp/a\nExec=evil"), AutostartError);
+}
+
+TEST_F(AutostartFolder, AFailedWriteIsAnErrorAndLeavesTheFolderAsItWas) {
+    fs::create_directories(folder / "autostart");
+    fs::permissions(folder / "autostart", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    AutostartEntry entry(folder / "autostart" / "tallyglass.desktop", "/usr/bin/tallyglass");
+    EXPECT_THROW(entry.setEnabled(true), AutostartError);
+    EXPECT_FALSE(entry.isEnabled());
+}
+
+TEST_F(AutostartFolder, TheMenuItemTogglesTheEntryAndFollowsChangesMadeElsewhere) {
+    SettingsStore settings(folder / "settings.json");
+    const fs::path file = folder / "autostart" / "tallyglass.desktop";
+    AppDelegate delegate({.settings = &settings, .autostartFile = file});
+
+    QAction* startAtLogin = nullptr;
+    QStringList titles;
+    for (QAction* action : delegate.menu().actions()) {
+        if (action->isSeparator()) continue;
+        titles << action->text();
+        if (action->text() == QStringLiteral("Start at login")) startAtLogin = action;
+    }
+    // "Open" first (and the default) for hosts that never pass a left click; Quit last.
+    EXPECT_EQ(titles, (QStringList{"Open tallyglass", "Start at login", "Quit tallyglass"}));
+    EXPECT_EQ(delegate.menu().defaultAction()->text(), QStringLiteral("Open tallyglass"));
+    EXPECT_EQ(delegate.menu().actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ASSERT_NE(startAtLogin, nullptr);
+    ASSERT_TRUE(startAtLogin->isCheckable());
+    EXPECT_FALSE(startAtLogin->isChecked());
+
+    startAtLogin->trigger();
+    EXPECT_TRUE(startAtLogin->isChecked());
+    EXPECT_NE(read(file).find("X-KDE-autostart-after=panel"), std::string::npos);
+
+    // Removed by hand: the item reads unchecked the next time the menu opens.
+    fs::remove(file);
+    emit delegate.menu().aboutToShow();
+    EXPECT_FALSE(startAtLogin->isChecked());
+    startAtLogin->trigger();
+    startAtLogin->trigger();
+    EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
+}  // namespace tallyglass

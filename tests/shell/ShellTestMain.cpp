@@ -1,0 +1,30 @@
+// The shell suite runs on one QApplication on the offscreen platform (the tests that need
+// a real X server start their own Xvfb and run the program there). Settings, data and the
+// runtime folder are private to the test process.
+
+#include "support/TestDataHome.h"
+#include "ui/Fonts.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+int main(int argc, char** argv) {
+    const std::filesystem::path& home = tallyglass::test::testDataHome();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        if (qEnvironmentVariableIsEmpty(name)) {
+            const std::filesystem::path folder = home / name;
+            std::filesystem::create_directories(folder);
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            ::setenv(name, folder.c_str(), 1);
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    tallyglass::Fonts::ensureLoaded();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,147 @@
+#include "app/shell/TrayIconFace.h"
+#include "app/shell/TrayIconPainter.h"
+#include "ui/Semantic.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tallyglass {
+namespace {
+
+QuotaWindow window(std::string label, std::optional<double> usedFraction) {
+    QuotaWindow w;
+    w.label = std::move(label);
+    w.usedFraction = usedFraction;
+    return w;
+}
+
+std::map<ProviderID, ProviderStatus> statusesWith(std::map<ProviderID, std::vector<QuotaWindow>> windows) {
+    std::map<ProviderID, ProviderStatus> statuses;
+    for (const ProviderID id : allProviderIDs) statuses[id] = {};
+    for (auto& [id, list] : windows) {
+        ProviderSnapshot snapshot;
+        snapshot.provider = id;
+        snapshot.windows = std::move(list);
+        statuses[id].snapshot = std::move(snapshot);
+    }
+    return statuses;
+}
+
+TEST(TrayIconFace, ShowsTheShareLeftOfTheMostPressingWindowInItsTone) {
+    struct Case {
+        const char* name;
+        std::map<ProviderID, std::vector<QuotaWindow>> windows;
+        std::optional<int> percent;
+        WindowTone tone;
+    };
+    const Case cases[] = {
+        {"nothing measured", {}, std::nullopt, WindowTone::muted},
+        {"only unmeasured windows", {{ProviderID::cursor, {window("Usage", std::nullopt)}}}, std::nullopt,
+         WindowTone::muted},
+        {"plenty left", {{ProviderID::claude, {window("Weekly", 0.1)}}}, 90, WindowTone::accent},
+        {"half used is a warning", {{ProviderID::claude, {window("Weekly", 0.5)}}}, 50, WindowTone::warning},
+        {"0.8 used is critical", {{ProviderID::openai, {window("5 h", 0.8)}}}, 20, WindowTone::critical},
+        {"overdrawn shows 0", {{ProviderID::copilot, {window("Premium", 1.3)}}}, 0, WindowTone::critical},
+        {"the most used window across services wins",
+         {{ProviderID::claude, {window("Weekly", 0.2), window("Session", 0.3)}},
+          {ProviderID::cursor, {window("Usage", 0.83)}}},
+         17,
+         WindowTone::critical},
+    };
+    for (const Case& c : cases) {
+        const TrayIconFace face = TrayIconFace::forStatuses(statusesWith(c.windows));
+        EXPECT_EQ(face.remainingPercent, c.percent) << c.name;
+        if (c.percent) {
+            EXPECT_EQ(face.tone, c.tone) << c.name;
+        }
+        EXPECT_EQ(face.text(), c.percent ? QString::number(*c.percent) : QString()) << c.name;
+    }
+}
+
+TEST(TrayIconFace, RingColoursFollowTheToneAndTheNeutralFaceIsGrey) {
+    const QColor neutral = TrayIconFace{}.ringColor();
+    EXPECT_LT(neutral.hslSaturationF(), 0.15);  // a grey, not a status colour
+    EXPECT_EQ((TrayIconFace{20, WindowTone::critical}.ringColor()), Semantic::critical());
+    EXPECT_EQ((TrayIconFace{40, WindowTone::warning}.ringColor()), Semantic::warning());
+    const QColor accent = TrayIconFace{90, WindowTone::accent}.ringColor();
+    EXPECT_NE(accent, neutral);
+    // Mid-light: neither vanishes on a white nor on a black panel.
+    EXPECT_GT(accent.lightnessF(), 0.35);
+    EXPECT_LT(accent.lightnessF(), 0.8);
+}
+
+// The share of pixels of `image` close to `color`.
+double shareOf(const QImage& image, const QColor& color) {
+    int close = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200 && std::abs(pixel.red() - color.red()) < 30 &&
+                std::abs(pixel.green() - color.green()) < 30 && std::abs(pixel.blue() - color.blue()) < 30) {
+                ++close;
+            }
+        }
+    }
+    return double(close) / (image.width() * image.height());
+}
+
+TEST(TrayIconPainter, DrawsEverySizeWithTheRingColourAndLegibleDigits) {
+    const TrayIconFace faces[] = {{17, WindowTone::critical}, {45, WindowTone::warning},
+                                  {100, WindowTone::accent}, {}};
+    const QString dir = qEnvironmentVariable("TALLYGLASS_RENDER_DIR");
+    for (const TrayIconFace& face : faces) {
+        for (const int size : TrayIconPainter::sizes) {
+            const QImage image = TrayIconPainter::paint(face, size);
+            ASSERT_EQ(image.size(), QSize(size, size));
+            // Round: the corners stay clear, the centre is covered.
+            EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << size;
+            EXPECT_GT(image.pixelColor(size / 2, size / 2).alpha(), 200) << size;
+            // The ring shows its colour in proportion to the share left (the full ring for
+            // 100 %, a sliver at least otherwise).
+            const double coloured = shareOf(image, face.ringColor());
+            if (face.remainingPercent == 100) {
+                EXPECT_GT(coloured, 0.12) << size;
+            } else {
+                EXPECT_GT(coloured, 0.01) << size << " " << face.text().toStdString();
+            }
+        }
+        // From 22 pixels up, the digits (white) are drawn; at 16 there is no room for them.
+        if (face.remainingPercent) {
+            EXPECT_GT(shareOf(TrayIconPainter::paint(face, 22), Qt::white), 0.03) << face.text().toStdString();
+            EXPECT_EQ(shareOf(TrayIconPainter::paint(face, 16), Qt::white), 0.0);
+        }
+    }
+    EXPECT_EQ(TrayIconPainter::icon({}).availableSizes().size(), TrayIconPainter::sizes.size());
+
+    // For eyeballing: every face at every size, pixels enlarged four times, on a light and
+    // on a dark panel.
+    if (!dir.isEmpty()) {
+        QImage sheet(2 * 4 * 420, 4 * 110 * 4, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&sheet);
+        painter.fillRect(0, 0, sheet.width() / 2, sheet.height(), QColor(240, 240, 240));
+        painter.fillRect(sheet.width() / 2, 0, sheet.width() / 2, sheet.height(), QColor(32, 32, 36));
+        for (int half = 0; half < 2; ++half) {
+            int y = 8;
+            for (const TrayIconFace& face : faces) {
+                int x = half * sheet.width() / 2 + 8;
+                for (const int size : TrayIconPainter::sizes) {
+                    const QImage icon = TrayIconPainter::paint(face, size);
+                    painter.drawImage(QRect(x, y, size * 4, size * 4), icon);
+                    x += size * 4 + 8;
+                }
+                y += 96 * 4 + 16;
+            }
+        }
+        painter.end();
+        sheet.save(QDir(dir).filePath(QStringLiteral("tray-icons.png")));
+    }
+}
+
+}  // namespace
+}  // namespace tallyglass
