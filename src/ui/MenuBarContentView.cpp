@@ -1,14 +1,222 @@
 #include "ui/MenuBarContentView.h"
 
 #include "app/AppModel.h"
+#include "ui/Atmosphere.h"
+#include "ui/CircleButton.h"
+#include "ui/PanelFooter.h"
+#include "ui/PanelHeader.h"
+#include "ui/PanelScrollArea.h"
+#include "ui/PanelScrollHeight.h"
+#include "ui/ProviderCard.h"
+#include "ui/ProviderRail.h"
+#include "ui/ThemePicker.h"
+#include "ui/ThemeScope.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tallyglass {
 
+namespace {
+
+PanelScrollHeight scrollLimits() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return PanelScrollHeight::forScreen(screen != nullptr ? std::optional(screen->availableGeometry().height())
+                                                          : std::nullopt);
+}
+
+}  // namespace
+
 MenuBarContentView::MenuBarContentView(AppModel& model, bool usesStaticLayout, QWidget* parent)
-    : QWidget(parent), model_(model), usesStaticLayout_(usesStaticLayout) {
+    : QWidget(parent),
+      model_(model),
+      usesStaticLayout_(usesStaticLayout),
+      // Before any child: they find their palette through the scope from the start.
+      scope_(ThemeScope::install(this, model.theme())),
+      pickerAnimation_(new QVariantAnimation(this)) {
     setFixedWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    header_ = new PanelHeader(model_, this);
+    connect(header_, &PanelHeader::paletteClicked, this, [this] { setShowThemePicker(!showThemePicker_); });
+
+    // The picker moves in from under the header: its slot clips it while the row opens.
+    pickerSlot_ = new QWidget(this);
+    picker_ = new ThemePicker(model_, pickerSlot_);
+    pickerSlot_->hide();
+
+    rail_ = new ProviderRail(model_, this);
+
+    if (!usesStaticLayout_) {
+        scrollArea_ = new PanelScrollArea(this);
+        cardHolder_ = new QWidget;
+        scrollArea_->setWidget(cardHolder_);
+        // setWidget gives the content an opaque background; the atmosphere must show.
+        cardHolder_->setAutoFillBackground(false);
+        // The card reports a new height to its parent: here, the holder.
+        cardHolder_->installEventFilter(this);
+    }
+
+    footer_ = new PanelFooter(model_, this);
+    connect(footer_, &PanelFooter::reportBugRequested, this, &MenuBarContentView::reportBugRequested);
+    connect(footer_, &PanelFooter::quitRequested, this, &MenuBarContentView::quitRequested);
+
+    // The rail's glow reaches into the padding of the row above it.
+    rail_->raise();
+
+    pickerAnimation_->setDuration(pickerMilliseconds);
+    // A spring damped at 0.85 overshoots by well under a point here; OutCubic has its shape.
+    pickerAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(pickerAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setPickerReveal(value.toReal()); });
+    connect(pickerAnimation_, &QVariantAnimation::finished, this,
+            [this] { setPickerReveal(showThemePicker_ ? 1 : 0); });
+
+    connect(&model_, &AppModel::themeChanged, this,
+            [this](AppTheme theme) { scope_->setTheme(theme, isVisible()); });
+    connect(&model_, &AppModel::selectedTabChanged, this, [this] {
+        rebuildCard();
+        relayout();
+    });
+    // The card follows these itself; its height may change with them.
+    connect(&model_, &AppModel::statusChanged, this, &MenuBarContentView::scheduleRelayout);
+    connect(&model_, &AppModel::historyChanged, this, &MenuBarContentView::scheduleRelayout);
+
+    rebuildCard();
+    relayout();
+    resize(sizeHint());
 }
 
 MenuBarContentView::~MenuBarContentView() = default;
+
+void MenuBarContentView::setShowThemePicker(bool show) {
+    if (show == showThemePicker_) return;
+    showThemePicker_ = show;
+    header_->paletteButton()->setOn(show);
+    pickerAnimation_->stop();
+    if (!isVisible()) {
+        setPickerReveal(show ? 1 : 0);
+        return;
+    }
+    pickerAnimation_->setStartValue(pickerReveal_);
+    pickerAnimation_->setEndValue(show ? 1.0 : 0.0);
+    pickerAnimation_->start();
+}
+
+void MenuBarContentView::setPickerReveal(qreal reveal) {
+    pickerReveal_ = std::clamp<qreal>(reveal, 0, 1);
+    picker_->setRevealOpacity(pickerReveal_);
+    relayout();
+}
+
+int MenuBarContentView::cardHeight() const {
+    if (card_ == nullptr) return 0;
+    int height = card_->hasHeightForWidth() ? card_->heightForWidth(contentWidth) : -1;
+    if (height <= 0) height = card_->sizeHint().height();
+    return std::max(height, 0);
+}
+
+MenuBarContentView::Rows MenuBarContentView::rows() const {
+    Rows r;
+    r.header = PanelHeader::preferredHeight();
+    r.picker = int(std::lround((ThemePicker::preferredHeight() + pickerBottomPadding) * pickerReveal_));
+    r.rail = ProviderRail::rowHeight();
+    r.card = cardHeight();
+    r.content = usesStaticLayout_ ? r.card + cardBottomPadding + staticExtraPadding
+                                  : scrollLimits().heightFor(r.card + cardBottomPadding);
+    r.footer = PanelFooter::preferredHeight();
+    return r;
+}
+
+QSize MenuBarContentView::sizeHint() const { return {width, rows().total()}; }
+
+QSize MenuBarContentView::minimumSizeHint() const { return sizeHint(); }
+
+void MenuBarContentView::rebuildCard() {
+    if (card_ != nullptr) {
+        // Later, not now: the old card may be the one whose action changed the tab.
+        card_->hide();
+        card_->setParent(nullptr);
+        card_->deleteLater();
+    }
+    QWidget* parent = usesStaticLayout_ ? static_cast<QWidget*>(this) : cardHolder_;
+    card_ = new ProviderCard(model_, model_.selectedTab(), parent);
+    card_->show();
+}
+
+void MenuBarContentView::scheduleRelayout() {
+    if (relayoutPending_) return;
+    relayoutPending_ = true;
+    // Queued, so the card has handled the same change (and knows its new height) first.
+    QMetaObject::invokeMethod(this, [this] {
+        relayoutPending_ = false;
+        relayout();
+    }, Qt::QueuedConnection);
+}
+
+void MenuBarContentView::relayout() {
+    const Rows r = rows();
+    int y = 0;
+    header_->setGeometry(0, y, width, r.header);
+    y += r.header;
+
+    const int pickerHeight = ThemePicker::preferredHeight();
+    pickerSlot_->setVisible(r.picker > 0);
+    pickerSlot_->setGeometry(0, y, width, r.picker);
+    // Bottom-aligned in the slot: the row slides down out of the header's edge.
+    picker_->setGeometry(contentPadding, r.picker - pickerBottomPadding - pickerHeight, contentWidth, pickerHeight);
+    y += r.picker;
+
+    rail_->setGeometry(0, y - ProviderRail::glowRoom, width, ProviderRail::glowRoom + r.rail);
+    y += r.rail;
+
+    if (usesStaticLayout_) {
+        card_->setGeometry(contentPadding, y, contentWidth, r.card);
+    } else {
+        cardHolder_->resize(width, r.card + cardBottomPadding);
+        card_->setGeometry(contentPadding, 0, contentWidth, r.card);
+        scrollArea_->setGeometry(0, y, width, r.content);
+    }
+    y += r.content;
+
+    footer_->setGeometry(0, y, width, r.footer);
+    y += r.footer;
+
+    if (y != laidOutHeight_) {
+        laidOutHeight_ = y;
+        updateGeometry();
+    }
+    update();
+}
+
+bool MenuBarContentView::event(QEvent* event) {
+    // A child without a layout of ours (the static layout's card) asks for room this way.
+    if (event->type() == QEvent::LayoutRequest) relayout();
+    return QWidget::event(event);
+}
+
+bool MenuBarContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cardHolder_ && event->type() == QEvent::LayoutRequest) scheduleRelayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MenuBarContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void MenuBarContentView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Atmosphere::paint(painter, QRectF(rect()), ThemeScope::tokensFor(this));
+}
 
 }  // namespace tallyglass

@@ -3,15 +3,29 @@
 // Qt first: moc runs in C++17 mode and needs Qt's headers to have pulled in <compare>.
 #include <QWidget>
 
+class QVariantAnimation;
+
 namespace tallyglass {
 
 class AppModel;
+class PanelFooter;
+class PanelHeader;
+class PanelScrollArea;
+class ProviderCard;
+class ProviderRail;
+class ThemePicker;
+class ThemeScope;
 
 // The panel: a 400-point column with the header (title, status line, palette and refresh
 // buttons), the theme picker, the provider rail, the selected service's card and the
 // footer, over the theme's atmosphere. The tray shell shows it in its panel window; the
 // preview renderer draws it into images with usesStaticLayout, which lays the card out at
 // full height instead of in a scroll area.
+//
+// sizeHint() is always the column's full ideal height for the current state, also before
+// the view is first shown; when it changes (a card grows, the picker opens) the view calls
+// updateGeometry so a window sized to it can follow. Changes animate only while the view
+// is visible: a hidden or rendered view shows every change at once and runs no timer.
 class MenuBarContentView : public QWidget {
     Q_OBJECT
 
@@ -21,7 +35,30 @@ public:
 
     bool usesStaticLayout() const { return usesStaticLayout_; }
 
+    // Whether the theme picker row is open (the palette button toggles it).
+    bool showThemePicker() const { return showThemePicker_; }
+    void setShowThemePicker(bool show);
+    // How far the picker row is open now (0…1), mid-transition included.
+    qreal themePickerReveal() const { return pickerReveal_; }
+
+    PanelHeader* header() const { return header_; }
+    ThemePicker* themePicker() const { return picker_; }
+    ProviderRail* rail() const { return rail_; }
+    ProviderCard* card() const { return card_; }
+    PanelFooter* footer() const { return footer_; }
+    // The scroller around the card; none in the static layout.
+    PanelScrollArea* scrollArea() const { return scrollArea_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     static constexpr int width = 400;
+    static constexpr int contentPadding = 18;
+    static constexpr int contentWidth = width - 2 * contentPadding;
+    static constexpr int pickerBottomPadding = 16;
+    static constexpr int cardBottomPadding = 4;
+    static constexpr int staticExtraPadding = 10;
+    static constexpr int pickerMilliseconds = 240;
 
 signals:
     // The footer's "Report a bug": the owner opens the prefilled issue page.
@@ -29,9 +66,47 @@ signals:
     // The footer's "Quit": the owner ends the program.
     void quitRequested();
 
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The heights of the column's rows for the current state, top to bottom.
+    struct Rows {
+        int header = 0;
+        int picker = 0;
+        int rail = 0;
+        int card = 0;     // the card alone
+        int content = 0;  // the card's row: padding, or the scroll area
+        int footer = 0;
+        int total() const { return header + picker + rail + content + footer; }
+    };
+    Rows rows() const;
+    int cardHeight() const;
+    void rebuildCard();
+    void relayout();
+    void scheduleRelayout();
+    void setPickerReveal(qreal reveal);
+
     AppModel& model_;
     bool usesStaticLayout_;
+    ThemeScope* scope_;
+    PanelHeader* header_ = nullptr;
+    QWidget* pickerSlot_ = nullptr;
+    ThemePicker* picker_ = nullptr;
+    ProviderRail* rail_ = nullptr;
+    PanelScrollArea* scrollArea_ = nullptr;
+    QWidget* cardHolder_ = nullptr;
+    ProviderCard* card_ = nullptr;
+    PanelFooter* footer_ = nullptr;
+
+    bool showThemePicker_ = false;
+    qreal pickerReveal_ = 0;
+    QVariantAnimation* pickerAnimation_;
+    bool relayoutPending_ = false;
+    int laidOutHeight_ = -1;
 };
 
 }  // namespace tallyglass

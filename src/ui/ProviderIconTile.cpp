@@ -24,16 +24,6 @@ ProviderIconTile::ProviderIconTile(ProviderID provider, QWidget* parent) : QWidg
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-std::string_view ProviderIconTile::symbolName(ProviderID provider) {
-    switch (provider) {
-        case ProviderID::claude: return "sparkle";
-        case ProviderID::copilot: return "chevron.left.forwardslash.chevron.right";
-        case ProviderID::cursor: return "cursorarrow.rays";
-        case ProviderID::openai: return "bubble.left.and.bubble.right";
-    }
-    return "sparkle";
-}
-
 void ProviderIconTile::paintShadow(QPainter& painter, const QWidget& tile, const QWidget& painted,
                                    const ThemeTokens& t) {
     if (!tile.isVisibleTo(&painted)) return;
@@ -53,7 +43,7 @@ void ProviderIconTile::paintEvent(QPaintEvent*) {
     painter.fillPath(tileShape(r), fill);
 
     painter.setPen(t.iconInk);
-    SymbolView::paintGlyph(painter, symbolGlyph(symbolName(provider_)), 16, r.center());
+    SymbolView::paintGlyph(painter, symbolGlyph(providerSymbolName(provider_)), 16, r.center());
 
     // The rim brightens the gradient below it rather than covering it.
     painter.setCompositionMode(QPainter::CompositionMode_Plus);

@@ -19,9 +19,6 @@ class ProviderIconTile : public QWidget {
 public:
     explicit ProviderIconTile(ProviderID provider, QWidget* parent = nullptr);
 
-    // The system symbol that marks a service here and in the provider rail.
-    static std::string_view symbolName(ProviderID provider);
-
     // The tile's shadow (icon[1] at 0.42, radius 9, 4 points down), painted by `painted`,
     // an ancestor of `tile`, before its children.
     static void paintShadow(QPainter& painter, const QWidget& tile, const QWidget& painted, const ThemeTokens& t);

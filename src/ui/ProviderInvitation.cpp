@@ -36,7 +36,7 @@ protected:
         square.addRoundedRect(r, radius, radius);
         painter.fillPath(square, withOpacity(Qt::white, 0.05));
         painter.setPen(withOpacity(t.ink, 0.34));
-        SymbolView::paintGlyph(painter, symbolGlyph(ProviderIconTile::symbolName(provider_)), 22, r.center());
+        SymbolView::paintGlyph(painter, symbolGlyph(providerSymbolName(provider_)), 22, r.center());
         QPainterPath rim;
         rim.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
         painter.strokePath(rim, QPen(withOpacity(Qt::white, 0.09), 1));

@@ -71,4 +71,14 @@ QString fallbackSymbolGlyph() {
     return QString(QChar(fallbackCodepoint));
 }
 
+std::string_view providerSymbolName(ProviderID provider) {
+    switch (provider) {
+    case ProviderID::claude: return "sparkle";
+    case ProviderID::copilot: return "chevron.left.forwardslash.chevron.right";
+    case ProviderID::cursor: return "cursorarrow.rays";
+    case ProviderID::openai: return "bubble.left.and.bubble.right";
+    }
+    return "sparkle";
+}
+
 }  // namespace tallyglass

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "model/ProviderID.h"
+
 #include <string_view>
 
 namespace tallyglass {
@@ -14,6 +16,9 @@ QString symbolGlyph(std::string_view systemSymbolName);
 
 // Whether `systemSymbolName` has a glyph of its own (else symbolGlyph gives the fallback).
 bool hasSymbol(std::string_view systemSymbolName);
+
+// The symbol that marks a service wherever the panel shows it (rail, card, invitation).
+std::string_view providerSymbolName(ProviderID provider);
 
 // A plain hollow circle: marks something without claiming a meaning.
 QString fallbackSymbolGlyph();

@@ -88,7 +88,7 @@ TEST_F(CommandLineTest, InformationalModes) {
 
     const Outcome preview = run({"--render-preview", "/tmp/out"});
     EXPECT_EQ(preview.status, 1);
-    EXPECT_NE(preview.err.find("not available yet"), std::string::npos);
+    EXPECT_NE(preview.err.find("--render-preview"), std::string::npos);
 
     const Outcome bare = run({});
     EXPECT_EQ(bare.status, 1);

@@ -1,0 +1,115 @@
+#include "ui/PanelHeader.h"
+
+#include "app/AppModel.h"
+#include "ui/CircleButton.h"
+#include "ui/Fonts.h"
+#include "ui/TextRoll.h"
+#include "ui/ThemeScope.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tallyglass {
+
+namespace {
+
+qreal titleLineHeight() { return QFontMetricsF(PanelHeader::titleFont()).height(); }
+qreal statusLineHeight() { return QFontMetricsF(PanelHeader::statusFont()).height(); }
+
+}  // namespace
+
+QFont PanelHeader::titleFont() {
+    QFont font = Fonts::inter(titleSize, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, titleKerning);
+    return font;
+}
+
+QFont PanelHeader::statusFont() { return Fonts::inter(statusSize, QFont::Medium); }
+
+PanelHeader::PanelHeader(AppModel& model, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      palette_(new CircleButton(QStringLiteral("paintpalette"), this)),
+      refresh_(new CircleButton(QStringLiteral("arrow.clockwise"), this)),
+      status_(new TextRoll(this)) {
+    palette_->setAccessibleName(QStringLiteral("Theme"));
+    refresh_->setAccessibleName(QStringLiteral("Refresh"));
+    connect(palette_, &CircleButton::clicked, this, &PanelHeader::paletteClicked);
+    connect(refresh_, &CircleButton::clicked, this, [this] { model_.refresh(model_.selectedTab()); });
+
+    connect(&model_, &AppModel::selectedTabChanged, this, &PanelHeader::refreshStatus);
+    connect(&model_, &AppModel::statusChanged, this, [this](ProviderID id) {
+        if (id == model_.selectedTab()) refreshStatus();
+    });
+    refreshStatus();
+    resize(sizeHint());
+    layoutButtons();
+}
+
+QString PanelHeader::statusLine() const { return status_->text(); }
+
+bool PanelHeader::isStatusRolling() const { return status_->isRolling(); }
+
+int PanelHeader::preferredHeight() {
+    const qreal titleBlock = titleLineHeight() + lineSpacing + statusLineHeight();
+    return topPadding + int(std::ceil(std::max<qreal>(titleBlock, CircleButton::diameter))) + bottomPadding;
+}
+
+QSize PanelHeader::sizeHint() const { return {400, preferredHeight()}; }
+
+void PanelHeader::refreshStatus() {
+    const ProviderID selected = model_.selectedTab();
+    status_->setText(QString::fromStdString(model_.statusText(selected)));
+    const auto found = model_.statuses().find(selected);
+    refresh_->setSpinning(found != model_.statuses().end() && found->second.isLoading);
+}
+
+void PanelHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutButtons();
+}
+
+void PanelHeader::layoutButtons() {
+    const int right = width() - sidePadding;
+    refresh_->move(right - CircleButton::diameter, topPadding);
+    palette_->move(right - 2 * CircleButton::diameter - buttonSpacing, topPadding);
+}
+
+void PanelHeader::paintEvent(QPaintEvent*) {
+    const ThemeTokens& t = ThemeScope::tokensFor(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const QFont titleFont = PanelHeader::titleFont();
+    const QFontMetricsF titleMetrics(titleFont);
+    const qreal titleWidth = titleMetrics.horizontalAdvance(QString::fromLatin1(title));
+    QLinearGradient gradient(sidePadding, 0, sidePadding + titleWidth, 0);
+    gradient.setColorAt(0, t.title[0]);
+    gradient.setColorAt(0.5, t.title[1]);
+    gradient.setColorAt(1, t.title[2]);
+    painter.setFont(titleFont);
+    painter.setPen(QPen(QBrush(gradient), 1));
+    painter.drawText(QPointF(sidePadding, topPadding + titleMetrics.ascent()), QString::fromLatin1(title));
+
+    // The status line ends before the buttons, keeping the spacer's minimum gap.
+    const qreal top = topPadding + titleLineHeight() + lineSpacing;
+    const qreal available = palette_->x() - minimumGap - sidePadding;
+    const QRectF line(sidePadding, top, available, statusLineHeight());
+    const QFont font = statusFont();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(withOpacity(t.ink, 0.48));
+    // Rolling texts stay inside their own line, clear of the title.
+    painter.setClipRect(line.adjusted(0, -1, 0, 1));
+    for (const TextRoll::Layer& layer : status_->layers()) {
+        painter.setOpacity(layer.opacity);
+        const QString shown = metrics.elidedText(layer.text, Qt::ElideRight, line.width());
+        painter.drawText(QPointF(line.left(), line.top() + metrics.ascent() + layer.offset * line.height()), shown);
+    }
+}
+
+}  // namespace tallyglass

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QScrollBar;
+
+namespace tallyglass {
+
+// The vertical scroller around the provider card. Transparent, so the atmosphere shows
+// through, and with a thin scroll bar laid over the right-hand padding instead of taking
+// width from the content: the card keeps the column's width whether it scrolls or not.
+// The bar is shown only when there is something to scroll.
+class PanelScrollArea : public QScrollArea {
+    Q_OBJECT
+
+public:
+    explicit PanelScrollArea(QWidget* parent = nullptr);
+
+    // The bar the user sees (the area's own one is never shown).
+    QScrollBar* indicator() const { return indicator_; }
+
+    static constexpr int indicatorWidth = 6;
+    static constexpr int indicatorInset = 3;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void syncIndicator();
+
+    QScrollBar* indicator_;
+};
+
+}  // namespace tallyglass

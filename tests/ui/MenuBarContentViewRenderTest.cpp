@@ -1,0 +1,118 @@
+// The whole panel drawn offscreen at scale 2 in every theme from a preview model, as the
+// preview renderer draws it. With TALLYGLASS_RENDER_DIR set the images are kept for a look.
+
+#include "MenuBarContentViewTestKit.h"
+#include "QuotaCardTestFixtures.h"
+#include "RenderHarness.h"
+
+#include "ui/PanelScrollArea.h"
+#include "ui/ProviderCard.h"
+#include "ui/ProviderRail.h"
+#include "ui/ProviderRailTab.h"
+#include "ui/Semantic.h"
+#include "ui/ThemeTokens.h"
+
+#include <QPainter>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace tallyglass {
+namespace {
+
+// Claude from the quota-card fixture; Copilot comfortable, Cursor running low, ChatGPT
+// with nothing to measure.
+std::vector<ProviderSnapshot> previewSnapshots() {
+    const auto fixture = test::quotaCardFixture();
+    std::vector<ProviderSnapshot> snapshots{fixture.snapshot};
+    snapshots.push_back(test::snapshotOf(ProviderID::copilot, 0.3, fixture.now(), "Premium requests"));
+    snapshots.push_back(test::snapshotOf(ProviderID::cursor, 0.6, fixture.now(), "Included usage"));
+    ProviderSnapshot openai = test::snapshotOf(ProviderID::openai, 0, fixture.now(), "Codex tasks");
+    openai.windows.front().usedFraction.reset();
+    snapshots.push_back(openai);
+    return snapshots;
+}
+
+// Pixels inside `area` (points) of exactly `color`, opaque, at scale 2.
+int pixelsOf(const QImage& image, const QRect& area, const QColor& color) {
+    int count = 0;
+    const QRect pixels(area.topLeft() * 2, area.size() * 2);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (image.pixel(x, y) == color.rgba()) ++count;
+        }
+    }
+    return count;
+}
+
+class MenuBarContentViewRenderTest : public test::PinnedDateTexts {};
+
+TEST_F(MenuBarContentViewRenderTest, WholePanelInEveryTheme) {
+    test::ScriptedPanelModel scripted(previewSnapshots());
+    AppModel& model = *scripted.model;
+    std::vector<QImage> renders;
+    for (const AppTheme theme : allAppThemes) {
+        SCOPED_TRACE(std::string(rawValue(theme)));
+        model.setTheme(theme);
+        MenuBarContentView view(model, /*usesStaticLayout*/ true);
+        view.setShowThemePicker(true);
+        view.resize(view.sizeHint());
+        QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        view.render(&image, {}, {}, QWidget::DrawChildren);
+        test::keepRender(image, QStringLiteral("panel-%1").arg(rawValue(theme).data()));
+        renders.push_back(image);
+
+        EXPECT_EQ(image.width(), 800);
+        // The atmosphere covers the whole column: no see-through corner.
+        for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1)}) {
+            EXPECT_EQ(qAlpha(image.pixel(corner)), 255);
+        }
+        // The unselected Cursor tab shows its warning; the comfortable Copilot tab does not.
+        const auto tabArea = [&](ProviderID id) {
+            ProviderRailTab* tab = view.rail()->tab(id);
+            return QRect(tab->mapTo(&view, QPoint(0, 0)), tab->size());
+        };
+        EXPECT_GT(pixelsOf(image, tabArea(ProviderID::cursor), Semantic::warning()), 0);
+        EXPECT_EQ(pixelsOf(image, tabArea(ProviderID::copilot), Semantic::warning()), 0);
+        EXPECT_EQ(view.rail()->tab(ProviderID::cursor)->headline(), QStringLiteral("40%"));
+        EXPECT_EQ(view.rail()->tab(ProviderID::openai)->headline(), QStringLiteral("ok"));
+    }
+    // Side by side, for comparing the themes at a glance.
+    QImage sideBySide(renders.front().width() * 3, renders.front().height(), QImage::Format_ARGB32_Premultiplied);
+    sideBySide.fill(Qt::transparent);
+    {
+        QPainter painter(&sideBySide);
+        for (std::size_t i = 0; i < renders.size(); ++i) {
+            QImage plain = renders[i];
+            plain.setDevicePixelRatio(1);
+            painter.drawImage(int(i) * plain.width(), 0, plain);
+        }
+    }
+    test::keepRender(sideBySide, QStringLiteral("panel-themes"));
+}
+
+// The tray panel's own layout: a short card in a scroller of the screen's floor height,
+// and a long one that scrolls, with its thin bar over the right-hand padding.
+TEST_F(MenuBarContentViewRenderTest, ScrollingPanel) {
+    test::ScriptedPanelModel scripted(previewSnapshots());
+    AppModel& model = *scripted.model;
+    model.setSelectedTab(ProviderID::cursor);
+    MenuBarContentView view(model);
+    view.show();
+    const QImage shortCard = test::renderWidget(view, MenuBarContentView::width);
+    test::keepRender(shortCard, QStringLiteral("panel-scrolling-short"));
+    EXPECT_EQ(shortCard.size(), view.sizeHint() * 2);
+    EXPECT_FALSE(view.scrollArea()->indicator()->isVisible());
+
+    view.rail()->tab(ProviderID::claude)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !view.rail()->isAnimating(); }));
+    const QImage longCard = test::renderWidget(view, MenuBarContentView::width);
+    test::keepRender(longCard, QStringLiteral("panel-scrolling-long"));
+    EXPECT_TRUE(view.scrollArea()->indicator()->isVisible());
+    EXPECT_EQ(view.card()->width(), MenuBarContentView::contentWidth);
+}
+
+}  // namespace
+}  // namespace tallyglass
