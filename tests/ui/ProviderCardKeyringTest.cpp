@@ -49,7 +49,7 @@ TEST_F(ProviderCardKeyringTest, TokenGoesIntoTheKeyringAndDisconnectTakesItOut) 
     AppModel model(std::nullopt, *settings, ProviderTable{{ProviderID::copilot, fakes[ProviderID::copilot]}}, clock,
                    stores);
 
-    test::CardBackdrop root;
+    test::PanelBackdrop root;
     ThemeScope::install(&root, AppTheme::aurora);
     auto* card = new ProviderCard(model, ProviderID::copilot, &root);  // the system's keyring and browser
     root.show();

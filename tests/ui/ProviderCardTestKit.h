@@ -4,6 +4,7 @@
 // tests build on. The keyring fake stands in for the Secret Service (its calls arrive on
 // worker threads, like the real ones); one test covers the real keyring.
 
+#include "RenderHarness.h"
 #include "app/ModelTestKit.h"
 
 #include "app/AppModel.h"
@@ -87,20 +88,6 @@ private:
     bool holdReads_ = false;
 };
 
-// The panel's base colours behind the card, so translucent fills read as on screen.
-class CardBackdrop : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const ThemeTokens& t = ThemeScope::tokensFor(this);
-        painter.fillRect(rect(), t.bg);
-        QLinearGradient glass(0, 0, 0, height());
-        glass.setColorAt(0, t.glass[0]);
-        glass.setColorAt(1, t.glass[1]);
-        painter.fillRect(rect(), glass);
-    }
-};
-
 class ProviderCardTestBase {
 public:
     // A model whose table holds scripted adapters for `withAdapters` only.
@@ -130,11 +117,11 @@ public:
 
     // The card inside a themed root as the panel hosts it, 364 points wide.
     struct Hosted {
-        std::unique_ptr<CardBackdrop> root;
+        std::unique_ptr<PanelBackdrop> root;
         ProviderCard* card;
     };
     Hosted host(AppModel& model, ProviderID id, AppTheme theme = AppTheme::ultraviolet) {
-        Hosted hosted{std::make_unique<CardBackdrop>(), nullptr};
+        Hosted hosted{std::make_unique<PanelBackdrop>(), nullptr};
         ThemeScope::install(hosted.root.get(), theme);
         auto* layout = new QVBoxLayout(hosted.root.get());
         layout->setContentsMargins(18, 18, 18, 18);

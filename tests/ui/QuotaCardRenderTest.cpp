@@ -19,23 +19,8 @@
 namespace tallyglass {
 namespace {
 
-// The panel's base colour behind the cards, so their translucent fills read as they do
-// on screen.
-class Backdrop : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const ThemeTokens& t = ThemeScope::tokensFor(this);
-        painter.fillRect(rect(), t.bg);
-        QLinearGradient glass(0, 0, 0, height());
-        glass.setColorAt(0, t.glass[0]);
-        glass.setColorAt(1, t.glass[1]);
-        painter.fillRect(rect(), glass);
-    }
-};
-
 struct Panel {
-    std::unique_ptr<Backdrop> root = std::make_unique<Backdrop>();
+    std::unique_ptr<test::PanelBackdrop> root = std::make_unique<test::PanelBackdrop>();
     std::vector<QuotaCard*> cards;
 
     Panel(const test::QuotaCardFixture& fixture, AppTheme theme,

@@ -6,12 +6,16 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLayout>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
 #include <QThread>
 
 #include <algorithm>
+
+#include "ui/ThemeScope.h"
 
 namespace tallyglass::test {
 
@@ -36,6 +40,21 @@ inline QImage renderWidget(QWidget& w, int width, qreal dpr = 2) {
     w.render(&image, {}, {}, QWidget::DrawChildren);
     return image;
 }
+
+// The panel's base colours (bg under the glass gradient) behind the widgets under test, so
+// their translucent fills read as they do on screen.
+class PanelBackdrop : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const ThemeTokens& t = ThemeScope::tokensFor(this);
+        painter.fillRect(rect(), t.bg);
+        QLinearGradient glass(0, 0, 0, height());
+        glass.setColorAt(0, t.glass[0]);
+        glass.setColorAt(1, t.glass[1]);
+        painter.fillRect(rect(), glass);
+    }
+};
 
 // Writes `image` as PNG, creating the folder; false when it cannot be written.
 inline bool savePNG(const QImage& image, const QString& path) {
