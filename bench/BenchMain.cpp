@@ -1,9 +1,13 @@
 // The benchmark table. Each suite contributes rows; a new measurement is one more
 // entry in `suites` below.
 //
-//   tallyglass_bench [--only NAME] [--delay-ms N] [--repeats N] [--print-snapshot SERVICE]
+//   tallyglass_bench [--only NAME] [--delay-ms N] [--repeats N] [--idle-seconds N]
+//                    [--print-snapshot SERVICE]
 
 #include "BenchTable.h"
+#include "IdleBench.h"
+#include "LaunchBench.h"
+#include "PreviewBench.h"
 #include "RefreshLatencyBench.h"
 
 #include "support/TestDataHome.h"
@@ -12,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -28,6 +34,7 @@ using namespace tallyglass::bench;
 struct Options {
     std::string only;
     RefreshLatencyOptions refresh;
+    std::chrono::seconds idleWindow{60};
     std::optional<ProviderID> printSnapshot;
 };
 
@@ -36,13 +43,18 @@ struct Suite {
     std::function<std::vector<BenchRow>(const Options&, std::map<ProviderID, ProviderSnapshot>&)> rows;
 };
 
+// The suites that start the real program come first: the refresh suite leaves a token in
+// the keyring, and they measure a program that has none.
 const std::vector<Suite> suites = {
+    {"launch", [](const Options&, auto&) { return launchRows(); }},
+    {"preview", [](const Options&, auto&) { return previewRows(); }},
+    {"idle", [](const Options& o, auto&) { return idleRows(o.idleWindow); }},
     {"refresh", [](const Options& o, auto& snapshots) { return refreshLatencyRows(o.refresh, snapshots); }},
 };
 
 int usage() {
-    std::cerr << "usage: tallyglass_bench [--only SUITE] [--delay-ms N] [--repeats N] "
-                 "[--print-snapshot claude|copilot|cursor|openai]\n";
+    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|refresh] [--delay-ms N] [--repeats N] "
+                 "[--idle-seconds N] [--print-snapshot claude|copilot|cursor|openai]\n";
     return 2;
 }
 
@@ -61,12 +73,19 @@ int main(int argc, char** argv) {
             options.refresh.delay = std::chrono::milliseconds(std::atoi(value));
         } else if (arg == "--repeats" && std::atoi(value) > 0) {
             options.refresh.repeats = std::atoi(value);
+        } else if (arg == "--idle-seconds" && std::atoi(value) > 0) {
+            options.idleWindow = std::chrono::seconds(std::atoi(value));
         } else if (arg == "--print-snapshot" && providerIDFromRawValue(value)) {
             options.printSnapshot = providerIDFromRawValue(value);
         } else {
             return usage();
         }
     }
+
+    const bool known = options.only.empty() || std::any_of(suites.begin(), suites.end(), [&](const Suite& suite) {
+                           return suite.name == options.only;
+                       });
+    if (!known) return usage();
 
     // Cookies and captures go to a throwaway folder, never the user's.
     test::testDataHome();

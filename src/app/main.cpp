@@ -3,11 +3,12 @@
 #include "tools/PreviewRenderer.h"
 
 #include <iostream>
+#include <optional>
 
 int main(int argc, char** argv) {
     // A preview run comes first: it must choose Qt's platform before anything creates
     // an application object.
-    if (tallyglass::PreviewRenderer::runIfRequested(argc, argv)) return 0;
+    if (const std::optional<int> status = tallyglass::PreviewRenderer::runIfRequested(argc, argv)) return *status;
 
     tallyglass::CommandLineSeams seams;
     seams.runTray = &tallyglass::TallyglassApp::run;

@@ -105,10 +105,10 @@ bool render(AppModel& model, const std::filesystem::path& file) {
 
 }  // namespace
 
-bool runIfRequested(int argc, char** argv) {
+std::optional<int> runIfRequested(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + std::max(argc, 0));
     const std::optional<std::string> directoryArgument = PreviewArguments::value("--render-preview", arguments);
-    if (!directoryArgument) return false;
+    if (!directoryArgument) return std::nullopt;
 
     const std::filesystem::path directory = outputDirectory(*directoryArgument);
     {
@@ -135,7 +135,7 @@ bool runIfRequested(int argc, char** argv) {
             snapshots = PreviewSnapshots::fromFile(*file);
         } catch (const PreviewSnapshots::LoadError& error) {
             std::cerr << "Could not load preview snapshots: " << error.what() << '\n';
-            return true;
+            return 1;
         }
     } else {
         snapshots = PreviewSnapshots::fromCache(settings);
@@ -144,16 +144,19 @@ bool runIfRequested(int argc, char** argv) {
     // A preview model shows exactly these snapshots and never saves the theme it is given.
     AppModel model(std::move(snapshots), settings);
     int written = 0;
+    int attempted = 0;
     for (const AppTheme theme : themes) {
         for (const ProviderID service : services) {
             if (model.theme() != theme) model.setTheme(theme);
             if (model.selectedTab() != service) model.setSelectedTab(service);
             const std::string name = std::string(rawValue(theme)) + "-" + std::string(rawValue(service)) + ".png";
+            ++attempted;
             if (render(model, directory / name)) ++written;
         }
     }
     std::cout << "rendered " << written << " previews into " << directory.string() << '\n' << std::flush;
-    return true;
+    // Scripts that render previews must be able to tell a run that lost files.
+    return written == attempted ? 0 : 1;
 }
 
 }  // namespace tallyglass::PreviewRenderer

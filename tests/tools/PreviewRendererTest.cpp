@@ -29,6 +29,7 @@ const fs::path snapshotFile = fs::path(TALLYGLASS_FIXTURES) / "preview" / "snaps
 struct Outcome {
     bool finished = false;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
     std::string out;
     std::string err;
 };
@@ -85,6 +86,7 @@ protected:
             }
         }
         result.exitStatus = process.exitStatus();
+        result.exitCode = process.exitCode();
         result.out = process.readAllStandardOutput().toStdString();
         result.err = process.readAllStandardError().toStdString();
         return result;
@@ -148,6 +150,7 @@ TEST_F(PreviewRendererRun, OptionsPickThemesAndServices) {
         const Outcome result = run(arguments);
         ASSERT_TRUE(result.finished) << row.name;
         EXPECT_EQ(result.exitStatus, QProcess::NormalExit) << row.name;
+        EXPECT_EQ(result.exitCode, 0) << row.name;
         EXPECT_EQ(result.err, "") << row.name;
         EXPECT_EQ(result.out, "rendered " + std::to_string(row.count) + " previews into " + (work / dir).string() + "\n")
             << row.name;
@@ -188,6 +191,8 @@ TEST_F(PreviewRendererRun, UnwritableFilesAreReportedInRenderOrderAndNotCounted)
     const Outcome result = run({"--render-preview", "out", "--themes", "ultraviolet,aurora", "--providers",
                             "cursor,claude,openai", "--snapshot-file", QString::fromStdString(snapshotFile.string())});
     ASSERT_TRUE(result.finished);
+    // Lost files are a failure a script can see.
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "rendered 2 previews into " + out.string() + "\n");
     std::istringstream lines(result.err);
     std::vector<std::string> failed;
@@ -224,6 +229,7 @@ TEST_F(PreviewRendererRun, BadSnapshotFilesRenderNothing) {
             run({"--render-preview", "out", "--snapshot-file", QString::fromStdString(row.file.string())});
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("Could not load preview snapshots: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find(row.reason), std::string::npos) << result.err;

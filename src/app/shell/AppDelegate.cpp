@@ -91,7 +91,10 @@ bool AppDelegate::setupTrayIcon() {
 
 void AppDelegate::updateLabel() {
     if (statusItem_ == nullptr) return;
-    statusItem_->setToolTip(QString::fromStdString(appModel_->compactSummary()));
+    // Qt's StatusNotifier backend sends a D-Bus signal for every setToolTip, changed or
+    // not, which wakes the tray host every 10 s for nothing.
+    const QString summary = QString::fromStdString(appModel_->compactSummary());
+    if (summary != statusItem_->toolTip()) statusItem_->setToolTip(summary);
     const TrayIconFace face = TrayIconFace::forStatuses(appModel_->statuses());
     // A new icon is a D-Bus signal and a repaint in the tray host: only on a change.
     if (face != shownFace_) {

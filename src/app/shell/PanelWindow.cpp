@@ -1,6 +1,7 @@
 #include "app/shell/PanelWindow.h"
 
 #include "app/shell/PanelPlacement.h"
+#include "app/shell/ShellLog.h"
 #include "ui/MenuBarContentView.h"
 
 #include <QAction>
@@ -8,12 +9,16 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tallyglass {
 namespace {
 
 constexpr int focusLossGraceMilliseconds = 400;
+
+// Set on the window once its first paint was reported (the header stays as it is).
+constexpr const char* firstPaintReported = "tallyglass.firstPaintReported";
 
 Qt::WindowFlags flagsFor(PanelWindow::Mode mode) {
     if (mode == PanelWindow::Mode::popup) {
@@ -77,6 +82,13 @@ bool PanelWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate && mode_ == Mode::popup && isVisible()) {
         dismissedByFocusLoss_.start();
         hide();
+    }
+    if (event->type() == QEvent::Paint && shellLog().isDebugEnabled() && !property(firstPaintReported).toBool()) {
+        setProperty(firstPaintReported, true);
+        // Reported once the event loop is back, so the line means the whole panel (its
+        // children paint after this window) has been painted and flushed: how long a
+        // launch takes to show figures is measured up to this line.
+        QTimer::singleShot(0, this, [] { qCDebug(shellLog) << "panel first painted"; });
     }
     return QWidget::event(event);
 }
