@@ -175,7 +175,9 @@ TEST_F(ClaudeProviderTest, EveryRequestIsAnAuthenticatedGETWithTheUsageReferer) 
 
 TEST_F(ClaudeProviderTest, TheFiveRequestsRunAtTheSameTime) {
     signIn(teamOrg);
-    serveOrganization(teamOrg, "usage-limits.json", 200ms);
+    // Long enough that all five are in flight together even on a slow or instrumented
+    // build (ThreadSanitizer), where starting a request takes far longer than usual.
+    serveOrganization(teamOrg, "usage-limits.json", 600ms);
     provider().fetchSnapshot({});
     EXPECT_GE(server.maxConcurrentRequests(), 5);
 }
