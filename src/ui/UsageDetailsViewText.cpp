@@ -1,12 +1,11 @@
 #include "ui/UsageDetailsViewText.h"
 
+#include "ui/TextMeasure.h"
 #include "ui/ThemeScope.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRegularExpression>
 
-#include <cmath>
 #include <utility>
 
 namespace tallyglass {
@@ -15,7 +14,6 @@ namespace {
 // Wide and tall enough to stand for "unbounded" when measuring.
 constexpr qreal unbounded = 1e6;
 
-int ceilToInt(qreal value) { return static_cast<int>(std::ceil(value)); }
 }  // namespace
 
 UsageDetailsViewText::UsageDetailsViewText(QString text, QFont font, Colour colour, QWidget* parent)
@@ -56,13 +54,7 @@ QSize UsageDetailsViewText::sizeHint() const {
 QSize UsageDetailsViewText::minimumSizeHint() const {
     if (!wrap_) return sizeHint();
     // Wrapping can narrow the text down to its longest word, no further.
-    const QFontMetricsF metrics(font_);
-    qreal longestWord = 0;
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    for (const QString& word : text_.split(whitespace, Qt::SkipEmptyParts)) {
-        longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
-    }
-    return {ceilToInt(longestWord), ceilToInt(metrics.height())};
+    return {ceilToInt(longestWordWidth(font_, text_)), ceilToInt(QFontMetricsF(font_).height())};
 }
 
 bool UsageDetailsViewText::hasHeightForWidth() const { return wrap_; }

@@ -1,21 +1,19 @@
 #include "ui/WrappedText.h"
 
+#include "ui/TextMeasure.h"
 #include "ui/ThemeScope.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextOption>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace tallyglass {
 
 namespace {
 constexpr qreal unbounded = 1e6;
-int ceilToInt(qreal value) { return static_cast<int>(std::ceil(value)); }
 }  // namespace
 
 WrappedText::WrappedText(const QString& text, QFont font, ThemeColour colour, QWidget* parent)
@@ -99,13 +97,7 @@ QSize WrappedText::sizeHint() const {
 
 QSize WrappedText::minimumSizeHint() const {
     // Wrapping can narrow the text down to its longest word, no further.
-    const QFontMetricsF metrics(font_);
-    qreal longestWord = 0;
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    for (const QString& word : text_.split(whitespace, Qt::SkipEmptyParts)) {
-        longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
-    }
-    return {ceilToInt(longestWord), ceilToInt(metrics.height())};
+    return {ceilToInt(longestWordWidth(font_, text_)), ceilToInt(QFontMetricsF(font_).height())};
 }
 
 int WrappedText::heightForWidth(int width) const {
