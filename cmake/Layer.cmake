@@ -17,14 +17,16 @@ function(tallyglass_layer name)
   endif()
 endfunction()
 
-# tallyglass_tests(NAME [DEPS ...] [RESOURCE_LOCK lock] [NO_GTEST_MAIN]): one GoogleTest
+# tallyglass_tests(NAME [DEPS ...] [RESOURCE_LOCK lock] [NO_GTEST_MAIN] [WIDGETS]): one GoogleTest
 # executable made of every test source in the current folder (not its subfolders, which may hold
 # executables of their own), each test registered with CTest. Tests that share an
 # outside resource (the keyring daemon of the test session) name the same lock, so
 # ctest -j never runs them at the same time. NO_GTEST_MAIN leaves out GoogleTest's own
 # main() for suites that bring theirs (a widget suite must create its QApplication first).
+# WIDGETS marks suites that paint or run the tray program: under ThreadSanitizer they read
+# the wider suppressions that also cover Qt's own painting and start-up threads.
 function(tallyglass_tests name)
-  cmake_parse_arguments(ARG "NO_GTEST_MAIN" "RESOURCE_LOCK" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_GTEST_MAIN;WIDGETS" "RESOURCE_LOCK" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -41,5 +43,13 @@ function(tallyglass_tests name)
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
+  if(ARG_WIDGETS)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "${TALLYGLASS_WIDGET_TSAN_OPTIONS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
+
+# Appended to TSAN_OPTIONS for the widget suites (a later suppressions= wins, so that file
+# repeats the general entries).
+set(TALLYGLASS_WIDGET_TSAN_OPTIONS
+  "TSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizer/tsan-widgets.supp")

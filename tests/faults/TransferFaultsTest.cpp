@@ -178,6 +178,9 @@ TEST_F(TransferFaultsTest, TheExactCapStillArrivesWhole) {
     });
     HTTPClient client;
     client.limits = shortLimits();
+    // Eight megabytes through a sanitizer build on a busy machine can pause longer than
+    // the short stall limit; the stall is not what this test is about.
+    client.limits.idleTimeout = 10s;
     Endpoint endpoint;
     endpoint.url = server.url(mePath);
     EXPECT_EQ(client.fetchData(endpoint, RequestAuth::cookies()).size(), cap);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
 
 namespace tallyglass::test {
@@ -63,6 +64,14 @@ public:
             process.waitForReadyRead(50);
         }
         return true;
+    }
+
+    // Sends a signal to the program only while it runs: once it has ended, QProcess reports
+    // pid 0, and kill(0, …) would signal the whole process group, the test runner included.
+    // (The state may still read "starting" here: nothing has run QProcess's events yet.)
+    bool signal(int number) {
+        const qint64 pid = process.processId();
+        return process.state() != QProcess::NotRunning && pid > 0 && ::kill(static_cast<pid_t>(pid), number) == 0;
     }
 
     QProcess process;

@@ -44,12 +44,10 @@ TEST(SingleInstance, ASecondStartShowsTheRunningPanelAndSigtermEndsItCleanly) {
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process.exitCode(), 0);
     EXPECT_TRUE(first.waitForError(QStringLiteral("show request received"))) << first.errors().toStdString();
-    EXPECT_EQ(first.process.state(), QProcess::Running);
-
-    ::kill(static_cast<pid_t>(first.process.processId()), SIGTERM);
+    ASSERT_TRUE(first.signal(SIGTERM)) << "the first instance is gone: " << first.errors().toStdString();
     ASSERT_TRUE(first.process.waitForFinished(15000));
     EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.process.exitCode(), 0);
+    EXPECT_EQ(first.process.exitCode(), 0) << first.errors().toStdString();
     EXPECT_TRUE(first.errors().contains(QStringLiteral("app.tallyglass.shell: quit")));
     // A clean end takes the socket away.
     EXPECT_FALSE(QFileInfo::exists(socketIn(runtime)));
@@ -60,10 +58,10 @@ TEST(SingleInstance, SigintQuitsToo) {
     ProgramRun run(runtime.path());
     run.start();
     ASSERT_TRUE(test::waitForFile(socketIn(runtime)));
-    ::kill(static_cast<pid_t>(run.process.processId()), SIGINT);
+    ASSERT_TRUE(run.signal(SIGINT)) << run.errors().toStdString();
     ASSERT_TRUE(run.process.waitForFinished(15000));
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.process.exitCode(), 0);
+    EXPECT_EQ(run.process.exitCode(), 0) << run.errors().toStdString();
 }
 
 TEST(SingleInstance, AStaleSocketIsReplacedAndAForeignFileIsRefused) {

@@ -40,6 +40,14 @@ int TallyglassApp::run(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tallyglass/tallyglass.svg")));
 
+    // Caught before the socket exists: a signal that arrives while start-up is still under way
+    // waits in the pipe and ends the program cleanly (socket removed) once the loop runs.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, [](int signalNumber) {
+        qCDebug(shellLog) << "quitting on signal" << signalNumber;
+        QCoreApplication::quit();
+    });
+
     SingleInstance instance;
     switch (instance.claim()) {
     case SingleInstance::Outcome::notifiedPrimary:
@@ -51,12 +59,6 @@ int TallyglassApp::run(int argc, char** argv) {
     case SingleInstance::Outcome::primary:
         break;
     }
-
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::received, &app, [](int signalNumber) {
-        qCDebug(shellLog) << "quitting on signal" << signalNumber;
-        QCoreApplication::quit();
-    });
 
     Fonts::ensureLoaded();
     int status = 0;
