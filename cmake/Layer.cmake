@@ -49,7 +49,7 @@ function(tallyglass_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
-# Appended to TSAN_OPTIONS for the widget suites (a later suppressions= wins, so that file
-# repeats the general entries).
+# Appended to TSAN_OPTIONS for the widget suites. A later suppressions= wins, so the file
+# named here holds the general entries and the Qt ones; scripts/test-tsan writes it.
 set(TALLYGLASS_WIDGET_TSAN_OPTIONS
-  "TSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizer/tsan-widgets.supp")
+  "TSAN_OPTIONS=string_append::suppressions=${CMAKE_BINARY_DIR}/tsan-widgets.supp")
