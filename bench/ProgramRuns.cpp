@@ -31,7 +31,7 @@ std::map<std::string, std::string> environment(const ProgramHome& home, const Pr
 
 void forgetStoredToken() {
     if (std::getenv("TALLYGLASS_TEST_SESSION") == nullptr) return;
-    KeychainStore::remove(std::string(CopilotProvider::tokenKey));
+    KeychainStore::remove(std::string(KeychainStore::gitHubTokenKey));
 }
 
 std::string tail(const std::string& output) {

@@ -142,7 +142,7 @@ std::vector<Service> services() {
             if (std::getenv("TALLYGLASS_TEST_SESSION") == nullptr) {
                 throw std::runtime_error("needs a throwaway token: run inside scripts/test-session");
             }
-            KeychainStore::save(std::string(CopilotProvider::tokenKey), "ghp_benchThrowawayToken0000");
+            KeychainStore::save(std::string(KeychainStore::gitHubTokenKey), "ghp_benchThrowawayToken0000");
         };
 
     // The session's access token first (the cache starts cold every time), then the four

@@ -1,14 +1,16 @@
-# tallyglass_layer(NAME [DEPS ...]): a static library made of every source in the
-# current folder, with src/ as its include root so headers read "model/Date.h".
+# tallyglass_layer(NAME [QT] [DEPS ...]): a static library made of every source in the
+# current folder and its subfolders, with src/ as its include root so headers read
+# "model/Date.h". A folder's main.cpp is a program's entry point, not part of the layer.
+# QT runs moc over the layer's headers; the plain C++ layers never include Qt.
 function(tallyglass_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_QT})
   else()
     # A layer that so far has only headers.
     add_library(${name} INTERFACE)

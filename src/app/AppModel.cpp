@@ -1,16 +1,14 @@
 #include "app/AppModel.h"
 
-#include "app/MainThreadRelay.h"
 #include "app/SessionAuthWindow.h"
 #include "app/SnapshotCache.h"
 #include "app/SystemRefreshClock.h"
 #include "app/ThemeStore.h"
 #include "auth/CookieStore.h"
-#include "auth/KeychainStore.h"
 #include "model/CancellationError.h"
 #include "model/ProviderError.h"
+#include "model/ProviderTraits.h"
 #include "model/StatusSummary.h"
-#include "providers/copilot/CopilotProvider.h"
 #include "providers/openai/AccessTokenCache.h"
 
 #include <algorithm>
@@ -45,10 +43,8 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
       settings_(settings),
       clock_(clock ? std::move(clock) : std::make_shared<SystemRefreshClock>()),
       stores_(std::move(stores)),
-      relay_(std::make_shared<MainThreadRelay>(this)) {
-    if (!stores_.removeKeychainItem) {
-        stores_.removeKeychainItem = [](const std::string& key) { KeychainStore::remove(key); };
-    }
+      gitHubToken_(stores_.gitHubKeyring),
+      tasks_(this, std::chrono::seconds(2)) {
     if (!stores_.clearBrowserProfile) {
         stores_.clearBrowserProfile = [](ProviderID id) { SessionAuthWindow::clearProfile(id); };
     }
@@ -73,14 +69,13 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
 }
 
 AppModel::~AppModel() {
-    // First, so that no result of a worker is delivered from here on.
-    relay_->close();
     for (auto& [id, loop] : refreshTasks_) {
         loop->stop.request_stop();
         loop->alarm.reset();
     }
     refreshTasks_.clear();
-    // threads_, destroyed next, stops the running refreshes and waits a moment for them.
+    // tasks_, destroyed first of the members, drops every result still to come, stops the
+    // running refreshes and waits a moment for them.
 }
 
 // --- state ---
@@ -108,13 +103,7 @@ void AppModel::setPresentSignIn(SignInPresenter presenter) {
 // --- refreshing ---
 
 double AppModel::baseInterval(ProviderID id) {
-    switch (id) {
-    case ProviderID::claude: return 60;
-    case ProviderID::copilot: return 300;
-    case ProviderID::cursor: return 120;
-    case ProviderID::openai: return 180;
-    }
-    return 300;
+    return traits(id).baseRefreshSeconds;
 }
 
 double AppModel::autoRefreshPause(ProviderID id, int failures) {
@@ -259,10 +248,10 @@ void AppModel::continueLoop(ProviderID id, const std::shared_ptr<RefreshLoop>& l
 void AppModel::runInBackground(std::optional<ProviderID> provider,
                                std::optional<std::stop_token> parentStop, BackgroundWork work,
                                std::function<void()> finish) {
-    const BackgroundThreads::ID workID = threads_.start(
-        [this, relay = relay_, work = std::move(work)](BackgroundThreads::ID id, std::stop_token stop) {
-            std::function<void()> apply = work(stop);
-            relay->post([this, id, apply = std::move(apply)] { finishWork(id, apply); });
+    const BackgroundTasks::ID workID =
+        tasks_.start([this, work = std::move(work)](BackgroundTasks::ID id, std::stop_token stop) {
+            // The model is used only inside the delivered call, which runs only while it exists.
+            return [this, id, apply = work(stop)] { finishWork(id, apply); };
         });
 
     RunningWork& record = running_[workID];
@@ -270,13 +259,12 @@ void AppModel::runInBackground(std::optional<ProviderID> provider,
     record.finish = std::move(finish);
     if (parentStop) {
         record.parentLink.emplace(*parentStop,
-                                  [source = threads_.stopSource(workID)]() mutable { source.request_stop(); });
+                                  [source = tasks_.stopSource(workID)]() mutable { source.request_stop(); });
     }
 }
 
-void AppModel::finishWork(BackgroundThreads::ID id, const std::function<void()>& apply) {
+void AppModel::finishWork(BackgroundTasks::ID id, const std::function<void()>& apply) {
     auto node = running_.extract(id);
-    threads_.reap(id);
     if (node.empty()) return;
     RunningWork& work = node.mapped();
     work.parentLink.reset();
@@ -287,12 +275,13 @@ void AppModel::finishWork(BackgroundThreads::ID id, const std::function<void()>&
 // --- account actions ---
 
 void AppModel::connect(ProviderID id) {
-    if (id == ProviderID::copilot) return;
+    if (traits(id).signIn != SignInKind::webSession) return;
     if (!presentSignIn_) return;
+
     // The shell may call the completion after the model is gone, or from another thread:
     // the relay delivers it to the main thread only while the model exists.
-    presentSignIn_(id, [this, relay = relay_, id] {
-        relay->post([this, id] { refresh(id, [this, id] { scheduleAutoRefresh(id); }); });
+    presentSignIn_(id, [this, post = tasks_.poster(), id] {
+        post([this, id] { refresh(id, [this, id] { scheduleAutoRefresh(id); }); });
     });
 }
 
@@ -303,26 +292,16 @@ void AppModel::disconnect(ProviderID id, std::function<void()> done) {
     for (auto& [workID, work] : running_) {
         if (work.provider == id) {
             work.discarded = true;
-            threads_.requestStop(workID);
+            tasks_.requestStop(workID);
         }
     }
 
-    if (id == ProviderID::copilot) {
-        // The keyring call blocks on D-Bus, so it runs off the main thread.
-        runInBackground(
-            std::nullopt, std::nullopt,
-            [remove = stores_.removeKeychainItem](std::stop_token) -> std::function<void()> {
-                try {
-                    remove(std::string(CopilotProvider::tokenKey));
-                } catch (...) {
-                    // The status is cleared whatever the keyring did.
-                }
-                return {};
-            },
-            [this, id, done = std::move(done)] {
-                clearStatus(id);
-                if (done) done();
-            });
+    if (traits(id).signIn == SignInKind::token) {
+        // The model owns the token owner, so its answer arrives only while the model exists.
+        gitHubToken_.remove([this, id, done = std::move(done)] {
+            clearStatus(id);
+            if (done) done();
+        });
         return;
     }
 
@@ -335,6 +314,14 @@ void AppModel::disconnect(ProviderID id, std::function<void()> done) {
     stores_.clearBrowserProfile(id);
     clearStatus(id);
     if (done) done();
+}
+
+void AppModel::saveGitHubToken(std::string token) {
+    // The refresh must happen even when the card that took the token is gone by then (the
+    // user switched services right after pressing Return): the model runs it.
+    gitHubToken_.save(std::move(token), [this] {
+        refresh(GitHubToken::provider, [this] { scheduleAutoRefresh(GitHubToken::provider); });
+    });
 }
 
 void AppModel::clearStatus(ProviderID id) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/BackgroundThreads.h"
+#include "app/BackgroundTasks.h"
+#include "app/GitHubToken.h"
 #include "app/RefreshClock.h"
 #include "app/SettingsStore.h"
 #include "model/AppTheme.h"
@@ -24,7 +25,6 @@
 namespace tallyglass {
 
 class CookieStore;
-class MainThreadRelay;
 
 // The credential stores that AppModel::disconnect clears. The program uses the shared
 // cookie store and the keyring; tests put in their own. (Declared outside AppModel:
@@ -33,8 +33,8 @@ class MainThreadRelay;
 struct AppAccountStores {
     // Null: CookieStore::shared(), resolved on first use (a preview model never loads it).
     CookieStore* cookies = nullptr;
-    // Empty: KeychainStore::remove. Called on a worker thread (it blocks on D-Bus).
-    std::function<void(const std::string& key)> removeKeychainItem;
+    // The keyring calls of the GitHub token (empty members: the Secret Service).
+    GitHubToken::Keyring gitHubKeyring;
     // Empty: SessionAuthWindow::clearProfile, which has the sign-in helper delete the
     // service's cookies from its browser profile in the background. Without it the next
     // sign-in window would still be signed in and write the session back to cookies.txt.
@@ -88,6 +88,10 @@ public:
     const UsageHistory& history() const { return history_; }
     const ProviderTable& providers() const { return providers_; }
 
+    // The owner of the GitHub token (presence, save, remove), shared by the card, the bug
+    // report and disconnect.
+    GitHubToken& gitHubToken() { return gitHubToken_; }
+
     const SignInPresenter& presentSignIn() const { return presentSignIn_; }
     void setPresentSignIn(SignInPresenter presenter);
 
@@ -116,9 +120,11 @@ public:
     // refreshes the service and schedules its loop. Nothing for Copilot, whose token is
     // pasted into its card, or while no presenter is installed.
     void connect(ProviderID id);
-    // Stops the loop, forgets the credential (Copilot: the keyring token; the others:
-    // their cookies) and everything shown or kept for the service.
+    // Stops the loop, forgets the credential (a token service: the keyring token; the
+    // others: their cookies) and everything shown or kept for the service.
     void disconnect(ProviderID id, std::function<void()> done = {});
+    // Stores a pasted GitHub token, then refreshes Copilot once and starts its loop.
+    void saveGitHubToken(std::string token);
 
     // --- texts ---
     std::string statusText(ProviderID id) const;
@@ -161,7 +167,7 @@ private:
     // work was discarded meanwhile, then runs finish.
     void runInBackground(std::optional<ProviderID> provider, std::optional<std::stop_token> parentStop,
                          BackgroundWork work, std::function<void()> finish);
-    void finishWork(BackgroundThreads::ID id, const std::function<void()>& apply);
+    void finishWork(BackgroundTasks::ID id, const std::function<void()>& apply);
     Date now() const;
 
     // The members, in the order the rest of the program knows them.
@@ -179,10 +185,10 @@ private:
     SettingsStore& settings_;
     std::shared_ptr<RefreshClock> clock_;
     AccountStores stores_;
-    std::shared_ptr<MainThreadRelay> relay_;
-    std::map<BackgroundThreads::ID, RunningWork> running_;
+    std::map<BackgroundTasks::ID, RunningWork> running_;
+    GitHubToken gitHubToken_;
     // Last, so it is destroyed first: workers are stopped before anything they report to.
-    BackgroundThreads threads_;
+    BackgroundTasks tasks_;
 };
 
 }  // namespace tallyglass

@@ -115,7 +115,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
 
     try {
         switch (options.mode) {
-        case Mode::help: out << CommandLineOptions::usage; return 0;
+        case Mode::help: out << CommandLineOptions::usage(); return 0;
         case Mode::version: out << "tallyglass " << TALLYGLASS_VERSION << '\n'; return 0;
         case Mode::renderPreview:
             // The program's entry runs the preview renderer before the command line; only a

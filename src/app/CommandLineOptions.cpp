@@ -1,5 +1,7 @@
 #include "app/CommandLineOptions.h"
 
+#include "model/ProviderTraits.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -23,7 +25,7 @@ std::vector<ProviderID> parseProviders(std::string_view list) {
         if (!id) {
             throw CommandLineUsageError(
                 "unknown service '" + std::string(name) +
-                "' in --providers (use claude, copilot, cursor or openai, separated by commas)");
+                "' in --providers (use " + providerRawValueList(", ") + ", separated by commas)");
         }
         named.push_back(*id);
         if (comma == std::string_view::npos) break;
@@ -43,9 +45,51 @@ CommandLineOptions::StatusFormat parseFormat(std::string_view name) {
     throw CommandLineUsageError("unknown --format '" + std::string(name) + "' (use text, json or waybar)");
 }
 
+// The preview run's reading of "FLAG VALUE": the value after the first FLAG; none when the
+// flag is absent or last.
+std::optional<std::string> previewValue(std::string_view flag, std::span<const std::string> arguments) {
+    const auto found = std::ranges::find(arguments, flag);
+    if (found == arguments.end() || std::next(found) == arguments.end()) return std::nullopt;
+    return *std::next(found);
+}
+
+// previewValue split at every comma, empty pieces dropped, the others unchanged.
+std::vector<std::string> previewList(std::string_view flag, std::span<const std::string> arguments) {
+    std::vector<std::string> pieces;
+    const std::optional<std::string> text = previewValue(flag, arguments);
+    if (!text) return pieces;
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        const std::size_t comma = std::min(text->find(',', start), text->size());
+        if (comma > start) pieces.push_back(text->substr(start, comma - start));
+        start = comma + 1;
+    }
+    return pieces;
+}
+
 }  // namespace
 
-const char* const CommandLineOptions::usage =
+std::optional<CommandLineOptions::Preview> CommandLineOptions::preview(std::span<const std::string> arguments) {
+    std::optional<std::string> directory = previewValue("--render-preview", arguments);
+    if (!directory) return std::nullopt;
+    Preview preview;
+    preview.outputDirectory = std::move(*directory);
+    for (const std::string& name : previewList("--themes", arguments)) {
+        if (const auto theme = appThemeFromRawValue(name)) preview.themes.push_back(*theme);
+    }
+    if (preview.themes.empty()) preview.themes.assign(allAppThemes.begin(), allAppThemes.end());
+    for (const std::string& name : previewList("--providers", arguments)) {
+        if (const auto id = providerIDFromRawValue(name)) preview.providers.push_back(*id);
+    }
+    if (preview.providers.empty()) preview.providers.assign(allProviderIDs.begin(), allProviderIDs.end());
+    preview.snapshotFile = previewValue("--snapshot-file", arguments);
+    return preview;
+}
+
+std::string CommandLineOptions::usage() {
+    const std::string services = providerRawValueList(", ");
+    const std::string themes = appThemeRawValueList(", ");
+    std::string text =
     "Usage: tallyglass [options]\n"
     "\n"
     "Shows how much of your AI coding-service allowances (Claude, ChatGPT/Codex,\n"
@@ -55,7 +99,9 @@ const char* const CommandLineOptions::usage =
     "  --refresh                 Fetch the current usage with the stored sign-ins,\n"
     "                            update the cache and print one line per service.\n"
     "      --providers LIST      Only these services, separated by commas\n"
-    "                            (claude, copilot, cursor, openai).\n"
+    "                            (";
+    text += services;
+    text += ").\n"
     "      --json                Print a JSON array instead of lines.\n"
     "  --status                  Print the cached usage without any network access.\n"
     "      --format FORMAT       text (the tray label), json, or waybar (one JSON\n"
@@ -63,8 +109,12 @@ const char* const CommandLineOptions::usage =
     "  --render-preview DIR      Draw the panel into PNG files in DIR, one per theme\n"
     "                            and service (<theme>-<service>.png), and exit.\n"
     "      --themes LIST         Only these themes, separated by commas\n"
-    "                            (ultraviolet, aurora, graphite).\n"
-    "      --providers LIST      Only these services (claude, copilot, cursor, openai).\n"
+    "                            (";
+    text += themes;
+    text += ").\n"
+    "      --providers LIST      Only these services (";
+    text += services;
+    text += ").\n"
     "      --snapshot-file FILE  Draw the snapshots of this JSON file (an array)\n"
     "                            instead of the cached ones.\n"
     "  -h, --help                Show this help and exit.\n"
@@ -72,6 +122,8 @@ const char* const CommandLineOptions::usage =
     "\n"
     "Exit status: 0 on success, 1 when a service could not be refreshed, 2 for a\n"
     "usage error.\n";
+    return text;
+}
 
 CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/AppTheme.h"
 #include "model/ProviderID.h"
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -30,13 +32,30 @@ struct CommandLineOptions {
     // --status --format
     StatusFormat format = StatusFormat::text;
 
+    // --render-preview DIR [--themes LIST] [--providers LIST] [--snapshot-file FILE].
+    // A preview run reads its options its own way, kept for the scripts that call it:
+    // each option is matched exactly, only its first occurrence counts, the program path
+    // is searched like the other arguments, and names that mean nothing are skipped.
+    struct Preview {
+        std::string outputDirectory;
+        // As given, repetitions kept; every theme / service when none is named.
+        std::vector<AppTheme> themes;
+        std::vector<ProviderID> providers;
+        // None: draw the cached snapshots.
+        std::optional<std::string> snapshotFile;
+    };
+    // Reads a preview run from the whole command line (program path included); none
+    // unless "--render-preview" is followed by a folder. Never throws.
+    static std::optional<Preview> preview(std::span<const std::string> arguments);
+
     // Parses the arguments after the program name. --help and --version win over
     // anything else; "--render-preview DIR" takes the rest of the line as its own
-    // (the preview renderer reads it), and a trailing "--render-preview" counts as absent.
+    // (see preview()), and a trailing "--render-preview" counts as absent.
     // Throws CommandLineUsageError.
     static CommandLineOptions parse(std::span<const std::string_view> arguments);
 
-    static const char* const usage;
+    // The --help text; the service and theme lists come from their tables.
+    static std::string usage();
 };
 
 }  // namespace tallyglass

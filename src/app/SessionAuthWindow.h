@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SessionAuthSite.h"
+#include "model/SessionAuthSite.h"
 
 #include <QObject>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "auth/CookieIdentity.h"
 #include "auth/CookiesFile.h"
 #include "auth/PrivateFiles.h"
+#include "model/ProviderTraits.h"
 
 #include <algorithm>
 #include <array>
@@ -14,12 +15,6 @@
 namespace tallyglass {
 namespace {
 
-constexpr std::array<std::string_view, 2> claudeSessionDomains{"claude.ai", "anthropic.com"};
-constexpr std::array<std::string_view, 1> cursorSessionDomains{"cursor.com"};
-constexpr std::array<std::string_view, 3> openAISessionDomains{"chatgpt.com", "openai.com",
-                                                                 "oaistatic.com"};
-constexpr std::array<std::string_view, 5> serviceDomains{"chatgpt.com", "openai.com", "claude.ai",
-                                                           "anthropic.com", "cursor.com"};
 
 std::string lowered(std::string_view s) {
     std::string out(s);
@@ -62,16 +57,19 @@ std::filesystem::path CookieStore::defaultCookiesFile() {
 void CookieStore::setBrowserJar(std::shared_ptr<BrowserCookieJar> jar) { jar_ = std::move(jar); }
 
 std::span<const std::string_view> CookieStore::sessionDomains(ProviderID provider) {
-    switch (provider) {
-    case ProviderID::claude: return claudeSessionDomains;
-    case ProviderID::copilot: return {};
-    case ProviderID::cursor: return cursorSessionDomains;
-    case ProviderID::openai: return openAISessionDomains;
-    }
-    return {};
+    return traits(provider).sessionDomains;
 }
 
-std::span<const std::string_view> CookieStore::knownServiceDomains() { return serviceDomains; }
+std::span<const std::string_view> CookieStore::knownServiceDomains() {
+    static const std::vector<std::string_view> domains = [] {
+        std::vector<std::string_view> all;
+        for (const ProviderTraits& row : allProviderTraits()) {
+            all.insert(all.end(), row.sessionDomains.begin(), row.sessionDomains.end());
+        }
+        return all;
+    }();
+    return domains;
+}
 
 bool CookieStore::belongsToURL(const Cookie& cookie, std::string_view url) {
     const auto parsed = URL::parse(url);
@@ -141,7 +139,7 @@ void CookieStore::clearSession(ProviderID provider) {
 void CookieStore::syncToSharedStorage() {
     // Cookies of the known services come only from the jar, so one the browser dropped
     // (a sign-out, an expiry) leaves the shared storage too. Others stay until replaced.
-    syncJar([](const Cookie& cookie) { return belongsToAny(cookie, serviceDomains); });
+    syncJar([](const Cookie& cookie) { return belongsToAny(cookie, knownServiceDomains()); });
 }
 
 void CookieStore::syncToSharedStorage(ProviderID only) {

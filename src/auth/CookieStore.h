@@ -72,8 +72,9 @@ public:
     static bool belongsToURL(const Cookie& cookie, const URL& url);
     static bool belongsToSession(const Cookie& cookie, ProviderID provider);
 
-    // The domains whose cookies make up a provider's web session (none for Copilot), and
-    // the service domains whose shared cookies a sync replaces, as bare host names.
+    // The domains whose cookies make up a provider's web session (none for a token
+    // service), and the service domains whose shared cookies a sync replaces (every
+    // service's session domains), as bare host names.
     static std::span<const std::string_view> sessionDomains(ProviderID provider);
     static std::span<const std::string_view> knownServiceDomains();
 

@@ -27,4 +27,13 @@ std::string_view displayName(AppTheme theme) {
     return "Ultraviolet";
 }
 
+std::string appThemeRawValueList(std::string_view separator) {
+    std::string list;
+    for (const AppTheme theme : allAppThemes) {
+        if (!list.empty()) list += separator;
+        list += rawValue(theme);
+    }
+    return list;
+}
+
 }  // namespace tallyglass

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tallyglass {
@@ -16,6 +17,8 @@ inline constexpr std::array<AppTheme, 3> allAppThemes{
 std::string_view rawValue(AppTheme theme);
 // Exact, case-sensitive match of a raw value.
 std::optional<AppTheme> appThemeFromRawValue(std::string_view raw);
+// Every raw value joined by `separator`, in picker order, for help and error texts.
+std::string appThemeRawValueList(std::string_view separator);
 // "Ultraviolet", "Aurora", "Graphite": shown only by the theme picker.
 std::string_view displayName(AppTheme theme);
 

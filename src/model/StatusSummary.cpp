@@ -1,6 +1,8 @@
 #include "model/StatusSummary.h"
 
 #include "model/DateTexts.h"
+#include "model/ProviderTraits.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +11,6 @@
 namespace tallyglass {
 namespace {
 
-std::string_view shortTag(ProviderID id) {
-    switch (id) {
-    case ProviderID::claude: return "Cl";
-    case ProviderID::copilot: return "Co";
-    case ProviderID::cursor: return "Cu";
-    case ProviderID::openai: return "GPT";
-    }
-    return "Cl";
-}
 
 // Whole percent of the allowance left, rounded half away from zero.
 long remainingPercent(double usedFraction) {
@@ -53,7 +46,7 @@ std::string compactSummary(const std::map<ProviderID, ProviderStatus>& statuses,
     }
     if (picked == nullptr) return "\u2014";
 
-    std::string text(shortTag(pickedProvider));
+    std::string text(traits(pickedProvider).trayTag);
     text += ' ';
     text += std::to_string(remainingPercent(*picked->usedFraction));
     text += '%';

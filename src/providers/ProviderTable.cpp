@@ -1,5 +1,6 @@
 #include "providers/ProviderTable.h"
 
+#include "model/ProviderTraits.h"
 #include "providers/claude/ClaudeProvider.h"
 #include "providers/copilot/CopilotProvider.h"
 #include "providers/cursor/CursorProvider.h"
@@ -7,12 +8,23 @@
 
 namespace tallyglass {
 
+ProviderOrigins ProviderOrigins::allAt(const std::string& origin) {
+    ProviderOrigins origins;
+    for (const ProviderID id : allProviderIDs) origins.overrides[id] = origin;
+    return origins;
+}
+
+std::string ProviderOrigins::of(ProviderID id) const {
+    const auto found = overrides.find(id);
+    return found != overrides.end() ? found->second : std::string(traits(id).apiOrigin);
+}
+
 ProviderTable makeProviderTable(const ProviderOrigins& origins) {
     ProviderTable table;
-    table.emplace(ProviderID::claude, std::make_shared<const ClaudeProvider>(origins.claude));
-    table.emplace(ProviderID::copilot, std::make_shared<const CopilotProvider>(origins.copilotAPI));
-    table.emplace(ProviderID::cursor, std::make_shared<const CursorProvider>(origins.cursor));
-    table.emplace(ProviderID::openai, std::make_shared<const OpenAIProvider>(origins.chatgpt));
+    table.emplace(ProviderID::claude, std::make_shared<const ClaudeProvider>(origins.of(ProviderID::claude)));
+    table.emplace(ProviderID::copilot, std::make_shared<const CopilotProvider>(origins.of(ProviderID::copilot)));
+    table.emplace(ProviderID::cursor, std::make_shared<const CursorProvider>(origins.of(ProviderID::cursor)));
+    table.emplace(ProviderID::openai, std::make_shared<const OpenAIProvider>(origins.of(ProviderID::openai)));
     return table;
 }
 

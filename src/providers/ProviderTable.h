@@ -9,19 +9,20 @@
 
 namespace tallyglass {
 
-// Where each adapter sends its requests. The program always uses the real origins;
-// tests point them at loopback servers.
+// Where each adapter sends its requests. The program always uses the services' own
+// origins (the traits table's apiOrigin); tests point them at loopback servers.
 struct ProviderOrigins {
-    std::string claude = std::string(origins::claude);
-    std::string copilotAPI = std::string(origins::githubAPI);
-    std::string cursor = std::string(origins::cursor);
-    std::string chatgpt = std::string(origins::chatgpt);
+    std::map<ProviderID, std::string> overrides;
+
+    // Every service at one origin (a test's loopback server).
+    static ProviderOrigins allAt(const std::string& origin);
+    std::string of(ProviderID id) const;
 };
 
 using ProviderTable = std::map<ProviderID, std::shared_ptr<const UsageProviderBox>>;
 
-// One adapter per service, built in the order claude, copilot, cursor, openai. The
-// adapters are stateless and shared by every refresh, including concurrent ones.
+// One adapter per service, built in the order of allProviderIDs. The adapters are
+// stateless and shared by every refresh, including concurrent ones.
 ProviderTable makeProviderTable(const ProviderOrigins& origins = {});
 
 }  // namespace tallyglass

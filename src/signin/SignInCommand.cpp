@@ -1,5 +1,6 @@
 #include "signin/SignInCommand.h"
 
+#include "model/ProviderTraits.h"
 #include "signin/ProfileCookieDatabase.h"
 #include "signin/SignInPaths.h"
 #include "signin/SignInSession.h"
@@ -18,11 +19,11 @@ namespace {
 constexpr const char* usage =
     "usage: tallyglass-signin <service>\n"
     "       tallyglass-signin --clear <service>\n"
-    "where <service> is claude, cursor or openai\n";
+    "where <service> is one of: ";
 
 std::optional<ProviderID> webSessionService(const std::string& name) {
     const auto provider = providerIDFromRawValue(name);
-    if (!provider || *provider == ProviderID::copilot) return std::nullopt;
+    if (!provider || traits(*provider).signIn != SignInKind::webSession) return std::nullopt;
     return provider;
 }
 
@@ -77,7 +78,7 @@ int runSignInCommand(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const auto request = parseSignInArguments(arguments);
     if (!request) {
-        std::cerr << usage;
+        std::cerr << usage << providerRawValueList(", ", SignInKind::webSession) << '\n';
         return 2;
     }
     if (request->clear) return clearProfile(request->provider);

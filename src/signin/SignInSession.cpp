@@ -1,6 +1,6 @@
 #include "signin/SignInSession.h"
 
-#include "app/SessionAuthSite.h"
+#include "model/SessionAuthSite.h"
 #include "auth/BrowserIdentity.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"

@@ -1,7 +1,8 @@
 #include "tools/BugReport.h"
 
 #include "app/AppModel.h"
-#include "auth/KeychainStore.h"
+#include "app/GitHubToken.h"
+#include "model/ProviderTraits.h"
 #include "tools/BugReportRequest.h"
 #include "tools/BuildVersion.h"
 #include "tools/SystemDescription.h"
@@ -14,8 +15,6 @@
 
 namespace tallyglass::BugReport {
 namespace {
-
-constexpr std::string_view tokenKey = "github.pat";
 
 // Percent-encodes everything but the unreserved characters. Qt's QUrlQuery would leave
 // '+' alone, which the tracker's form decoding reads as a space.
@@ -76,35 +75,42 @@ QUrl newIssueURL(std::string_view diagnostics, std::optional<ProviderID> provide
     return url.isValid() ? url : base;
 }
 
-std::string diagnostics(const std::map<ProviderID, ProviderStatus>& statuses,
+std::string systemHeader() {
+    return "app:  " + appVersion() + "\nos:   " + osVersion() + " (" + architecture() + ")\n";
+}
+
+std::string diagnostics(std::string_view header, const std::map<ProviderID, ProviderStatus>& statuses,
                         const std::set<ProviderID>& configured) {
-    std::string text = "app:  " + appVersion() + "\n";
-    text += "os:   " + osVersion() + " (" + architecture() + ")\n";
+    std::string text(header);
     for (const ProviderID id : allProviderIDs) text += "\n" + serviceLine(id, statuses, configured);
     return text;
 }
 
 void openNewIssue(AppModel& model, OpenNewIssueActions actions) {
-    if (!actions.readKeychain) actions.readKeychain = [](const std::string& key) { return KeychainStore::read(key); };
+    if (!actions.readToken) actions.readToken = model.gitHubToken().reader();
     if (!actions.openURL) actions.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     auto* request = new BugReportRequest(model);
     request->start(
-        [read = std::move(actions.readKeychain)] {
+        [read = std::move(actions.readToken)] {
+            BugReportRequest::Facts facts;
+            facts.systemHeader = systemHeader();
             try {
                 // Only the fact that it could be read leaves this scope, never the token.
-                (void)read(std::string(tokenKey));
-                return true;
+                (void)read();
+                facts.tokenReadable = true;
             } catch (...) {
-                return false;
+                facts.tokenReadable = false;
             }
+            return facts;
         },
-        [&model, open = std::move(actions.openURL)](bool copilotConfigured) {
+        [&model, open = std::move(actions.openURL)](const BugReportRequest::Facts& facts) {
             std::set<ProviderID> configured;
             for (const auto& [id, status] : model.statuses()) {
-                if (id == ProviderID::copilot ? copilotConfigured : status.snapshot.has_value()) configured.insert(id);
+                const bool usesToken = traits(id).signIn == SignInKind::token;
+                if (usesToken ? facts.tokenReadable : status.snapshot.has_value()) configured.insert(id);
             }
-            open(newIssueURL(diagnostics(model.statuses(), configured), model.selectedTab()));
+            open(newIssueURL(diagnostics(facts.systemHeader, model.statuses(), configured), model.selectedTab()));
         });
 }
 

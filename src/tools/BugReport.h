@@ -35,25 +35,29 @@ std::string architecture();
 // '&', '=' included, so the text arrives exactly as written.
 QUrl newIssueURL(std::string_view diagnostics, std::optional<ProviderID> provider);
 
-// The app and system versions, an empty line, and one line per service: raw value padded
-// to 8, plan, whether its credential is in place, window count, and error= or ok.
-std::string diagnostics(const std::map<ProviderID, ProviderStatus>& statuses,
+// "app:  <version>" and "os:   <system> (<architecture>)" lines. Reads files of the
+// machine, so the button asks for it off the UI thread.
+std::string systemHeader();
+
+// The header, an empty line, and one line per service: raw value padded to 8, plan,
+// whether its credential is in place, window count, and error= or ok.
+std::string diagnostics(std::string_view header, const std::map<ProviderID, ProviderStatus>& statuses,
                         const std::set<ProviderID>& configured);
 
 // What the "Report a bug" button does, with the two outside effects replaceable for tests.
 struct OpenNewIssueActions {
-    // Reads the stored Copilot token, throwing when it cannot (KeychainStore::read when
+    // Reads the stored GitHub token, throwing when it cannot (the model's token owner when
     // empty). Runs on a worker thread; only whether it succeeded is kept.
-    std::function<std::string(const std::string& key)> readKeychain;
+    std::function<std::string()> readToken;
     // Opens the page (QDesktopServices::openUrl when empty). Runs on the main thread.
     std::function<void(const QUrl&)> openURL;
 };
 
 // Works out which services have their credential in place (Copilot: the keyring holds a
 // readable token; the others: a snapshot is shown), builds the diagnostics for the
-// model's statuses and the selected service, and opens the page. The keyring is asked
-// on a worker thread so a slow or absent Secret Service never freezes the panel; the
-// page opens afterwards on the main thread, unless the model is gone by then.
+// model's statuses and the selected service, and opens the page. The keyring and the
+// machine are asked on a worker thread so a slow or absent Secret Service never freezes
+// the panel; the page opens afterwards on the main thread, unless the model is gone.
 void openNewIssue(AppModel& model, OpenNewIssueActions actions = {});
 
 }  // namespace BugReport

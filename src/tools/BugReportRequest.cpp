@@ -1,33 +1,19 @@
 #include "tools/BugReportRequest.h"
 
-#include "app/MainThreadRelay.h"
-
-#include <thread>
 #include <utility>
 
 namespace tallyglass {
 
-BugReportRequest::BugReportRequest(QObject& owner)
-    : QObject(&owner), relay_(std::make_shared<MainThreadRelay>(this)) {}
+BugReportRequest::BugReportRequest(QObject& owner) : QObject(&owner) {}
 
-BugReportRequest::~BugReportRequest() {
-    // First: an answer arriving from now on must not reach this object.
-    relay_->close();
-}
+BugReportRequest::~BugReportRequest() = default;
 
-void BugReportRequest::start(std::function<bool()> ask, std::function<void(bool)> answer) {
-    answer_ = std::move(answer);
-    // Detached: a Secret Service that never answers must not hold up the program's exit.
-    // The thread holds only the relay and its own question, never this object's state.
-    std::thread([relay = relay_, ask = std::move(ask), self = this] {
-        const bool result = ask();
-        relay->post([self, result] { self->finish(result); });
-    }).detach();
-}
-
-void BugReportRequest::finish(bool result) {
-    if (answer_) answer_(result);
-    deleteLater();
+void BugReportRequest::start(std::function<Facts()> ask, std::function<void(const Facts&)> answer) {
+    tasks_.run([ask = std::move(ask)](std::stop_token) { return ask(); },
+               [this, answer = std::move(answer)](Facts facts) {
+                   if (answer) answer(facts);
+                   deleteLater();
+               });
 }
 
 }  // namespace tallyglass

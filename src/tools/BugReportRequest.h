@@ -1,31 +1,36 @@
 #pragma once
 
+#include "app/BackgroundTasks.h"
+
 #include <QObject>
 
 #include <functional>
-#include <memory>
+#include <string>
 
 namespace tallyglass {
 
-class MainThreadRelay;
-
-// One press of "Report a bug" while its keyring question is out. It is a child of the
-// app model, so it lives no longer than the model: when the model goes first, the answer
-// is dropped and nothing opens. Deletes itself once the answer has been handled.
+// One press of "Report a bug" while its questions to the keyring and the machine are out.
+// It is a child of the app model, so it lives no longer than the model: when the model
+// goes first, the answer is dropped and nothing opens. Deletes itself once the answer has
+// been handled.
 class BugReportRequest : public QObject {
 public:
+    struct Facts {
+        std::string systemHeader;
+        bool tokenReadable = false;
+    };
+
     explicit BugReportRequest(QObject& owner);
     ~BugReportRequest() override;
 
-    // Runs `ask` on a worker thread of its own (it may block on D-Bus for as long as the
-    // daemon takes), then `answer` with its result on this object's thread.
-    void start(std::function<bool()> ask, std::function<void(bool)> answer);
+    // Runs `ask` on a worker thread (it may block on D-Bus for as long as the daemon
+    // takes), then `answer` with its result on this object's thread.
+    void start(std::function<Facts()> ask, std::function<void(const Facts&)> answer);
 
 private:
-    void finish(bool result);
-
-    std::shared_ptr<MainThreadRelay> relay_;
-    std::function<void(bool)> answer_;
+    // Last, so it is destroyed first. No grace: a Secret Service that never answers must
+    // not hold up the program's exit.
+    BackgroundTasks tasks_{this, std::chrono::milliseconds(0)};
 };
 
 }  // namespace tallyglass

@@ -1,8 +1,8 @@
 #include "tools/PreviewRenderer.h"
 
 #include "app/AppModel.h"
+#include "app/CommandLineOptions.h"
 #include "app/SettingsStore.h"
-#include "tools/PreviewArguments.h"
 #include "tools/PreviewSnapshots.h"
 #include "ui/Fonts.h"
 #include "ui/MenuBarContentView.h"
@@ -28,24 +28,6 @@ namespace tallyglass::PreviewRenderer {
 namespace {
 
 constexpr qreal scale = 2;
-
-std::vector<AppTheme> themesFrom(const std::vector<std::string>& arguments) {
-    std::vector<AppTheme> themes;
-    for (const std::string& name : PreviewArguments::list("--themes", arguments)) {
-        if (const auto theme = appThemeFromRawValue(name)) themes.push_back(*theme);
-    }
-    if (themes.empty()) themes.assign(allAppThemes.begin(), allAppThemes.end());
-    return themes;
-}
-
-std::vector<ProviderID> servicesFrom(const std::vector<std::string>& arguments) {
-    std::vector<ProviderID> services;
-    for (const std::string& name : PreviewArguments::list("--providers", arguments)) {
-        if (const auto id = providerIDFromRawValue(name)) services.push_back(*id);
-    }
-    if (services.empty()) services.assign(allProviderIDs.begin(), allProviderIDs.end());
-    return services;
-}
 
 // The directory as an absolute, tidy path: relative to the working directory, without
 // "." segments or a trailing slash, as the summary line prints it.
@@ -107,17 +89,17 @@ bool render(AppModel& model, const std::filesystem::path& file) {
 
 std::optional<int> runIfRequested(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + std::max(argc, 0));
-    const std::optional<std::string> directoryArgument = PreviewArguments::value("--render-preview", arguments);
-    if (!directoryArgument) return std::nullopt;
+    const std::optional<CommandLineOptions::Preview> request = CommandLineOptions::preview(arguments);
+    if (!request) return std::nullopt;
 
-    const std::filesystem::path directory = outputDirectory(*directoryArgument);
+    const std::filesystem::path directory = outputDirectory(request->outputDirectory);
     {
         // A directory that cannot be created shows up below, as one failed write per file.
         std::error_code ignored;
         std::filesystem::create_directories(directory, ignored);
     }
-    const std::vector<AppTheme> themes = themesFrom(arguments);
-    const std::vector<ProviderID> services = servicesFrom(arguments);
+    const std::vector<AppTheme>& themes = request->themes;
+    const std::vector<ProviderID>& services = request->providers;
 
     // No display needed, and the same pixels on every desktop: the offscreen platform and
     // the compiled-in fonts. Qt is given only the program name, so none of our arguments
@@ -130,7 +112,7 @@ std::optional<int> runIfRequested(int argc, char** argv) {
 
     SettingsStore settings(SettingsStore::defaultFile());
     std::vector<ProviderSnapshot> snapshots;
-    if (const std::optional<std::string> file = PreviewArguments::value("--snapshot-file", arguments)) {
+    if (const std::optional<std::string>& file = request->snapshotFile) {
         try {
             snapshots = PreviewSnapshots::fromFile(*file);
         } catch (const PreviewSnapshots::LoadError& error) {

@@ -1,11 +1,10 @@
 #include "ui/ProviderCard.h"
 
 #include "app/AppModel.h"
+#include "app/GitHubToken.h"
 #include "model/ProviderStatus.h"
 #include "ui/ErrorBanner.h"
 #include "ui/GitHubTokenEntry.h"
-#include "ui/GitHubTokenPresence.h"
-#include "ui/GitHubTokenSave.h"
 #include "ui/LoadingRows.h"
 #include "ui/ProviderCardIdentity.h"
 #include "ui/ProviderIconTile.h"
@@ -43,9 +42,9 @@ ProviderCard::ProviderCard(AppModel& model, ProviderID providerID, ProviderCardS
     identity_ = new ProviderCardIdentity(providerID_, std::move(items), this);
     stack_->addWidget(identity_);
 
-    if (providerID_ == ProviderID::copilot && !model_.isPreview()) {
-        presence_ = new GitHubTokenPresence(services_.readSecret, this);
-        connect(presence_, &GitHubTokenPresence::changed, this, &ProviderCard::followModel);
+    if (signsInWithToken() && !model_.isPreview()) {
+        presence_ = &model_.gitHubToken();
+        connect(presence_, &GitHubToken::presenceChanged, this, &ProviderCard::followModel);
         presence_->recheck();
     }
 
@@ -86,8 +85,8 @@ std::vector<ProviderActionsMenu::Item> ProviderCard::actionItems() const {
                      }});
     const auto disconnectItem = ProviderActionsMenu::Item{QStringLiteral("Disconnect"), true,
                                                           [self] { self->disconnectService(); }};
-    if (providerID_ == ProviderID::copilot) {
-        if (presence_ != nullptr && presence_->state() == GitHubTokenPresence::State::readable) {
+    if (signsInWithToken()) {
+        if (presence_ != nullptr && presence_->presence() == GitHubToken::Presence::readable) {
             items.push_back(disconnectItem);
         }
     } else if (status().snapshot) {
@@ -122,7 +121,7 @@ void ProviderCard::updateBanner(const ProviderStatus& current) {
     if (!wanted) return;
 
     std::function<void()> onConnect;
-    if (providerID_ != ProviderID::copilot) onConnect = [this] { model_.connect(providerID_); };
+    if (!signsInWithToken()) onConnect = [this] { model_.connect(providerID_); };
     banner_ = new ErrorBanner(qs(*current.error), current.snapshot.has_value(), current.errorIsAuth,
                               std::move(onConnect), this);
     stack_->insertWidget(1, banner_);
@@ -158,16 +157,12 @@ QWidget* ProviderCard::makeBody(ProviderCardBody kind, const ProviderStatus& cur
 }
 
 void ProviderCard::saveToken(std::string token) {
-    GitHubTokenSave* save = GitHubTokenSave::start(model_, services_.saveSecret, std::move(token));
-    if (presence_ != nullptr) connect(save, &GitHubTokenSave::stored, presence_, &GitHubTokenPresence::recheck);
+    model_.saveGitHubToken(std::move(token));
 }
 
 void ProviderCard::disconnectService() {
-    // The model may outlive this card (the user switches services meanwhile).
-    QPointer<GitHubTokenPresence> presence(presence_);
-    model_.disconnect(providerID_, [presence] {
-        if (presence) presence->recheck();
-    });
+    // The token owner reads the keyring again once the token is removed.
+    model_.disconnect(providerID_);
 }
 
 int ProviderCard::heightForWidth(int width) const {

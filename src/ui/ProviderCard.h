@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "model/ProviderID.h"
+#include "model/ProviderTraits.h"
 #include "ui/ProviderActionsMenu.h"
 #include "ui/ProviderCardBody.h"
 #include "ui/ProviderCardServices.h"
@@ -19,7 +20,7 @@ namespace tallyglass {
 
 class AppModel;
 class ErrorBanner;
-class GitHubTokenPresence;
+class GitHubToken;
 class ProviderCardIdentity;
 class ThemeScope;
 struct ProviderStatus;
@@ -55,8 +56,9 @@ public:
     ErrorBanner* banner() const { return banner_; }
     ProviderCardIdentity* identity() const { return identity_; }
     // Copilot outside a preview only.
-    const GitHubTokenPresence* tokenPresence() const { return presence_; }
+    const GitHubToken* tokenPresence() const { return presence_; }
     bool needsGitHubToken() const;
+    bool signsInWithToken() const { return traits(providerID_).signIn == SignInKind::token; }
     // The items of the actions menu as it would open now.
     std::vector<ProviderActionsMenu::Item> actionItems() const;
 
@@ -83,7 +85,8 @@ private:
     AppModel& model_;
     ProviderID providerID_;
     ProviderCardServices services_;
-    GitHubTokenPresence* presence_ = nullptr;
+    // The model's token owner, for a token service outside previews.
+    GitHubToken* presence_ = nullptr;
 
     QVBoxLayout* stack_;
     ProviderCardIdentity* identity_;

@@ -1,11 +1,12 @@
 #include "ui/ProviderCardBody.h"
 
 #include "model/ProviderStatus.h"
+#include "model/ProviderTraits.h"
 
 namespace tallyglass {
 
 bool needsGitHubToken(ProviderID provider, bool isPreview, bool tokenReadable, const ProviderStatus& status) {
-    if (provider != ProviderID::copilot || isPreview) return false;
+    if (traits(provider).signIn != SignInKind::token || isPreview) return false;
     return !tokenReadable || status.errorIsAuth;
 }
 
@@ -15,7 +16,9 @@ ProviderCardBody chooseProviderCardBody(ProviderID provider, const ProviderStatu
     if (needsToken) return ProviderCardBody::tokenEntry;
     if (!hasSnapshot && status.error) return ProviderCardBody::nothing;
     if (!hasSnapshot) {
-        return provider == ProviderID::copilot ? ProviderCardBody::tokenEntry : ProviderCardBody::invitation;
+        return traits(provider).signIn == SignInKind::token ? ProviderCardBody::tokenEntry
+                                                            : ProviderCardBody::invitation;
+
     }
     return ProviderCardBody::snapshot;
 }

@@ -13,7 +13,7 @@ namespace tallyglass {
 class AppModel;
 class ProviderRailTab;
 
-// One tab per service in a fixed order (claude, copilot, cursor, openai), each with the
+// One tab per service in the services' fixed order (allProviderIDs), each with the
 // share left of its most pressing window. Bound to the model's selected tab both ways: a
 // click selects the service, and a change from elsewhere moves the highlight, which fades
 // from the old tab to the new one.
@@ -35,8 +35,7 @@ public:
     static int rowHeight();
     QSize sizeHint() const override;
 
-    static constexpr std::array<ProviderID, 4> order{ProviderID::claude, ProviderID::copilot,
-                                                     ProviderID::cursor, ProviderID::openai};
+    static constexpr const auto& order = allProviderIDs;
     static constexpr int glowRoom = 14;
     static constexpr int sidePadding = 18;
     static constexpr int bottomPadding = 16;
@@ -56,7 +55,8 @@ private:
     void refreshTints();
 
     AppModel& model_;
-    std::array<ProviderRailTab*, 4> tabs_{};
+    std::array<ProviderRailTab*, allProviderIDs.size()> tabs_{};
+
     ProviderID selection_;
     std::array<qreal, 4> weightsFrom_{};
     QVariantAnimation* animation_;

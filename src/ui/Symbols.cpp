@@ -1,5 +1,7 @@
 #include "ui/Symbols.h"
 
+#include "model/ProviderTraits.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -72,13 +74,8 @@ QString fallbackSymbolGlyph() {
 }
 
 std::string_view providerSymbolName(ProviderID provider) {
-    switch (provider) {
-    case ProviderID::claude: return "sparkle";
-    case ProviderID::copilot: return "chevron.left.forwardslash.chevron.right";
-    case ProviderID::cursor: return "cursorarrow.rays";
-    case ProviderID::openai: return "bubble.left.and.bubble.right";
-    }
-    return "sparkle";
+    return traits(provider).symbol;
 }
+
 
 }  // namespace tallyglass

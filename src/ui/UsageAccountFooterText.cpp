@@ -1,5 +1,7 @@
 #include "ui/UsageAccountFooterText.h"
 
+#include "model/ProviderTraits.h"
+
 #include "model/DateTexts.h"
 
 namespace tallyglass::UsageAccountFooterText {
@@ -14,7 +16,8 @@ std::optional<std::string> cycleLine(const ProviderSnapshot& snapshot) {
     if (!snapshot.cycleStart) {
         return "Cycle ends " + DateTexts::abbreviatedDateShortTime(*snapshot.cycleEnd);
     }
-    const bool utc = snapshot.provider == ProviderID::copilot;
+    const bool utc = traits(snapshot.provider).billingDatesInUTC;
+
     const Zone zone = utc ? Zone::utc : Zone::user;
     std::string line = "Usage period: " + DateTexts::abbreviatedDate(*snapshot.cycleStart, zone) +
                        enDashSeparator + DateTexts::abbreviatedDate(*snapshot.cycleEnd, zone);

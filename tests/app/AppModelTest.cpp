@@ -38,9 +38,10 @@ protected:
         }
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
-        stores.removeKeychainItem = [this](const std::string& key) {
+        stores.gitHubKeyring.read = []() -> std::string { throw std::runtime_error("no keyring in this test"); };
+        stores.gitHubKeyring.remove = [this] {
             std::lock_guard lock(removalMutex);
-            removedKeys.push_back(key);
+            removedKeys.push_back("github.pat");
             removalThread = std::this_thread::get_id();
         };
         stores.clearBrowserProfile = [this](ProviderID id) { clearedProfiles.push_back(id); };

@@ -178,11 +178,8 @@ TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
     server.reply("/api/organizations", test::Reply{.status = 401, .body = "{}"});
 
     CommandLineSeams seams;
-    seams.makeProviders = [&] {
-        ProviderOrigins origins;
-        origins.claude = origins.cursor = origins.chatgpt = origins.copilotAPI = server.url();
-        return makeProviderTable(origins);
-    };
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url())); };
+
     const Outcome result = run({"--refresh", "--json", "--providers", "cursor,claude"}, seams);
 
     EXPECT_EQ(result.status, 1) << result.err;  // Claude failed

@@ -1,5 +1,5 @@
-#include "app/shell/AppDelegate.h"
-#include "app/shell/AutostartEntry.h"
+#include "shell/AppDelegate.h"
+#include "shell/AutostartEntry.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "ProgramRun.h"
 
-#include "app/shell/SingleInstance.h"
+#include "shell/SingleInstance.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "app/shell/TrayIconFace.h"
-#include "app/shell/TrayIconPainter.h"
+#include "shell/TrayIconFace.h"
+#include "shell/TrayIconPainter.h"
 #include "ui/Semantic.h"
 
 #include <QDir>

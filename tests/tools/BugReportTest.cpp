@@ -8,6 +8,7 @@
 #include "app/SettingsStore.h"
 #include "auth/KeychainError.h"
 #include "auth/KeychainStore.h"
+#include "model/ProviderTraits.h"
 #include "tools/BugReport.h"
 #include "tools/BuildVersion.h"
 #include "tools/SystemDescription.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -47,7 +49,7 @@ ProviderStatus withSnapshot(ProviderID id, std::optional<std::string> plan, int 
 }
 
 TEST(BugReportDiagnostics, HeaderThenOneLinePerServiceInOrder) {
-    const std::string text = BugReport::diagnostics({}, {});
+    const std::string text = BugReport::diagnostics(BugReport::systemHeader(), {}, {});
     EXPECT_NE(text.back(), '\n');
     const std::vector<std::string> lines = linesOf(text);
     ASSERT_EQ(lines.size(), 7u) << text;
@@ -92,7 +94,7 @@ TEST(BugReportDiagnostics, ServiceLines) {
         std::set<ProviderID> configured;
         if (row.configured) configured.insert(row.id);
         const std::vector<std::string> lines =
-            linesOf(BugReport::diagnostics({{row.id, row.status}}, configured));
+            linesOf(BugReport::diagnostics(BugReport::systemHeader(), {{row.id, row.status}}, configured));
         const auto index = 3 + static_cast<std::size_t>(row.id);
         ASSERT_EQ(lines.size(), 7u) << row.name;
         EXPECT_EQ(lines[index], row.line) << row.name;
@@ -125,6 +127,30 @@ TEST(BugReportURL, QueryItemsInOrderAndFullyEncoded) {
     }
     EXPECT_EQ(QUrlQuery(BugReport::newIssueURL("x", ProviderID::copilot)).queryItemValue("provider").toStdString(),
               "Copilot");
+}
+
+// The link preselects the service in the issue form's dropdown, which only works while the
+// form lists exactly the names the program sends.
+TEST(BugReportURL, IssueFormListsEveryServiceByItsName) {
+    std::ifstream form(TALLYGLASS_ISSUE_FORM);
+    ASSERT_TRUE(form) << TALLYGLASS_ISSUE_FORM;
+    std::vector<std::string> options;
+    bool inProviderField = false;
+    bool inOptions = false;
+    for (std::string line; std::getline(form, line);) {
+        if (line.find("id: ") != std::string::npos) inProviderField = line.find("id: provider") != std::string::npos;
+        if (!inProviderField) continue;
+        if (line.find("options:") != std::string::npos) {
+            inOptions = true;
+        } else if (inOptions && line.find("- ") != std::string::npos) {
+            options.push_back(line.substr(line.find("- ") + 2));
+        } else if (inOptions) {
+            inOptions = false;
+        }
+    }
+    std::vector<std::string> names;
+    for (const ProviderTraits& row : allProviderTraits()) names.emplace_back(row.displayName);
+    EXPECT_EQ(options, names);
 }
 
 TEST(BugReportSystem, VersionsAndMachine) {
@@ -210,7 +236,7 @@ TEST_F(BugReportButton, CopilotCountsAsConfiguredOnlyWithAReadableToken) {
 
     // Any keyring failure is "not configured", not an error of the button.
     BugReport::OpenNewIssueActions failing;
-    failing.readKeychain = [](const std::string&) -> std::string { throw KeychainError::aclMismatch(); };
+    failing.readToken = []() -> std::string { throw KeychainError::aclMismatch(); };
     EXPECT_EQ(linesOf(diagnosticsOf(press(*model, failing)))[4], "copilot   plan=Business  creds=no  windows=3  ok");
 }
 
@@ -227,7 +253,7 @@ TEST_F(BugReportButton, NothingOpensWhenTheModelIsGoneBeforeTheKeyringAnswers) {
     bool opened = false;
 
     BugReport::OpenNewIssueActions actions;
-    actions.readKeychain = [gate](const std::string&) -> std::string {
+    actions.readToken = [gate]() -> std::string {
         std::unique_lock lock(gate->mutex);
         gate->changed.wait(lock, [&] { return gate->release; });
         gate->answered = true;

@@ -38,7 +38,9 @@ struct ScriptedPanelModel {
         }
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
-        stores.removeKeychainItem = [](const std::string&) {};
+        stores.gitHubKeyring = {.read = []() -> std::string { throw std::runtime_error("no keyring here"); },
+                                .save = [](const std::string&) {},
+                                .remove = [] {}};
         stores.clearBrowserProfile = [](ProviderID) {};
         model = std::make_unique<AppModel>(std::move(preview), settings, std::move(table), clock, stores);
     }

@@ -12,7 +12,8 @@
 #include "auth/CookieStore.h"
 #include "auth/KeychainError.h"
 #include "model/ProviderError.h"
-#include "ui/GitHubTokenPresence.h"
+#include "app/GitHubToken.h"
+#include "auth/KeychainStore.h"
 #include "ui/ProviderCard.h"
 #include "ui/ProviderCardServices.h"
 #include "ui/ThemeScope.h"
@@ -100,17 +101,18 @@ public:
         }
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
-        stores.removeKeychainItem = [keyring = keyring](const std::string& key) { keyring->remove(key); };
+        const std::string key(KeychainStore::gitHubTokenKey);
+        stores.gitHubKeyring = {
+            .read = [keyring = keyring, key] { return keyring->read(key); },
+            .save = [keyring = keyring, key](const std::string& token) { keyring->save(key, token); },
+            .remove = [keyring = keyring, key] { keyring->remove(key); },
+        };
         stores.clearBrowserProfile = [](ProviderID) {};
         return std::make_unique<AppModel>(std::move(preview), *settings, std::move(table), clock, stores);
     }
 
     ProviderCardServices fakeServices() {
         return {
-            .readSecret = [keyring = keyring](const std::string& key) { return keyring->read(key); },
-            .saveSecret = [keyring = keyring](const std::string& key, const std::string& value) {
-                keyring->save(key, value);
-            },
             .openURL = [this](const QUrl& url) { opened.push_back(url); },
         };
     }
@@ -138,9 +140,9 @@ public:
     // Waits until the card's keyring question is answered (no read running).
     static bool settled(const ProviderCard& card) {
         return pumpUntil([&] {
-            const GitHubTokenPresence* presence = card.tokenPresence();
+            const GitHubToken* presence = card.tokenPresence();
             return presence == nullptr ||
-                   (!presence->isReading() && presence->state() != GitHubTokenPresence::State::unknown);
+                   (!presence->isReading() && presence->presence() != GitHubToken::Presence::unknown);
         });
     }
 

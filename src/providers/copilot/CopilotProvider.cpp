@@ -40,7 +40,9 @@ bool isSendable(const std::string& token) {
 }  // namespace
 
 CopilotProvider::CopilotProvider(std::string_view apiOrigin)
-    : http(copilotClient()), userURL(withoutTrailingSlash(apiOrigin) + "/copilot_internal/user") {}
+    : http(copilotClient()),
+      userURL(withoutTrailingSlash(apiOrigin) + "/copilot_internal/user"),
+      readStoredToken([] { return KeychainStore::read(std::string(KeychainStore::gitHubTokenKey)); }) {}
 
 Endpoint CopilotProvider::userEndpoint() const {
     Endpoint endpoint;
@@ -60,7 +62,7 @@ ProviderError CopilotProvider::tokenError(const KeychainError& error) {
 std::string CopilotProvider::readToken() const {
     std::string token;
     try {
-        token = KeychainStore::read(std::string(tokenKey));
+        token = readStoredToken();
     } catch (const KeychainError& error) {
         throw tokenError(error);
     }

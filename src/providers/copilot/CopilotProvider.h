@@ -27,9 +27,6 @@ namespace tallyglass {
 // one takes effect at once.
 class CopilotProvider final : public UsageProviderBox {
 public:
-    // The keyring key of the token.
-    static constexpr std::string_view tokenKey = "github.pat";
-
     // The known quotas, in the order they are shown, and their window labels; any other
     // quota follows them in ascending key order.
     struct KnownQuota {
@@ -52,6 +49,9 @@ public:
     std::string userURL;
     // The clock that stamps snapshots.
     std::function<Date()> now = &Date::now;
+    // Reads the stored token (throws KeychainError); the keyring item by default. Runs on
+    // the fetch's worker thread.
+    std::function<std::string()> readStoredToken;
 
     ProviderID id() const override { return ProviderID::copilot; }
     ProviderSnapshot fetchSnapshot(std::stop_token stop) const override;

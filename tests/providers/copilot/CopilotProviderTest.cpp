@@ -45,15 +45,15 @@ protected:
     void SetUp() override {
         test::testDataHome();
         std::filesystem::remove_all(RawCapture::dir());
-        KeychainStore::remove(std::string(CopilotProvider::tokenKey));
+        KeychainStore::remove(std::string(KeychainStore::gitHubTokenKey));
         provider.http.wait = [](double, std::stop_token) {};
         provider.now = [] { return fetchTime; };
     }
-    void TearDown() override { KeychainStore::remove(std::string(CopilotProvider::tokenKey)); }
+    void TearDown() override { KeychainStore::remove(std::string(KeychainStore::gitHubTokenKey)); }
 
     void storeToken(const std::string& token) {
-        KeychainStore::save(std::string(CopilotProvider::tokenKey), token);
-        ASSERT_EQ(KeychainStore::read(std::string(CopilotProvider::tokenKey)), token)
+        KeychainStore::save(std::string(KeychainStore::gitHubTokenKey), token);
+        ASSERT_EQ(KeychainStore::read(std::string(KeychainStore::gitHubTokenKey)), token)
             << "the keyring did not keep the token: run inside scripts/test-session";
     }
 

@@ -1,4 +1,4 @@
-#include "app/shell/PanelPlacement.h"
+#include "shell/PanelPlacement.h"
 
 #include <algorithm>
 

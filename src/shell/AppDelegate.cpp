@@ -1,11 +1,11 @@
-#include "app/shell/AppDelegate.h"
+#include "shell/AppDelegate.h"
 
 #include "app/AppModel.h"
-#include "app/shell/PanelWindow.h"
-#include "app/shell/ShellLog.h"
-#include "app/shell/StatusNotifierWatch.h"
-#include "app/shell/TrayIconPainter.h"
-#include "app/shell/XEmbedTray.h"
+#include "shell/PanelWindow.h"
+#include "shell/ShellLog.h"
+#include "shell/StatusNotifierWatch.h"
+#include "shell/TrayIconPainter.h"
+#include "shell/XEmbedTray.h"
 #include "tools/BugReport.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "app/shell/ShellLog.h"
+#include "shell/ShellLog.h"
 
 namespace tallyglass {
 

@@ -1,9 +1,9 @@
-#include "app/shell/TallyglassApp.h"
+#include "shell/TallyglassApp.h"
 
-#include "app/shell/AppDelegate.h"
-#include "app/shell/QuitSignals.h"
-#include "app/shell/ShellLog.h"
-#include "app/shell/SingleInstance.h"
+#include "shell/AppDelegate.h"
+#include "shell/QuitSignals.h"
+#include "shell/ShellLog.h"
+#include "shell/SingleInstance.h"
 #include "ui/Fonts.h"
 
 #include <QApplication>

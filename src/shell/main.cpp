@@ -1,5 +1,5 @@
 #include "app/CommandLine.h"
-#include "app/shell/TallyglassApp.h"
+#include "shell/TallyglassApp.h"
 #include "tools/PreviewRenderer.h"
 
 #include <iostream>

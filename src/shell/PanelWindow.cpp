@@ -1,7 +1,7 @@
-#include "app/shell/PanelWindow.h"
+#include "shell/PanelWindow.h"
 
-#include "app/shell/PanelPlacement.h"
-#include "app/shell/ShellLog.h"
+#include "shell/PanelPlacement.h"
+#include "shell/ShellLog.h"
 #include "ui/MenuBarContentView.h"
 
 #include <QAction>

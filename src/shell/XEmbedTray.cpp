@@ -1,4 +1,4 @@
-#include "app/shell/XEmbedTray.h"
+#include "shell/XEmbedTray.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

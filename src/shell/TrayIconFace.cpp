@@ -1,4 +1,4 @@
-#include "app/shell/TrayIconFace.h"
+#include "shell/TrayIconFace.h"
 
 #include "app/StatusReport.h"
 #include "ui/Semantic.h"

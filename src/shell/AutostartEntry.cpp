@@ -1,4 +1,4 @@
-#include "app/shell/AutostartEntry.h"
+#include "shell/AutostartEntry.h"
 
 #include <QByteArray>
 #include <QDir>

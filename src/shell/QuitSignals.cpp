@@ -1,4 +1,4 @@
-#include "app/shell/QuitSignals.h"
+#include "shell/QuitSignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/TrayIconFace.h"
+#include "shell/TrayIconFace.h"
 
 #include <QIcon>
 #include <QImage>

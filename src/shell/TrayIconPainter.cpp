@@ -1,4 +1,4 @@
-#include "app/shell/TrayIconPainter.h"
+#include "shell/TrayIconPainter.h"
 
 #include "ui/Fonts.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/SettingsStore.h"
 #include "app/SignInWindows.h"
-#include "app/shell/AutostartEntry.h"
-#include "app/shell/TrayIconFace.h"
+#include "shell/AutostartEntry.h"
+#include "shell/TrayIconFace.h"
 
 #include <filesystem>
 #include <memory>

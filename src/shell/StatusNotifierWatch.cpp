@@ -1,4 +1,4 @@
-#include "app/shell/StatusNotifierWatch.h"
+#include "shell/StatusNotifierWatch.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
