@@ -1,6 +1,6 @@
 #include "signin/SignInCommand.h"
 
-#include "signin/ProfileCookieDatabase.h"
+#include "auth/ProfileCookieDatabase.h"
 #include "signin/SignInPaths.h"
 #include "signin/SignInSession.h"
 #include "signin/StdinCommands.h"
