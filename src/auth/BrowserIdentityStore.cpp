@@ -16,9 +16,9 @@ namespace {
 constexpr const char* userAgentKey = "userAgent";
 
 bool isHeaderValue(const std::string& text) {
-    return !text.empty() && text.size() <= 512 && std::none_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    return !text.empty() && text.size() <= 512 &&
+           std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 nlohmann::json load(const std::filesystem::path& file) {
@@ -43,7 +43,8 @@ std::optional<std::string> BrowserIdentityStore::userAgent(ProviderID provider) 
     const auto entry = json.find(std::string(rawValue(provider)));
     if (entry == json.end() || !entry->is_object()) return std::nullopt;
     const auto agent = entry->find(userAgentKey);
-    if (agent == entry->end() || !agent->is_string() || !isHeaderValue(agent->get<std::string>())) return std::nullopt;
+    if (agent == entry->end() || !agent->is_string() || !isHeaderValue(agent->get<std::string>()))
+        return std::nullopt;
     return agent->get<std::string>();
 }
 

@@ -13,7 +13,8 @@ std::vector<std::string> SessionImport::ServiceCookies::cookieNames() const {
     return names;
 }
 
-SessionImport::ServiceCookies SessionImport::select(ProviderID provider, const std::vector<Cookie>& source,
+SessionImport::ServiceCookies SessionImport::select(ProviderID provider,
+                                                    const std::vector<Cookie>& source,
                                                     int64_t now) {
     ServiceCookies result;
     result.provider = provider;
@@ -26,11 +27,13 @@ SessionImport::ServiceCookies SessionImport::select(ProviderID provider, const s
     return result;
 }
 
-bool SessionImport::apply(const ServiceCookies& selection, CookieStore& store, BrowserIdentityStore& identities,
+bool SessionImport::apply(const ServiceCookies& selection, CookieStore& store,
+                          BrowserIdentityStore& identities,
                           const std::optional<std::string>& userAgent) {
     if (!selection.hasSession) return false;
     if (!store.replaceSession(selection.provider, selection.cookies)) return false;
-    return userAgent ? identities.setUserAgent(selection.provider, *userAgent) : identities.clear(selection.provider);
+    return userAgent ? identities.setUserAgent(selection.provider, *userAgent)
+                     : identities.clear(selection.provider);
 }
 
 }  // namespace tallyglass

@@ -44,7 +44,9 @@ private:
     std::optional<std::string> password_;
 };
 
-std::string v11Password() { return fileContents(fixture("chromium-v11/keyring-password")); }
+std::string v11Password() {
+    return fileContents(fixture("chromium-v11/keyring-password"));
+}
 
 CookieReadResult readChromium(const fs::path& database, ChromiumKeySource* keys) {
     ChromiumCookieDecryptor decryptor("Chromium", "chromium", keys);
@@ -93,7 +95,8 @@ TEST(BrowserCookieReadersTest, EveryRealBrowserDatabaseGivesTheServersCookies) {
         {"chromium v10", [&] { return readChromium(fixture("chromium-v10/Cookies"), nullptr); }},
         {"chromium v11", [&] { return readChromium(fixture("chromium-v11/Cookies"), &keys); }},
         {"firefox", [] { return FirefoxCookieReader::read(fixture("firefox/cookies.sqlite")); }},
-        {"firefox still running (WAL)", [] { return FirefoxCookieReader::read(fixture("firefox-running/cookies.sqlite")); }},
+        {"firefox still running (WAL)",
+         [] { return FirefoxCookieReader::read(fixture("firefox-running/cookies.sqlite")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,7 +144,8 @@ TEST(BrowserCookieReadersTest, OlderFirefoxExpiryInSecondsAndPlainTextChromiumVa
 
     const auto seconds = FirefoxCookieReader::read(firefox);
     ASSERT_TRUE(before.ok() && seconds.ok());
-    EXPECT_EQ(named(seconds.cookies, "sessionKey")->expires, named(before.cookies, "sessionKey")->expires);
+    EXPECT_EQ(named(seconds.cookies, "sessionKey")->expires,
+              named(before.cookies, "sessionKey")->expires);
 
     const auto plain = readChromium(chromium, nullptr);
     ASSERT_TRUE(plain.ok()) << *plain.error;
@@ -155,7 +159,8 @@ TEST(BrowserCookieReadersTest, ReadsWhileTheBrowserHoldsAnExclusiveLock) {
     // Chromium keeps its database locked exclusively while it runs.
     const auto browser = SQLiteReading::open(database, true);
     ASSERT_TRUE(browser);
-    ASSERT_EQ(sqlite3_exec(browser.get(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(browser.get(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     expectFixtureCookies(readChromium(database, nullptr));
     EXPECT_EQ(sqlite3_exec(browser.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -173,7 +178,9 @@ TEST(BrowserCookieReadersTest, KeyProblemsAndWrongKeysAreOneLineReasonsWithoutVa
         EXPECT_EQ(result->error->find('\n'), std::string::npos);
         expectNoValueIn(*result->error);
     }
-    EXPECT_EQ(*wrongKey.error, "Chromium's cookies could not be decrypted with the key from the keyring (wrong key?).");
+    EXPECT_EQ(
+        *wrongKey.error,
+        "Chromium's cookies could not be decrypted with the key from the keyring (wrong key?).");
     EXPECT_EQ(*noKey.error, "Chromium: no key here");
     // One failed lookup is not repeated for every cookie.
     EXPECT_EQ(none.calls, 1);
@@ -244,14 +251,16 @@ TEST(BrowserCookieReadersTest, CookiesTxtSource) {
     EXPECT_EQ(read.cookies[0].value, "sk-exported");
     EXPECT_TRUE(read.cookies[0].httpOnly);
 
-    EXPECT_EQ(BrowserCookies::readCookiesFile(scratch / "none.txt").error, "the cookie file does not exist");
+    EXPECT_EQ(BrowserCookies::readCookiesFile(scratch / "none.txt").error,
+              "the cookie file does not exist");
     EXPECT_FALSE(BrowserCookies::readCookiesFile(scratch.path()).ok());
 }
 
 TEST(BrowserCookieReadersTest, ProfileWithoutDatabase) {
     BrowserProfile profile;
     profile.browser = Browser::chromium;
-    EXPECT_EQ(BrowserCookies::read(profile, nullptr).error, "the profile has no cookie database yet");
+    EXPECT_EQ(BrowserCookies::read(profile, nullptr).error,
+              "the profile has no cookie database yet");
     profile.cookieDatabase = fixture("chromium-v10/Cookies");
     expectFixtureCookies(BrowserCookies::read(profile, nullptr));
     profile.browser = Browser::firefox;

@@ -48,7 +48,8 @@ inline const std::map<std::string, std::string>& fixtureValues() {
 }
 
 inline void expectNoValueIn(const std::string& text) {
-    for (const auto& [name, value] : fixtureValues()) EXPECT_EQ(text.find(value), std::string::npos) << text;
+    for (const auto& [name, value] : fixtureValues())
+        EXPECT_EQ(text.find(value), std::string::npos) << text;
 }
 
 // A fresh folder, removed with everything in it at the end of the test.

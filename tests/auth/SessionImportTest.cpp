@@ -21,7 +21,8 @@ using namespace browsertest;
 
 constexpr int64_t now = 1'800'000'000;
 
-Cookie cookie(std::string name, std::string domain, std::string value, std::optional<int64_t> expires = {}) {
+Cookie cookie(std::string name, std::string domain, std::string value,
+              std::optional<int64_t> expires = {}) {
     Cookie c;
     c.name = std::move(name);
     c.domain = std::move(domain);
@@ -69,7 +70,7 @@ TEST(SessionImportTest, SelectsTheServicesUnexpiredCookiesAndSpotsTheSession) {
     const std::vector<Cookie> source{
         cookie("sessionKey", ".claude.ai", "s1", now + 100),
         cookie("lastActiveOrg", "claude.ai", "o1"),  // lasts for the browser session
-        cookie("old", ".claude.ai", "x", now),        // expired this very second
+        cookie("old", ".claude.ai", "x", now),       // expired this very second
         cookie("sessionKey", ".xclaude.ai", "fake", now + 100),
         cookie("anthropic", ".anthropic.com", "a1", now + 100),
         cookie("__Secure-next-auth.session-token.0", ".chatgpt.com", "c0", now + 100),
@@ -78,7 +79,8 @@ TEST(SessionImportTest, SelectsTheServicesUnexpiredCookiesAndSpotsTheSession) {
     };
     const auto claude = SessionImport::select(ProviderID::claude, source, now);
     EXPECT_TRUE(claude.hasSession);
-    EXPECT_EQ(claude.cookieNames(), (std::vector<std::string>{"sessionKey", "lastActiveOrg", "anthropic"}));
+    EXPECT_EQ(claude.cookieNames(),
+              (std::vector<std::string>{"sessionKey", "lastActiveOrg", "anthropic"}));
 
     const auto openai = SessionImport::select(ProviderID::openai, source, now);
     EXPECT_TRUE(openai.hasSession);
@@ -89,20 +91,22 @@ TEST(SessionImportTest, SelectsTheServicesUnexpiredCookiesAndSpotsTheSession) {
     EXPECT_TRUE(cursor.cookies.empty());
 
     // An expired session cookie is no session.
-    const auto stale = SessionImport::select(ProviderID::claude, {cookie("sessionKey", ".claude.ai", "s", now - 1)}, now);
+    const auto stale = SessionImport::select(
+        ProviderID::claude, {cookie("sessionKey", ".claude.ai", "s", now - 1)}, now);
     EXPECT_FALSE(stale.hasSession);
 }
 
 class SessionImportStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CookiesFile::write(file, {
-                                     cookie("sessionKey", ".claude.ai", "old-claude"),
-                                     cookie("stale", "claude.ai", "gone-after-import"),
-                                     cookie("WorkosCursorSessionToken", ".cursor.com", "old-cursor"),
-                                     cookie("__Secure-next-auth.session-token", ".chatgpt.com", "old-openai"),
-                                     cookie("other", ".example.com", "kept"),
-                                 });
+        CookiesFile::write(
+            file, {
+                      cookie("sessionKey", ".claude.ai", "old-claude"),
+                      cookie("stale", "claude.ai", "gone-after-import"),
+                      cookie("WorkosCursorSessionToken", ".cursor.com", "old-cursor"),
+                      cookie("__Secure-next-auth.session-token", ".chatgpt.com", "old-openai"),
+                      cookie("other", ".example.com", "kept"),
+                  });
     }
 
     ScratchFolder scratch;
@@ -119,20 +123,23 @@ TEST_F(SessionImportStoreTest, ImportReplacesOnlyTheChosenServicesWithASession) 
     ASSERT_TRUE(read.ok());
     std::erase_if(read.cookies, [](const Cookie& c) { return c.domain.ends_with("cursor.com"); });
 
-    const auto firefoxAgent = std::optional<std::string>("Mozilla/5.0 (X11; Linux x86_64; rv:153.0) Gecko/20100101 Firefox/153.0");
+    const auto firefoxAgent = std::optional<std::string>(
+        "Mozilla/5.0 (X11; Linux x86_64; rv:153.0) Gecko/20100101 Firefox/153.0");
     for (const ProviderID provider : {ProviderID::claude, ProviderID::cursor}) {
         const auto selection = SessionImport::select(provider, read.cookies, now);
-        EXPECT_EQ(SessionImport::apply(selection, store, identities, firefoxAgent), provider == ProviderID::claude);
+        EXPECT_EQ(SessionImport::apply(selection, store, identities, firefoxAgent),
+                  provider == ProviderID::claude);
     }
 
     const auto onDisk = CookiesFile::read(file);
-    EXPECT_EQ(namesOf(onDisk), (std::vector<std::string>{
-                                   "WorkosCursorSessionToken=old-cursor",  // no session in the source: kept
-                                   "__Secure-next-auth.session-token=old-openai",  // not chosen: kept
-                                   "other=kept",
-                                   "sessionKey=sk-ant-sid01-fixture-claude-session",
-                                   "lastActiveOrg=org-fixture-0001",
-                               }));
+    EXPECT_EQ(namesOf(onDisk),
+              (std::vector<std::string>{
+                  "WorkosCursorSessionToken=old-cursor",          // no session in the source: kept
+                  "__Secure-next-auth.session-token=old-openai",  // not chosen: kept
+                  "other=kept",
+                  "sessionKey=sk-ant-sid01-fixture-claude-session",
+                  "lastActiveOrg=org-fixture-0001",
+              }));
     EXPECT_EQ(*store.sharedCookies(), onDisk);
     EXPECT_EQ(modeOf(file), 0600);
     EXPECT_EQ(identities.userAgent(ProviderID::claude), firefoxAgent);
@@ -151,11 +158,12 @@ TEST_F(SessionImportStoreTest, ImportReplacesOnlyTheChosenServicesWithASession) 
 
 TEST_F(SessionImportStoreTest, ReplaceSessionIgnoresForeignCookiesAndDuplicates) {
     CookieStore store(file, nullptr);
-    EXPECT_TRUE(store.replaceSession(ProviderID::claude, {
-                                                             cookie("sessionKey", ".claude.ai", "first"),
-                                                             cookie("sessionKey", ".claude.ai", "second"),
-                                                             cookie("sneaky", ".cursor.com", "x"),
-                                                         }));
+    EXPECT_TRUE(
+        store.replaceSession(ProviderID::claude, {
+                                                     cookie("sessionKey", ".claude.ai", "first"),
+                                                     cookie("sessionKey", ".claude.ai", "second"),
+                                                     cookie("sneaky", ".cursor.com", "x"),
+                                                 }));
     EXPECT_EQ(namesOf(CookiesFile::read(file)), (std::vector<std::string>{
                                                     "WorkosCursorSessionToken=old-cursor",
                                                     "__Secure-next-auth.session-token=old-openai",
@@ -177,7 +185,8 @@ TEST_F(SessionImportStoreTest, ClearingASessionForgetsItsBrowserIdentity) {
 TEST_F(SessionImportStoreTest, IdentityStoreRefusesHeaderBreakingTextAndSurvivesDamage) {
     EXPECT_FALSE(identities.setUserAgent(ProviderID::claude, "Agent\r\nX-Injected: 1"));
     EXPECT_FALSE(identities.setUserAgent(ProviderID::claude, ""));
-    putFile(BrowserIdentityStore::fileBeside(file), "{\"claude\": {\"userAgent\": 12}, \"cursor\": [");
+    putFile(BrowserIdentityStore::fileBeside(file),
+            "{\"claude\": {\"userAgent\": 12}, \"cursor\": [");
     EXPECT_EQ(identities.userAgent(ProviderID::claude), std::nullopt);
     EXPECT_EQ(identities.userAgentOrDefault(ProviderID::claude), userAgent);
     putFile(BrowserIdentityStore::fileBeside(file), "{\"claude\": {\"userAgent\": \"A\\nB\"}}");
@@ -196,7 +205,8 @@ TEST_F(SessionImportStoreTest, AnUnwritableStoreReportsFailureAndKeepsTheOldFile
     rlimit small = saved;
     small.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = store.replaceSession(ProviderID::claude, {cookie("sessionKey", ".claude.ai", "new")});
+    const bool written =
+        store.replaceSession(ProviderID::claude, {cookie("sessionKey", ".claude.ai", "new")});
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
     EXPECT_FALSE(written);
