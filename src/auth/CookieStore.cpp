@@ -1,5 +1,6 @@
 #include "auth/CookieStore.h"
 
+#include "auth/BrowserIdentityStore.h"
 #include "auth/CookieIdentity.h"
 #include "auth/CookiesFile.h"
 #include "auth/PrivateFiles.h"
@@ -132,8 +133,32 @@ void CookieStore::clearSession(ProviderID provider) {
     updateSharedStorage([provider](std::vector<Cookie>& cookies) {
         std::erase_if(cookies, [&](const Cookie& cookie) { return belongsToSession(cookie, provider); });
     });
+    // A later session from the built-in window must not present the browser of an
+    // earlier imported one.
+    BrowserIdentityStore(BrowserIdentityStore::fileBeside(cookiesFile_)).clear(provider);
 
     if (provider == ProviderID::openai && openAISessionCleared_) openAISessionCleared_();
+}
+
+bool CookieStore::replaceSession(ProviderID provider, std::vector<Cookie> cookies) {
+    if (sessionDomains(provider).empty()) return false;
+    std::erase_if(cookies, [&](const Cookie& cookie) { return !belongsToSession(cookie, provider); });
+    updateSharedStorage([&](std::vector<Cookie>& next) {
+        std::erase_if(next, [&](const Cookie& cookie) { return belongsToSession(cookie, provider); });
+        for (const Cookie& cookie : cookies) {
+            // A source may list one cookie twice; the later one wins, as a browser's would.
+            const auto same = std::find_if(next.begin(), next.end(),
+                                           [&](const Cookie& stored) { return sameCookieIdentity(stored, cookie); });
+            if (same != next.end()) {
+                *same = cookie;
+            } else {
+                next.push_back(cookie);
+            }
+        }
+    });
+    // The access token cached for the old session belongs to another login.
+    if (provider == ProviderID::openai && openAISessionCleared_) openAISessionCleared_();
+    return fileMatchesSnapshot_;
 }
 
 void CookieStore::syncToSharedStorage() {

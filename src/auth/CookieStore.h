@@ -45,8 +45,14 @@ public:
     // Thread-safe: the value of the first cookie of the shared storage (the jar's mirror)
     // that belongs to url and is named exactly `name`.
     std::optional<std::string> value(std::string_view name, std::string_view url) const;
-    // Deletes the provider's cookies from the jar and from the shared storage.
+    // Deletes the provider's cookies from the jar and from the shared storage, and the
+    // browser identity stored for its session (identities.json beside cookies.txt).
     void clearSession(ProviderID provider);
+    // Replaces the provider's session in the shared storage with `cookies` (a session
+    // imported from the user's own browser): the provider's stored cookies go, these
+    // come in, every other service's cookies stay. Cookies outside the provider's session
+    // domains are ignored. The jar is not touched. True when cookies.txt was written.
+    bool replaceSession(ProviderID provider, std::vector<Cookie> cookies);
     // Refreshes the shared storage from the jar: the known services' cookies are replaced
     // by the jar's, other cookies are added or updated.
     void syncToSharedStorage();

@@ -39,8 +39,7 @@ struct ProviderTraits {
     // The domains whose cookies make up the web session (bare host names, lower case);
     // empty for a token service.
     std::span<const std::string_view> sessionDomains;
-    // The cookie that proves a signed-in session; a name ending in "." also matches the
-    // numbered chunks a long cookie is split into ("name.0", "name.1").
+    // The cookies that carry a signed-in session, as the service names them.
     std::span<const std::string_view> sessionCookieNames;
     // The page the sign-in window opens (path on webOrigin); empty for a token service.
     std::string_view signInPath;
@@ -53,7 +52,8 @@ struct ProviderTraits {
 
     std::string signInURL() const;
     std::string dashboardURL() const;
-    // True when a cookie named `name` is one of sessionCookieNames (or a chunk of one).
+    // True when a cookie named `name` is one of sessionCookieNames, or one of the numbered
+    // chunks a long one is split into ("name.0", "name.1", …).
     bool isSessionCookieName(std::string_view name) const;
 };
 

@@ -1,7 +1,7 @@
 #include "signin/SignInCommand.h"
 
+#include "auth/ProfileCookieDatabase.h"
 #include "model/ProviderTraits.h"
-#include "signin/ProfileCookieDatabase.h"
 #include "signin/SignInPaths.h"
 #include "signin/SignInSession.h"
 #include "signin/StdinCommands.h"

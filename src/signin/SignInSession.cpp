@@ -4,7 +4,7 @@
 #include "auth/BrowserIdentity.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
-#include "signin/ProfileCookieDatabase.h"
+#include "auth/ProfileCookieDatabase.h"
 #include "signin/ProfileCookieJar.h"
 #include "signin/SignInWindow.h"
 

@@ -44,15 +44,28 @@ TEST(ProviderTraits, RowsAreConsistentPerSignInKind) {
     EXPECT_EQ(providerRawValueList(", ", SignInKind::webSession), "claude, cursor, openai");
 }
 
-TEST(ProviderTraits, SessionCookieNamesIncludeChunks) {
-    const ProviderTraits& openai = traits(ProviderID::openai);
-    EXPECT_TRUE(openai.isSessionCookieName("__Secure-next-auth.session-token"));
-    EXPECT_TRUE(openai.isSessionCookieName("__Secure-next-auth.session-token.0"));
-    EXPECT_FALSE(openai.isSessionCookieName("__Secure-next-auth.session-token."));
-    EXPECT_FALSE(openai.isSessionCookieName("__Secure-next-auth.callback-url"));
-    EXPECT_TRUE(traits(ProviderID::claude).isSessionCookieName("sessionKey"));
-    EXPECT_FALSE(traits(ProviderID::claude).isSessionCookieName("sessionKey.0"));
-    EXPECT_FALSE(traits(ProviderID::copilot).isSessionCookieName("sessionKey"));
+TEST(ProviderTraits, SessionCookiesIncludingChunks) {
+    struct Case {
+        ProviderID provider;
+        const char* name;
+        bool session;
+    };
+    const Case cases[] = {
+        {ProviderID::claude, "sessionKey", true},
+        {ProviderID::claude, "sessionKeyLC", false},
+        {ProviderID::claude, "sessionKey.0", true},
+        {ProviderID::openai, "__Secure-next-auth.session-token", true},
+        {ProviderID::openai, "__Secure-next-auth.session-token.0", true},
+        {ProviderID::openai, "__Secure-next-auth.session-token.12", true},
+        {ProviderID::openai, "__Secure-next-auth.session-token.", false},
+        {ProviderID::openai, "__Secure-next-auth.session-token.x", false},
+        {ProviderID::cursor, "WorkosCursorSessionToken", true},
+        {ProviderID::cursor, "sessionKey", false},
+        {ProviderID::copilot, "sessionKey", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(traits(c.provider).isSessionCookieName(c.name), c.session) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "signin/CookieSyncObserver.h"
-#include "signin/ProfileCookieDatabase.h"
+#include "auth/ProfileCookieDatabase.h"
 #include "signin/SignInCommand.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the windowless clearing removes the service's session from the profile.
 
 #include "auth/CookiesFile.h"
-#include "signin/ProfileCookieDatabase.h"
+#include "auth/ProfileCookieDatabase.h"
 #include "signin/SignInCommand.h"
 #include "signin/SignInPaths.h"
 #include "signin/SignInSession.h"
