@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "app/CookieFileWatch.h"
 #include "app/SessionAuthWindow.h"
 #include "app/SnapshotCache.h"
 #include "app/SystemRefreshClock.h"
@@ -44,6 +45,7 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
       clock_(clock ? std::move(clock) : std::make_shared<SystemRefreshClock>()),
       stores_(std::move(stores)),
       gitHubToken_(stores_.gitHubKeyring),
+      browserSignIns_(stores_.browsers),
       tasks_(this, std::chrono::seconds(2)) {
     if (!stores_.clearBrowserProfile) {
         stores_.clearBrowserProfile = [](ProviderID id) { SessionAuthWindow::clearProfile(id); };
@@ -322,6 +324,45 @@ void AppModel::saveGitHubToken(std::string token) {
     gitHubToken_.save(std::move(token), [this] {
         refresh(GitHubToken::provider, [this] { scheduleAutoRefresh(GitHubToken::provider); });
     });
+}
+
+void AppModel::watchCookieFile(std::function<bool(ProviderID)> isSigningIn) {
+    cookieFileWatch_ = std::make_unique<CookieFileWatch>(cookies());
+    QObject::connect(cookieFileWatch_.get(), &CookieFileWatch::sessionsChanged, this,
+                     [this, isSigningIn = std::move(isSigningIn)](const std::vector<ProviderID>& changed) {
+                         for (const ProviderID id : changed) {
+                             if (isSigningIn && isSigningIn(id)) continue;
+                             // A session that arrived starts the service's loop; one that went
+                             // ends in an authentication error, which keeps no figures.
+                             refresh(id, [this, id] {
+                                 if (statuses_.at(id).snapshot) scheduleAutoRefresh(id);
+                             });
+                         }
+                     });
+}
+
+void AppModel::useBrowserSignIn(ProviderID id, const BrowserProfile& profile) {
+    const std::string label = BrowserSessions::label(profile);
+    const auto problem = [this, id](std::string text) {
+        ProviderStatus& status = statuses_.at(id);
+        status.error = std::move(text);
+        status.errorIsAuth = false;
+        emit statusChanged(id);
+    };
+    browserSignIns_.read(
+        profile,
+        [this, id, label, problem](const BrowserSessions::Source& source) {
+            const auto outcome = BrowserSessions::importInto(source, {id}, cookies(),
+                                                             std::int64_t(now().timeIntervalSince1970()));
+            if (outcome.front().stored) {
+                refresh(id, [this, id] { scheduleAutoRefresh(id); });
+            } else if (outcome.front().found.hasSession) {
+                problem("The sign-in from " + label + " could not be stored.");
+            } else {
+                problem(label + " is no longer signed in to " + std::string(displayName(id)) + ".");
+            }
+        },
+        [label, problem](const std::string& reason) { problem("Could not use the sign-in from " + label + ": " + reason); });
 }
 
 void AppModel::clearStatus(ProviderID id) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BackgroundTasks.h"
+#include "app/BrowserSignIns.h"
 #include "app/GitHubToken.h"
 #include "app/RefreshClock.h"
 #include "app/SettingsStore.h"
@@ -24,6 +25,7 @@
 
 namespace tallyglass {
 
+class CookieFileWatch;
 class CookieStore;
 
 // The credential stores that AppModel::disconnect clears. The program uses the shared
@@ -35,6 +37,8 @@ struct AppAccountStores {
     CookieStore* cookies = nullptr;
     // The keyring calls of the GitHub token (empty members: the Secret Service).
     GitHubToken::Keyring gitHubKeyring;
+    // Where the user's own browsers are looked for, and their cookie keys.
+    BrowserSignIns::Environment browsers;
     // Empty: SessionAuthWindow::clearProfile, which has the sign-in helper delete the
     // service's cookies from its browser profile in the background. Without it the next
     // sign-in window would still be signed in and write the session back to cookies.txt.
@@ -91,6 +95,8 @@ public:
     // The owner of the GitHub token (presence, save, remove), shared by the card, the bug
     // report and disconnect.
     GitHubToken& gitHubToken() { return gitHubToken_; }
+    // The user's own browsers as a way to sign in.
+    BrowserSignIns& browserSignIns() { return browserSignIns_; }
 
     const SignInPresenter& presentSignIn() const { return presentSignIn_; }
     void setPresentSignIn(SignInPresenter presenter);
@@ -125,6 +131,15 @@ public:
     void disconnect(ProviderID id, std::function<void()> done = {});
     // Stores a pasted GitHub token, then refreshes Copilot once and starts its loop.
     void saveGitHubToken(std::string token);
+    // Follows cookies.txt on disk from now on: when another process changes a service's
+    // session (an import from the command line), the service is refreshed, unless
+    // `isSigningIn` says its sign-in window is open (that window refreshes it on close).
+    void watchCookieFile(std::function<bool(ProviderID)> isSigningIn);
+
+    // Takes the service's session over from a browser profile of the user's (read off the
+    // UI thread), then refreshes the service and starts its loop. When that fails the
+    // service's status says why.
+    void useBrowserSignIn(ProviderID id, const BrowserProfile& profile);
 
     // --- texts ---
     std::string statusText(ProviderID id) const;
@@ -187,6 +202,8 @@ private:
     AccountStores stores_;
     std::map<BackgroundTasks::ID, RunningWork> running_;
     GitHubToken gitHubToken_;
+    BrowserSignIns browserSignIns_;
+    std::unique_ptr<CookieFileWatch> cookieFileWatch_;
     // Last, so it is destroyed first: workers are stopped before anything they report to.
     BackgroundTasks tasks_;
 };

@@ -1,10 +1,15 @@
 #include "app/CommandLine.h"
 
 #include "app/AppModel.h"
+#include "app/BrowserSessions.h"
 #include "app/CommandLineOptions.h"
 #include "app/SettingsStore.h"
 #include "app/SnapshotCache.h"
 #include "app/StatusReport.h"
+#include "auth/CookieStore.h"
+#include "auth/PrivateFiles.h"
+#include "auth/browsers/SecretServiceKeySource.h"
+#include "model/Date.h"
 #include "model/StatusSummary.h"
 
 #include <QCoreApplication>
@@ -100,6 +105,96 @@ int runStatus(const CommandLineOptions& options, std::ostream& out, const Comman
     return 0;
 }
 
+std::filesystem::path homeFolder(const CommandLineSeams& seams) {
+    return seams.home ? *seams.home : PrivateFiles::homeFolder();
+}
+
+std::unique_ptr<ChromiumKeySource> keySource(const CommandLineSeams& seams) {
+    if (seams.makeKeySource) return seams.makeKeySource();
+    return std::make_unique<SecretServiceKeySource>();
+}
+
+std::int64_t secondsSince1970() {
+    return std::int64_t(Date::now().timeIntervalSince1970());
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+// One line per profile: the name --import-cookies takes, its folder, and the services it
+// is signed in to (never a value).
+int runListBrowsers(std::ostream& out, std::ostream& err, const CommandLineSeams& seams) {
+    const auto keys = keySource(seams);
+    const BrowserSessions::Scan scan = BrowserSessions::scan(homeFolder(seams), keys.get(), secondsSince1970());
+    for (const BrowserSessions::ProfileSessions& entry : scan.profiles) {
+        std::string name = BrowserSessions::sourceName(entry.profile);
+        if (entry.profile.isDefault) name += " (default)";
+        std::string sessions;
+        if (entry.error) {
+            sessions = "cannot read: " + *entry.error;
+        } else if (entry.services.empty()) {
+            sessions = "no sessions";
+        } else {
+            std::vector<std::string> names;
+            for (const ProviderID id : entry.services) names.emplace_back(rawValue(id));
+            sessions = "signed in: " + joined(names);
+        }
+        out << name << '\t' << entry.profile.folder.string() << '\t' << sessions << '\n';
+    }
+    for (const BrowserDiscovery::Problem& problem : scan.problems) {
+        out << browserFamily(problem.browser).cliName << '\t' << problem.folder.string() << "\tcannot read: "
+            << problem.reason << '\n';
+    }
+    if (scan.profiles.empty() && scan.problems.empty()) {
+        err << "tallyglass: no browser profiles found in " << homeFolder(seams).string() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+// Takes the named services' sessions over from a browser profile or a cookies.txt file.
+int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::ostream& err,
+                     const CommandLineSeams& seams) {
+    const auto keys = keySource(seams);
+    std::string error;
+    const std::optional<BrowserSessions::Source> source =
+        BrowserSessions::resolve(options.importSource, homeFolder(seams), keys.get(), error);
+    if (!source) {
+        err << "tallyglass: " << error << '\n';
+        return 2;
+    }
+    if (!source->cookies.ok()) {
+        err << "tallyglass: cannot read " << source->label << ": " << *source->cookies.error << '\n';
+        return 1;
+    }
+
+    CookieStore& store = seams.cookies != nullptr ? *seams.cookies : CookieStore::shared();
+    bool anyStored = false;
+    for (const BrowserSessions::ServiceOutcome& outcome :
+         BrowserSessions::importInto(*source, options.providers, store, secondsSince1970())) {
+        const std::string service(rawValue(outcome.found.provider));
+        const std::string found = outcome.found.cookies.empty()
+                                      ? "no cookies"
+                                      : std::to_string(outcome.found.cookies.size()) +
+                                            (outcome.found.cookies.size() == 1 ? " cookie: " : " cookies: ") +
+                                            joined(outcome.found.cookieNames());
+        if (outcome.stored) {
+            anyStored = true;
+            out << service << ": signed in from " << source->label << " (" << found << ")\n";
+        } else if (outcome.found.hasSession) {
+            out << service << ": the session in " << source->label
+                << " could not be stored; the previous sign-in is unchanged\n";
+        } else {
+            out << service << ": no session in " << source->label << " (" << found
+                << "); the previous sign-in is unchanged\n";
+        }
+    }
+    return anyStored ? 0 : 1;
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
@@ -129,6 +224,8 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
             return 1;
         case Mode::refresh: return runRefresh(options, argc, argv, out, seams);
         case Mode::status: return runStatus(options, out, seams);
+        case Mode::listBrowsers: return runListBrowsers(out, err, seams);
+        case Mode::importCookies: return runImportCookies(options, out, err, seams);
         }
     } catch (const std::exception& error) {
         err << "tallyglass: " << error.what() << '\n';

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "auth/browsers/ChromiumKeySource.h"
 #include "providers/ProviderTable.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 
 namespace tallyglass {
+
+class CookieStore;
 
 // What the command line may have in place of the real thing; tests use it.
 struct CommandLineSeams {
@@ -18,6 +22,12 @@ struct CommandLineSeams {
     // The tray program, run when no headless mode is asked for. Empty: a message that
     // this build has no tray program, exit status 1.
     std::function<int(int argc, char** argv)> runTray;
+    // Where browser profiles are looked for. Empty: the user's home folder.
+    std::optional<std::filesystem::path> home;
+    // Where --import-cookies stores sessions. Null: CookieStore::shared().
+    CookieStore* cookies = nullptr;
+    // The keyring that holds Chromium-family cookie keys. Empty: the Secret Service.
+    std::function<std::unique_ptr<ChromiumKeySource>()> makeKeySource;
 };
 
 // The program's entry: the headless modes (--refresh, --status, --help, --version).

@@ -1,5 +1,6 @@
 #include "app/CommandLineOptions.h"
 
+#include "auth/browsers/BrowserFamily.h"
 #include "model/ProviderTraits.h"
 
 #include <algorithm>
@@ -89,6 +90,11 @@ std::optional<CommandLineOptions::Preview> CommandLineOptions::preview(std::span
 std::string CommandLineOptions::usage() {
     const std::string services = providerRawValueList(", ");
     const std::string themes = appThemeRawValueList(", ");
+    std::string browserList;
+    for (const Browser browser : allBrowsers) {
+        if (!browserList.empty()) browserList += ", ";
+        browserList += browserFamily(browser).cliName;
+    }
     std::string text =
     "Usage: tallyglass [options]\n"
     "\n"
@@ -106,6 +112,17 @@ std::string CommandLineOptions::usage() {
     "  --status                  Print the cached usage without any network access.\n"
     "      --format FORMAT       text (the tray label), json, or waybar (one JSON\n"
     "                            line for a status-bar custom module).\n"
+    "  --list-browsers           List the browser profiles found and the services\n"
+    "                            each one is signed in to (no cookie values).\n"
+    "  --import-cookies SOURCE   Use the sign-in of your own browser: SOURCE is a\n"
+    "                            browser (its default profile), BROWSER:PROFILE, or\n"
+    "                            the path of a cookies.txt file. Browsers:\n"
+    "                            ";
+    text += browserList;
+    text += ".\n"
+    "      --providers LIST      Only these services (default: ";
+    text += providerRawValueList(", ", SignInKind::webSession);
+    text += ").\n"
     "  --render-preview DIR      Draw the panel into PNG files in DIR, one per theme\n"
     "                            and service (<theme>-<service>.png), and exit.\n"
     "      --themes LIST         Only these themes, separated by commas\n"
@@ -120,8 +137,8 @@ std::string CommandLineOptions::usage() {
     "  -h, --help                Show this help and exit.\n"
     "  -v, --version             Show the version and exit.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a service could not be refreshed, 2 for a\n"
-    "usage error.\n";
+    "Exit status: 0 on success, 1 when a service could not be refreshed (or, for\n"
+    "--import-cookies, when no service got a session), 2 for a usage error.\n";
     return text;
 }
 
@@ -143,7 +160,7 @@ CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> a
 
     const auto setMode = [&](Mode mode) {
         if (options.mode != Mode::tray && options.mode != mode) {
-            throw CommandLineUsageError("--refresh and --status cannot be combined");
+            throw CommandLineUsageError("choose one of --refresh, --status, --list-browsers and --import-cookies");
         }
         options.mode = mode;
     };
@@ -168,6 +185,11 @@ CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> a
             setMode(Mode::refresh);
         } else if (argument == "--status") {
             setMode(Mode::status);
+        } else if (argument == "--list-browsers") {
+            setMode(Mode::listBrowsers);
+        } else if (const auto source = valueOf("--import-cookies")) {
+            setMode(Mode::importCookies);
+            options.importSource = *source;
         } else if (argument == "--json") {
             options.json = true;
         } else if (const auto list = valueOf("--providers")) {
@@ -181,14 +203,32 @@ CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> a
         }
     }
 
-    if (options.mode != Mode::refresh && (providersList || options.json)) {
-        throw CommandLineUsageError(providersList ? "--providers only applies to --refresh"
-                                                  : "--json only applies to --refresh (try --status --format json)");
+    const bool takesProviders = options.mode == Mode::refresh || options.mode == Mode::importCookies;
+    if (providersList && !takesProviders) {
+        throw CommandLineUsageError("--providers only applies to --refresh and --import-cookies");
+    }
+    if (options.json && options.mode != Mode::refresh) {
+        throw CommandLineUsageError("--json only applies to --refresh (try --status --format json)");
     }
     if (options.mode != Mode::status && formatName) {
         throw CommandLineUsageError("--format only applies to --status");
     }
+    if (options.mode == Mode::importCookies) {
+        options.providers.clear();
+        for (const ProviderTraits& row : allProviderTraits()) {
+            if (row.signIn == SignInKind::webSession) options.providers.push_back(row.id);
+        }
+    }
     if (providersList) options.providers = parseProviders(*providersList);
+    if (options.mode == Mode::importCookies) {
+        for (const ProviderID id : options.providers) {
+            if (traits(id).signIn != SignInKind::webSession) {
+                throw CommandLineUsageError(std::string(displayName(id)) +
+                                            " signs in with a token, not a browser session (use " +
+                                            providerRawValueList(", ", SignInKind::webSession) + ")");
+            }
+        }
+    }
     if (formatName) options.format = parseFormat(*formatName);
     return options;
 }

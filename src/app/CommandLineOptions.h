@@ -20,13 +20,16 @@ public:
 
 // What the command line asks for.
 struct CommandLineOptions {
-    enum class Mode { tray, help, version, refresh, status, renderPreview };
+    enum class Mode { tray, help, version, refresh, status, renderPreview, listBrowsers, importCookies };
     enum class StatusFormat { text, json, waybar };
 
     Mode mode = Mode::tray;
-    // --refresh: the services named with --providers, in the order claude, copilot,
-    // cursor, openai, each once; all four when none are named.
+    // --refresh, --import-cookies: the services named with --providers, in the order of
+    // allProviderIDs, each once. Unnamed: every service for --refresh, every web-session
+    // service for --import-cookies.
     std::vector<ProviderID> providers{allProviderIDs.begin(), allProviderIDs.end()};
+    // --import-cookies SOURCE
+    std::string importSource;
     // --refresh --json
     bool json = false;
     // --status --format

@@ -1,5 +1,6 @@
 #include "app/SessionAuthWindow.h"
 
+#include "auth/BrowserIdentityStore.h"
 #include "auth/CookieStore.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,18 @@ void SessionAuthWindow::finishClose(std::function<void()> callback) {
     // The helper wrote its last cookies to cookies.txt as its window closed (or earlier,
     // if it crashed); take whatever the file holds now.
     CookieStore& cookies = options_.cookies ? *options_.cookies : CookieStore::shared();
+    const auto sessionIn = [&cookies, provider = site_.provider] {
+        std::vector<Cookie> session;
+        for (const Cookie& cookie : *cookies.sharedCookies()) {
+            if (CookieStore::belongsToSession(cookie, provider)) session.push_back(cookie);
+        }
+        return session;
+    };
+    const std::vector<Cookie> before = sessionIn();
     cookies.reload();
+    // A session that came from this window belongs to the window's browser, not to the
+    // user's browser an earlier one was imported from.
+    if (sessionIn() != before) BrowserIdentityStore(cookies.identitiesFile()).clear(site_.provider);
     if (callback) callback();
     if (helper_) {
         helper_->disconnect(this);

@@ -140,6 +140,15 @@ void CookieStore::clearSession(ProviderID provider) {
     if (provider == ProviderID::openai && openAISessionCleared_) openAISessionCleared_();
 }
 
+std::filesystem::path CookieStore::identitiesFile() const {
+    return BrowserIdentityStore::fileBeside(cookiesFile_);
+}
+
+std::string CookieStore::userAgent(ProviderID provider) const {
+    // Read afresh each time: an import from the command line may have changed it.
+    return BrowserIdentityStore(identitiesFile()).userAgentOrDefault(provider);
+}
+
 bool CookieStore::replaceSession(ProviderID provider, std::vector<Cookie> cookies) {
     if (sessionDomains(provider).empty()) return false;
     std::erase_if(cookies, [&](const Cookie& cookie) { return !belongsToSession(cookie, provider); });

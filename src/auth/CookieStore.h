@@ -61,6 +61,13 @@ public:
     // the sessions that the other services' profiles wrote stay. The jar's cookies of any
     // other domain are added or updated.
     void syncToSharedStorage(ProviderID only);
+    const std::filesystem::path& cookiesFile() const { return cookiesFile_; }
+    // identities.json beside cookies.txt: the browser each service's session came from.
+    std::filesystem::path identitiesFile() const;
+    // Thread-safe: the User-Agent requests with the provider's session present — that of
+    // the browser it was imported from, else the program's own.
+    std::string userAgent(ProviderID provider) const;
+
     // Re-reads cookies.txt (after another process, such as the sign-in helper, wrote it).
     void reload();
 

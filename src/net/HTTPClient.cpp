@@ -81,7 +81,12 @@ HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth&
 
 std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth& auth,
                                     std::stop_token stop) const {
-    const HTTPRequest request = makeRequest(endpoint, auth);
+    HTTPRequest request = makeRequest(endpoint, auth);
+    if (auth.kind() == RequestAuth::Kind::cookies) {
+        // A service binds its session to the browser that earned it: a session imported
+        // from the user's own browser goes out as that browser.
+        request.headers.set("User-Agent", CookieStore::shared().userAgent(provider));
+    }
     HTTPResponse response = HTTPSession::shared().send(request, limits, stop);
     if (response.status <= 0) throw ProviderError::invalidResponse();
 

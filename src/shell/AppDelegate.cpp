@@ -72,6 +72,10 @@ void AppDelegate::start() {
         showPanel();
     }
 
+    appModel_->watchCookieFile([this](ProviderID id) {
+        const SessionAuthWindow* window = authWindows_.window(id);
+        return window != nullptr && window->isOpen();
+    });
     appModel_->start([this] { updateLabel(); });
     labelTimer_.start();
 }

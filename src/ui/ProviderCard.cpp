@@ -53,6 +53,13 @@ ProviderCard::ProviderCard(AppModel& model, ProviderID providerID, ProviderCardS
         if (presence_ != nullptr) presence_->recheck();
         followModel();
     });
+    if (!signsInWithToken() && !model_.isPreview()) {
+        // The user's own browsers may hold a session: offer it beside "Connect".
+        connect(&model_.browserSignIns(), &BrowserSignIns::offersChanged, this, [this] {
+            if (shownBody_ == ProviderCardBody::invitation) replaceBody(ProviderCardBody::invitation, status());
+        });
+        model_.browserSignIns().scanIfStale();
+    }
     connect(&model_, &AppModel::historyChanged, this, [this] {
         if (auto* view = qobject_cast<SnapshotView*>(body_)) view->setHistory(model_.history());
     });
@@ -91,8 +98,12 @@ std::vector<ProviderActionsMenu::Item> ProviderCard::actionItems() const {
         }
     } else if (status().snapshot) {
         items.push_back({QStringLiteral("Reconnect"), false, [self] { self->model_.connect(self->providerID_); }});
+        for (ProviderInvitation::BrowserOffer& offer : self->browserOffers()) {
+            items.push_back({ProviderInvitation::offerText(offer.label), false, std::move(offer.use)});
+        }
         items.push_back(disconnectItem);
     }
+    if (!signsInWithToken()) self->model_.browserSignIns().scanIfStale();
     return items;
 }
 
@@ -147,13 +158,23 @@ QWidget* ProviderCard::makeBody(ProviderCardBody kind, const ProviderStatus& cur
             return new GitHubTokenEntry([this](std::string token) { saveToken(std::move(token)); },
                                         services_.openURL, this);
         case ProviderCardBody::invitation:
-            return new ProviderInvitation(providerID_, [this] { model_.connect(providerID_); }, this);
+            return new ProviderInvitation(providerID_, [this] { model_.connect(providerID_); }, browserOffers(), this);
         case ProviderCardBody::snapshot:
             return new SnapshotView(*current.snapshot, model_.history(), services_.openURL, this);
         case ProviderCardBody::nothing:
             return nullptr;
     }
     return nullptr;
+}
+
+std::vector<ProviderInvitation::BrowserOffer> ProviderCard::browserOffers() {
+    std::vector<ProviderInvitation::BrowserOffer> offers;
+    if (model_.isPreview()) return offers;
+    for (const BrowserProfile& profile : model_.browserSignIns().offers(providerID_)) {
+        offers.push_back({qs(BrowserSessions::label(profile)),
+                          [this, profile] { model_.useBrowserSignIn(providerID_, profile); }});
+    }
+    return offers;
 }
 
 void ProviderCard::saveToken(std::string token) {

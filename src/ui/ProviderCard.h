@@ -9,6 +9,7 @@
 #include "ui/ProviderActionsMenu.h"
 #include "ui/ProviderCardBody.h"
 #include "ui/ProviderCardServices.h"
+#include "ui/ProviderInvitation.h"
 
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ public:
     // Copilot outside a preview only.
     const GitHubToken* tokenPresence() const { return presence_; }
     bool needsGitHubToken() const;
+    // "Use sign-in from …" for each browser profile that holds this service's session.
+    std::vector<ProviderInvitation::BrowserOffer> browserOffers();
     bool signsInWithToken() const { return traits(providerID_).signIn == SignInKind::token; }
     // The items of the actions menu as it would open now.
     std::vector<ProviderActionsMenu::Item> actionItems() const;

@@ -14,10 +14,11 @@ ProviderCardBody chooseProviderCardBody(ProviderID provider, const ProviderStatu
     const bool hasSnapshot = status.snapshot.has_value();
     if (status.isLoading && !hasSnapshot) return ProviderCardBody::loadingRows;
     if (needsToken) return ProviderCardBody::tokenEntry;
-    if (!hasSnapshot && status.error) return ProviderCardBody::nothing;
     if (!hasSnapshot) {
-        return traits(provider).signIn == SignInKind::token ? ProviderCardBody::tokenEntry
-                                                            : ProviderCardBody::invitation;
+        // A web-session service without figures always keeps its ways to connect in reach,
+        // below the banner of whatever went wrong (offline at launch is not a sign-out).
+        if (traits(provider).signIn == SignInKind::webSession) return ProviderCardBody::invitation;
+        return status.error ? ProviderCardBody::nothing : ProviderCardBody::tokenEntry;
 
     }
     return ProviderCardBody::snapshot;

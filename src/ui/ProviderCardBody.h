@@ -12,8 +12,8 @@ struct ProviderStatus;
 enum class ProviderCardBody {
     loadingRows,  // loading, nothing to show yet
     tokenEntry,   // Copilot without a usable token (also Copilot's idle content)
-    nothing,      // a failure and no earlier snapshot: the banner says it all
-    invitation,   // never connected: the invitation to connect
+    nothing,      // a token service's failure with its token in place: the banner says it all
+    invitation,   // a web-session service without figures: the ways to connect
     snapshot,     // the last snapshot, also while a refresh runs
 };
 
@@ -23,10 +23,11 @@ enum class ProviderCardBody {
 // so a card that is showing a snapshot keeps it until the answer comes.
 bool needsGitHubToken(ProviderID provider, bool isPreview, bool tokenReadable, const ProviderStatus& status);
 
-// The body for a status, in this order: loading without a snapshot; the token entry; a
-// failure without a snapshot; never connected; the snapshot. Copilot's idle content is
-// its token entry, so it gets tokenEntry where the others get the invitation — one kind,
-// so a half-typed token survives the card's updates.
+// The body for a status, in this order: loading without a snapshot; the token entry; no
+// snapshot (a web-session service: the invitation, also below a failure's banner; a token
+// service: nothing after a failure, else its token entry); the snapshot. A token service's
+// idle content is its token entry — one kind, so a half-typed token survives the card's
+// updates.
 ProviderCardBody chooseProviderCardBody(ProviderID provider, const ProviderStatus& status, bool needsToken);
 
 }  // namespace tallyglass

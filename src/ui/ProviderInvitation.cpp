@@ -2,6 +2,7 @@
 
 #include "ui/CapsuleButton.h"
 #include "ui/Fonts.h"
+#include "ui/PlainTextButton.h"
 #include "ui/ProviderIconTile.h"
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
@@ -60,7 +61,12 @@ QString ProviderInvitation::title(ProviderID provider) {
            QStringLiteral(" isn't connected");
 }
 
-ProviderInvitation::ProviderInvitation(ProviderID provider, std::function<void()> onConnect, QWidget* parent)
+QString ProviderInvitation::offerText(const QString& label) {
+    return QStringLiteral("Use sign-in from ") + label;
+}
+
+ProviderInvitation::ProviderInvitation(ProviderID provider, std::function<void()> onConnect,
+                                       std::vector<BrowserOffer> offers, QWidget* parent)
     : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(12, 10, 12, 22);
@@ -85,6 +91,16 @@ ProviderInvitation::ProviderInvitation(ProviderID provider, std::function<void()
         if (run) run();
     });
     stack->addWidget(connect_, 0, Qt::AlignHCenter);
+
+    for (BrowserOffer& offer : offers) {
+        auto* button = new PlainTextButton(offerText(offer.label), Fonts::inter(11, QFont::Medium),
+                                           tokenColour(&ThemeTokens::accentText), this);
+        connect(button, &QAbstractButton::clicked, this, [use = std::move(offer.use)] {
+            if (use) use();
+        });
+        stack->addWidget(button, 0, Qt::AlignHCenter);
+        offerButtons_.push_back(button);
+    }
 }
 
 void ProviderInvitation::paintEvent(QPaintEvent*) {

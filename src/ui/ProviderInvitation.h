@@ -5,20 +5,32 @@
 #include "model/ProviderID.h"
 
 #include <functional>
+#include <vector>
 
 namespace tallyglass {
 
 class CapsuleButton;
 
-// What a never-connected web-session service shows: its symbol, "<name> isn't
-// connected", a line on what connecting means, and the "Connect" button.
+class PlainTextButton;
+
+// What a web-session service without figures shows: its symbol, "<name> isn't
+// connected", a line on what connecting means, the "Connect" button, and below it one
+// "Use sign-in from <Browser> (<profile>)" per browser profile that holds a session.
 class ProviderInvitation : public QWidget {
     Q_OBJECT
 
 public:
-    ProviderInvitation(ProviderID provider, std::function<void()> onConnect, QWidget* parent = nullptr);
+    struct BrowserOffer {
+        QString label;  // "Firefox (default-esr)"
+        std::function<void()> use;
+    };
+
+    ProviderInvitation(ProviderID provider, std::function<void()> onConnect, std::vector<BrowserOffer> offers = {},
+                       QWidget* parent = nullptr);
 
     CapsuleButton* connectButton() const { return connect_; }
+    const std::vector<PlainTextButton*>& offerButtons() const { return offerButtons_; }
+    static QString offerText(const QString& label);
 
     static QString title(ProviderID provider);
     static constexpr const char* hint =
@@ -30,6 +42,7 @@ protected:
 
 private:
     CapsuleButton* connect_;
+    std::vector<PlainTextButton*> offerButtons_;
 };
 
 }  // namespace tallyglass

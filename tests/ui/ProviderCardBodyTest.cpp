@@ -33,7 +33,7 @@ TEST(ProviderCardBodyTest, ChoiceFollowsTheOrderOfTheRules) {
         // Loading without a snapshot wins even over the token entry.
         {"loading beats token", ProviderID::copilot, statusOf(true, false, false), true, B::loadingRows},
         {"loading keeps the snapshot", ProviderID::openai, statusOf(true, true, false), false, B::snapshot},
-        {"failure without snapshot", ProviderID::claude, statusOf(false, false, true), false, B::nothing},
+        {"failure without snapshot", ProviderID::claude, statusOf(false, false, true), false, B::invitation},
         {"failure over a snapshot", ProviderID::claude, statusOf(false, true, true), false, B::snapshot},
         {"token needed over a snapshot", ProviderID::copilot, statusOf(false, true, false), true, B::tokenEntry},
         {"Copilot auth failure", ProviderID::copilot, statusOf(false, false, true, true), true, B::tokenEntry},

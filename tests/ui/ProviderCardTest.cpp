@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tallyglass {
 namespace {
 
@@ -120,7 +122,8 @@ TEST_F(ProviderCardTest, FailuresShowTheirBannerAboveWhatIsLeft) {
     std::vector<ProviderID> signIns;
     model->setPresentSignIn([&](ProviderID id, std::function<void()>) { signIns.push_back(id); });
 
-    // Without an earlier snapshot: the triangle, in the critical colour, and nothing below.
+    // Without an earlier snapshot: the triangle, in the critical colour, and the ways to
+    // connect below it (offline at launch must not leave the user without them).
     fail(*model, ProviderID::claude, ProviderError::serverError(503));
     ErrorBanner* banner = claude.card->banner();
     ASSERT_NE(banner, nullptr);
@@ -129,8 +132,8 @@ TEST_F(ProviderCardTest, FailuresShowTheirBannerAboveWhatIsLeft) {
     EXPECT_EQ(banner->symbolName(), QStringLiteral("exclamationmark.triangle.fill"));
     EXPECT_EQ(banner->colour(), Semantic::critical());
     EXPECT_EQ(banner->reconnectButton(), nullptr);
-    EXPECT_EQ(claude.card->bodyKind(), ProviderCardBody::nothing);
-    EXPECT_EQ(claude.card->body(), nullptr);
+    EXPECT_EQ(claude.card->bodyKind(), ProviderCardBody::invitation);
+    ASSERT_NE(claude.card->body(), nullptr);
 
     // Over an earlier snapshot: the clock, "Showing last known data", and the snapshot.
     succeed(*model, ProviderID::claude, snapshotOf(ProviderID::claude, 0.3, clock->current));
@@ -344,6 +347,31 @@ TEST_F(ProviderCardTest, HeightForWidthIsTheLaidOutHeightAndFollowsTheBody) {
     EXPECT_EQ(withSnapshot, shown);
     EXPECT_NE(withSnapshot, idle);
     EXPECT_EQ(hosted.card->sizeHint().height(), hosted.card->heightForWidth(364));
+}
+
+// A browser profile that is signed in to the service is offered beside "Connect" (here a
+// Chromium profile written by the real browser); taking it stores its session and
+// refreshes the service.
+TEST_F(ProviderCardTest, OffersTheSignInOfTheUsersOwnBrowser) {
+    namespace fs = std::filesystem;
+    const fs::path chromium = browserHome / ".config" / "chromium";
+    fs::create_directories(chromium / "Default");
+    std::ofstream(chromium / "Local State") << R"({"profile":{"info_cache":{"Default":{"name":"Person 1"}}}})";
+    fs::copy_file(fs::path(TALLYGLASS_FIXTURES) / "browsers" / "chromium-v10" / "Cookies", chromium / "Default" / "Cookies");
+
+    auto model = makeModel({ProviderID::claude});
+    auto claude = host(*model, ProviderID::claude);
+    const auto offers = [&] {
+        auto* invitation = qobject_cast<ProviderInvitation*>(claude.card->body());
+        return invitation == nullptr ? std::vector<PlainTextButton*>{} : invitation->offerButtons();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return offers().size() == 1; }));
+    EXPECT_EQ(offers()[0]->text(), QStringLiteral("Use sign-in from Chromium (Person 1)"));
+
+    offers()[0]->click();
+    ASSERT_TRUE(pumpUntil([&] { return fakes.at(ProviderID::claude)->calls() > 0; }));
+    EXPECT_EQ(cookies.value("sessionKey", "https://claude.ai/"), "sk-ant-sid01-fixture-claude-session");
+    EXPECT_NE(cookies.userAgent(ProviderID::claude).find("Chrome/"), std::string::npos);
 }
 
 }  // namespace

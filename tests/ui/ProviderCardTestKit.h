@@ -108,6 +108,8 @@ public:
             .remove = [keyring = keyring, key] { keyring->remove(key); },
         };
         stores.clearBrowserProfile = [](ProviderID) {};
+        // The user's own browsers: none, unless a test lays some out here.
+        stores.browsers.home = browserHome;
         return std::make_unique<AppModel>(std::move(preview), *settings, std::move(table), clock, stores);
     }
 
@@ -167,6 +169,7 @@ public:
     std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>(folder.path() / "settings.json");
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     CookieStore cookies{folder.path() / "cookies.txt", nullptr};
+    std::filesystem::path browserHome = folder.path() / "home";
     std::map<ProviderID, std::shared_ptr<ScriptedProvider>> fakes;
     std::shared_ptr<FakeKeyring> keyring = std::make_shared<FakeKeyring>();
     std::vector<QUrl> opened;
