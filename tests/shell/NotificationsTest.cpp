@@ -51,7 +51,7 @@ TEST_F(Notifications, NotifyCarriesTheAppIconUrgencyAndActionsAndReplacesPerWind
 
     notifications.show(notification(ProviderID::claude, "claude|Weekly", UsageNotificationKind::runningLow, false));
     ASSERT_TRUE(shown(1));
-    const auto& first = server.calls()[0];
+    const FakeNotificationServer::Call first = server.calls()[0];
     EXPECT_EQ(first.appName, "tallyglass");
     EXPECT_EQ(first.icon, "tallyglass");
     EXPECT_EQ(first.replacesID, 0u);
