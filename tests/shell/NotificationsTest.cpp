@@ -140,13 +140,13 @@ protected:
     }
     void TearDown() override { DateTexts::setOverrides({}); }
 
-    void answer(double used) {
+    void answer(double used, std::optional<Date> resetsAt = std::nullopt) {
         clock->current = clock->current.addingTimeInterval(600);
         bool done = false;
         delegate->model().refresh(ProviderID::claude, [&] { done = true; });
         ASSERT_TRUE(pumpUntil([&] { return claude->calls() > calls; }));
         ProviderSnapshot snapshot = test::snapshotOf(ProviderID::claude, used, clock->current, "Current session");
-        snapshot.windows[0].resetsAt = reset;
+        snapshot.windows[0].resetsAt = resetsAt.value_or(reset);
         claude->succeed(calls++, snapshot);
         ASSERT_TRUE(pumpUntil([&] { return done; }));
     }
@@ -195,6 +195,29 @@ TEST_F(TrayNotifications, TheTrayShowsAChangeInTheSameTurnAndTheWarningFollows) 
     server.invokeAction(server.calls()[0].id, "default");
     ASSERT_TRUE(pumpUntil([&] { return delegate->panel().isVisible(); }));
     EXPECT_EQ(delegate->model().selectedTab(), ProviderID::claude);
+}
+
+// 60 % → 85 % → 85 % → 100 % → reset → 30 %: two notifications of one window, the
+// second replacing the first on screen.
+TEST_F(TrayNotifications, ASequenceReachesTheServerAsOneWindowsWarnings) {
+    const Date nextReset = reset.addingTimeInterval(5 * 3'600);
+    for (const auto& [used, resetsAt] : {std::pair{0.6, reset}, {0.85, reset}, {0.85, reset}, {1.0, reset},
+                                         {0.0, nextReset}, {0.3, nextReset}}) {
+        answer(used, resetsAt);
+    }
+    DesktopNotifications probe;  // answered after anything the program sent before it
+    probe.show(notification(ProviderID::copilot, "probe", UsageNotificationKind::runningLow, false));
+    ASSERT_TRUE(pumpUntil([&] { return probe.pendingCalls() == 0; }));
+
+    const std::vector<FakeNotificationServer::Call> calls = server.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].body, "15% left, resets in 4h 40m");
+    EXPECT_EQ(calls[0].hints.value("urgency").toInt(), 1);
+    EXPECT_EQ(calls[1].summary, QString::fromUtf8("Claude \u00b7 Current session"));
+    EXPECT_EQ(calls[1].body, QString::fromUtf8("Limit reached, resets Mar 9, 2023, 1:26\u202fAM"));
+    EXPECT_EQ(calls[1].hints.value("urgency").toInt(), 2);
+    EXPECT_EQ(calls[1].replacesID, calls[0].id);
+    EXPECT_EQ(calls[2].summary, "Summary");
 }
 
 TEST_F(TrayNotifications, TheMenuSwitchIsOnByDefaultAndSilencesWarnings) {
