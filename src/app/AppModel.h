@@ -145,6 +145,9 @@ public:
     std::string statusText(ProviderID id) const;
     std::string compactSummary() const;
 
+    // The model's clock: the moment its statuses are judged at.
+    Date now() const;
+
 signals:
     void statusChanged(tallyglass::ProviderID id);
     void selectedTabChanged(tallyglass::ProviderID id);
@@ -183,7 +186,6 @@ private:
     void runInBackground(std::optional<ProviderID> provider, std::optional<std::stop_token> parentStop,
                          BackgroundWork work, std::function<void()> finish);
     void finishWork(BackgroundTasks::ID id, const std::function<void()>& apply);
-    Date now() const;
 
     // The members, in the order the rest of the program knows them.
     std::map<ProviderID, ProviderStatus> statuses_;

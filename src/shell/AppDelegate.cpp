@@ -1,6 +1,8 @@
 #include "shell/AppDelegate.h"
 
 #include "app/AppModel.h"
+#include "app/UsageNotifier.h"
+#include "model/ProviderTraits.h"
 #include "shell/PanelWindow.h"
 #include "shell/ShellLog.h"
 #include "shell/StatusNotifierWatch.h"
@@ -34,7 +36,9 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     }
     AppAccountStores stores;
     stores.clearBrowserProfile = [this](ProviderID id) { authWindows_.clearProfile(id); };
-    appModel_ = std::make_unique<AppModel>(std::nullopt, *settings, makeProviderTable(), nullptr, std::move(stores));
+    appModel_ = std::make_unique<AppModel>(std::nullopt, *settings,
+                                           options.providers ? std::move(*options.providers) : makeProviderTable(),
+                                           std::move(options.clock), std::move(stores));
     appModel_->setPresentSignIn(authWindows_.presenter());
 
     popover_ = std::make_unique<PanelWindow>(*appModel_);
@@ -44,6 +48,14 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         // Without a tray, the window is all there is of the program: closing it quits.
         if (!hasTray()) QCoreApplication::quit();
     });
+
+    // Connected after the panel and before the notifier: a status change redraws the panel,
+    // then the tray, and only then may a notification say the same thing.
+    shownToolTip_ = QString::fromUtf8(initialLabel);
+    connect(appModel_.get(), &AppModel::statusChanged, this, &AppDelegate::updateLabel);
+    notifier_ = std::make_unique<UsageNotifier>(
+        *appModel_, *settings, [this](const UsageNotification& notification) { notifications_.show(notification); });
+    connect(&notifications_, &DesktopNotifications::actionInvoked, this, &AppDelegate::handleNotificationAction);
 
     buildMenu();
 
@@ -83,9 +95,8 @@ void AppDelegate::start() {
 bool AppDelegate::setupTrayIcon() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
     statusItem_ = new QSystemTrayIcon(this);
-    shownFace_ = TrayIconFace{};
-    statusItem_->setIcon(TrayIconPainter::icon(*shownFace_));
-    statusItem_->setToolTip(QString::fromUtf8(initialLabel));
+    statusItem_->setIcon(TrayIconPainter::icon(shownFace_));
+    statusItem_->setToolTip(shownToolTip_);
     statusItem_->setContextMenu(menu_.get());
     connect(statusItem_, &QSystemTrayIcon::activated, this, &AppDelegate::handleActivation);
     statusItem_->show();
@@ -94,17 +105,17 @@ bool AppDelegate::setupTrayIcon() {
 }
 
 void AppDelegate::updateLabel() {
-    if (statusItem_ == nullptr) return;
-    // Qt's StatusNotifier backend sends a D-Bus signal for every setToolTip, changed or
-    // not, which wakes the tray host every 10 s for nothing.
     const QString summary = QString::fromStdString(appModel_->compactSummary());
-    if (summary != statusItem_->toolTip()) statusItem_->setToolTip(summary);
     const TrayIconFace face = TrayIconFace::forStatuses(appModel_->statuses());
-    // A new icon is a D-Bus signal and a repaint in the tray host: only on a change.
-    if (face != shownFace_) {
-        shownFace_ = face;
-        statusItem_->setIcon(TrayIconPainter::icon(face));
-    }
+    // Qt's StatusNotifier backend sends a D-Bus signal for every setToolTip and setIcon,
+    // changed or not, which wakes the tray host for nothing: only changes are passed on.
+    const bool toolTipChanged = summary != shownToolTip_;
+    const bool faceChanged = face != shownFace_;
+    shownToolTip_ = summary;
+    shownFace_ = face;
+    if (statusItem_ == nullptr) return;
+    if (toolTipChanged) statusItem_->setToolTip(summary);
+    if (faceChanged) statusItem_->setIcon(TrayIconPainter::icon(face));
 }
 
 void AppDelegate::handleActivation(QSystemTrayIcon::ActivationReason reason) {
@@ -157,10 +168,25 @@ void AppDelegate::buildMenu() {
     connect(startAtLogin_, &QAction::triggered, this, &AppDelegate::setStartAtLogin);
     // The file may have been removed by hand, or by a desktop's own settings.
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] { startAtLogin_->setChecked(autostart_.isEnabled()); });
+    notificationsEnabled_ = menu_->addAction(QStringLiteral("Notifications"));
+    notificationsEnabled_->setCheckable(true);
+    notificationsEnabled_->setChecked(notifier_->isEnabled());
+    connect(notificationsEnabled_, &QAction::triggered, this, [this](bool enabled) { notifier_->setEnabled(enabled); });
     menu_->addSeparator();
     QAction* quit = menu_->addAction(QStringLiteral("Quit tallyglass"), qApp, &QCoreApplication::quit,
                                      Qt::QueuedConnection);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void AppDelegate::handleNotificationAction(ProviderID provider, DesktopNotifications::Action action) {
+    // A service that signs in with a pasted token has no sign-in window: its card takes
+    // the token, so the panel opens on it.
+    if (action == DesktopNotifications::Action::signIn && traits(provider).signIn == SignInKind::webSession) {
+        appModel_->connect(provider);
+        return;
+    }
+    appModel_->setSelectedTab(provider);
+    showPanel();
 }
 
 void AppDelegate::setStartAtLogin(bool enabled) {

@@ -5,9 +5,12 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "app/RefreshClock.h"
 #include "app/SettingsStore.h"
 #include "app/SignInWindows.h"
+#include "providers/ProviderTable.h"
 #include "shell/AutostartEntry.h"
+#include "shell/DesktopNotifications.h"
 #include "shell/TrayIconFace.h"
 
 #include <filesystem>
@@ -22,10 +25,12 @@ namespace tallyglass {
 class AppModel;
 class PanelWindow;
 class StatusNotifierWatch;
+class UsageNotifier;
 
 // The tray program's parts and their wiring: the one app model, the sign-in windows, the
-// tray icon with its label (icon face and tooltip) and menu, and the panel window. With no
-// tray host the panel is shown as an ordinary window until a host appears.
+// tray icon with its label (icon face and tooltip) and menu, the panel window and the
+// desktop notifications. With no tray host the panel is shown as an ordinary window until
+// a host appears.
 class AppDelegate : public QObject {
     Q_OBJECT
 
@@ -33,6 +38,8 @@ public:
     struct Options {
         SettingsStore* settings = nullptr;         // null: the user's settings file
         std::filesystem::path autostartFile = {};  // empty: AutostartEntry::defaultFile()
+        std::optional<ProviderTable> providers = {};  // none: the real adapters
+        std::shared_ptr<RefreshClock> clock = {};     // null: the system clock
     };
 
     explicit AppDelegate(Options options, QObject* parent = nullptr);
@@ -41,6 +48,8 @@ public:
     // The launch sequence: tray icon (or the no-tray window), the model's start, the timer.
     void start();
 
+    // Brings the tray's icon and tooltip up to date: on every change of a status, so the
+    // tray never lags behind the panel, and on a timer for the countdown in the tooltip.
     void updateLabel();
     void togglePanel();
     // Shows the panel: next to the tray icon, or as the ordinary window without a tray.
@@ -51,6 +60,11 @@ public:
     PanelWindow& panel() const { return *popover_; }
     QMenu& menu() const { return *menu_; }
     QSystemTrayIcon* trayIcon() const { return statusItem_; }
+    // What the tray shows (or would show, while there is no tray).
+    const TrayIconFace& trayFace() const { return shownFace_; }
+    const QString& trayToolTip() const { return shownToolTip_; }
+    UsageNotifier& notifier() const { return *notifier_; }
+    DesktopNotifications& notifications() { return notifications_; }
 
 private:
     // False when Qt finds no tray after all.
@@ -58,6 +72,7 @@ private:
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
     void buildMenu();
     void setStartAtLogin(bool enabled);
+    void handleNotificationAction(ProviderID provider, DesktopNotifications::Action action);
     bool hasTray() const { return statusItem_ != nullptr; }
 
     std::unique_ptr<SettingsStore> ownSettings_;
@@ -68,10 +83,14 @@ private:
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* statusItem_ = nullptr;
     QAction* startAtLogin_ = nullptr;
+    QAction* notificationsEnabled_ = nullptr;
     StatusNotifierWatch* watch_ = nullptr;
     QTimer labelTimer_;
     AutostartEntry autostart_;
-    std::optional<TrayIconFace> shownFace_;
+    TrayIconFace shownFace_;
+    QString shownToolTip_;
+    DesktopNotifications notifications_;
+    std::unique_ptr<UsageNotifier> notifier_;
 };
 
 }  // namespace tallyglass

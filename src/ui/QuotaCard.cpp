@@ -1,5 +1,6 @@
 #include "ui/QuotaCard.h"
 
+#include "model/QuotaOutlook.h"
 #include "ui/GaugeBar.h"
 #include "ui/QuotaCardPainter.h"
 #include "ui/Sparkline.h"
@@ -92,8 +93,8 @@ void QuotaCard::setClock(Clock clock) {
 void QuotaCard::rebuild() {
     const Date now = clock_();
     QuotaCardContent content = QuotaCardContent::make(window_, samples_, burnRate_, now);
-    std::optional<QuotaCardText::Countdown> countdown;
-    if (content.resetsAt) countdown = QuotaCardText::resetCountdown(*content.resetsAt, now);
+    std::optional<QuotaOutlook::Countdown> countdown;
+    if (content.resetsAt) countdown = QuotaOutlook::resetCountdown(*content.resetsAt, now);
     const bool changed = !(content == content_) || countdown != countdown_;
     content_ = std::move(content);
     countdown_ = std::move(countdown);
@@ -129,7 +130,7 @@ void QuotaCard::animateTo(const QuotaCardContent& previous) {
 
 void QuotaCard::tick() {
     if (!content_.resetsAt) return;
-    auto countdown = QuotaCardText::resetCountdown(*content_.resetsAt, clock_());
+    auto countdown = QuotaOutlook::resetCountdown(*content_.resetsAt, clock_());
     if (countdown == countdown_) return;
     countdown_ = std::move(countdown);
     invalidateGeometry();

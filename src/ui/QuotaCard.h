@@ -7,6 +7,7 @@
 
 #include "model/Date.h"
 #include "model/ProviderID.h"
+#include "model/QuotaOutlook.h"
 #include "model/QuotaWindow.h"
 #include "model/UsageHistory.h"
 #include "model/UsageSample.h"
@@ -56,7 +57,7 @@ public:
 
     // What the card shows now.
     const QuotaCardContent& content() const { return content_; }
-    const std::optional<QuotaCardText::Countdown>& countdown() const { return countdown_; }
+    const std::optional<QuotaOutlook::Countdown>& countdown() const { return countdown_; }
     bool isCountdownRunning() const { return countdownTimer_.isActive(); }
     // The gauge fill being drawn (0…1), mid-animation included.
     double displayedGaugeFill() const { return shownFill_; }
@@ -93,7 +94,7 @@ private:
     Clock clock_;
 
     QuotaCardContent content_;
-    std::optional<QuotaCardText::Countdown> countdown_;
+    std::optional<QuotaOutlook::Countdown> countdown_;
     QTimer countdownTimer_;
 
     double shownFill_ = 0;

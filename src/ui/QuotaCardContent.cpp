@@ -1,6 +1,7 @@
 #include "ui/QuotaCardContent.h"
 
 #include "model/DateTexts.h"
+#include "model/QuotaOutlook.h"
 
 namespace tallyglass {
 namespace {
@@ -31,10 +32,10 @@ QuotaCardContent QuotaCardContent::make(const QuotaWindow& window,
     if (c.layout == QuotaCardLayout::spend) return c;
 
     c.isActive = window.isActive;
-    if (window.usedFraction) c.percentLeft = QuotaCardText::remainingPercent(*window.usedFraction);
+    if (window.usedFraction) c.percentLeft = QuotaOutlook::remainingPercent(*window.usedFraction);
     c.amountLeft = qt(QuotaCardText::amountLeft(window));
-    if (const auto eta = QuotaCardText::projectedExhaustion(window, burnRatePerHour, now)) {
-        c.projection = QString::fromStdString(QuotaCardText::projectionText(*eta, now));
+    if (const auto eta = QuotaOutlook::projectedExhaustion(window, burnRatePerHour, now)) {
+        c.projection = QString::fromStdString(QuotaOutlook::projectionText(*eta, now));
     }
     if (QuotaCardText::hasVisibleTrend(samples)) c.trend = samples;
     return c;

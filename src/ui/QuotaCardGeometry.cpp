@@ -1,5 +1,6 @@
 #include "ui/QuotaCardGeometry.h"
 
+#include "model/QuotaOutlook.h"
 #include "ui/Fonts.h"
 #include "ui/GaugeBar.h"
 #include "ui/QuotaCardTabular.h"
@@ -106,7 +107,7 @@ private:
 
 Line dateLine(const QString& date) { return text(date, font(10, QFont::Normal), Ink::ink, 0.34, false); }
 
-Line countdownLine(const QuotaCardText::Countdown& countdown) {
+Line countdownLine(const QuotaOutlook::Countdown& countdown) {
     Line line = countdown.isResetting
                     ? text(QString::fromStdString(countdown.text), font(11, QFont::DemiBold),
                            Ink::active, 1, false)
@@ -134,7 +135,7 @@ void addProjection(QuotaCardGeometry& g, Column& column, qreal x, qreal width,
 }
 
 qreal gaugeCard(QuotaCardGeometry& g, const QuotaCardContent& c,
-                const std::optional<QuotaCardText::Countdown>& countdown, qreal x, qreal y,
+                const std::optional<QuotaOutlook::Countdown>& countdown, qreal x, qreal y,
                 qreal width) {
     // Header: label, live dot, spacer (at least 4), percentage; 7 points between each.
     Line number;
@@ -221,7 +222,7 @@ qreal gaugeCard(QuotaCardGeometry& g, const QuotaCardContent& c,
 }
 
 qreal spendRow(QuotaCardGeometry& g, const QuotaCardContent& c,
-               const std::optional<QuotaCardText::Countdown>& countdown, qreal x, qreal y,
+               const std::optional<QuotaOutlook::Countdown>& countdown, qreal x, qreal y,
                qreal width) {
     Column column(g, x, y, width, 8);
     column.add(text(c.label, font(13, QFont::DemiBold), Ink::ink, 1, true));
@@ -263,7 +264,7 @@ qreal unlimitedRow(QuotaCardGeometry& g, const QuotaCardContent& c, qreal x, qre
 }  // namespace
 
 QuotaCardGeometry QuotaCardGeometry::make(const QuotaCardContent& content,
-                                          const std::optional<QuotaCardText::Countdown>& countdown,
+                                          const std::optional<QuotaOutlook::Countdown>& countdown,
                                           qreal width) {
     QuotaCardGeometry g;
     const qreal vertical = content.layout == QuotaCardLayout::unlimited ? 13 : 14;

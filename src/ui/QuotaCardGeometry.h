@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/QuotaOutlook.h"
 #include "ui/QuotaCardContent.h"
 #include "ui/QuotaCardText.h"
 
@@ -39,7 +40,7 @@ struct QuotaCardGeometry {
     std::optional<QRectF> dashes;     // the unlimited row's strip, 9 tall (may be 0 wide)
 
     static QuotaCardGeometry make(const QuotaCardContent& content,
-                                  const std::optional<QuotaCardText::Countdown>& countdown,
+                                  const std::optional<QuotaOutlook::Countdown>& countdown,
                                   qreal width);
 
     // Card frame.

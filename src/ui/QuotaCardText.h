@@ -1,14 +1,13 @@
 #pragma once
 
 // The text and number rules of a quota card, kept free of any widget so that they can be
-// checked as plain tables. Everything here is a pure function of its arguments; the
-// current time is always passed in.
+// checked as plain tables. Everything here is a pure function of its arguments. The rules
+// the card shares with the notifications (share left, countdown, projection) live in
+// model/QuotaOutlook.h.
 
-#include "model/Date.h"
 #include "model/QuotaWindow.h"
 #include "model/UsageSample.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,34 +26,9 @@ namespace QuotaCardText {
 // The layout is decided by the window alone: unlimited wins over a usd unit.
 QuotaCardLayout layout(const QuotaWindow& window);
 
-// The headline number: the share left, 1 − usedFraction clamped to 0…1, as a whole
-// percentage rounded half away from zero. Absent when the fraction is not a number,
-// which only a service's division by zero can produce.
-std::optional<int> remainingPercent(double usedFraction);
-
-// "2d 5h", "3h 0m", "4m 9s", "59s" for a whole number of seconds >= 1.
-std::string duration(std::int64_t seconds);
-
-// The countdown line of the reset label at `now`.
-struct Countdown {
-    std::string text;
-    bool isResetting = false;  // drawn in the active colour instead of ink
-    friend bool operator==(const Countdown&, const Countdown&) = default;
-};
-// Whole seconds to the reset, truncated toward zero: below one it reads "Resetting…",
-// otherwise "Resets in " and the duration.
-Countdown resetCountdown(Date resetsAt, Date now);
-
 // "180 requests left", "1.2M tokens left", "$5.00 left": what remains of a window that
 // has both amounts, for every unit but percent and never for an unlimited window.
 std::optional<std::string> amountLeft(const QuotaWindow& window);
-
-// When the current pace would use up the window, if that happens before its reset and
-// within 30 days. `burnRatePerHour` is the history's change of the used fraction per hour.
-std::optional<Date> projectedExhaustion(const QuotaWindow& window,
-                                        std::optional<double> burnRatePerHour, Date now);
-// "Runs out in 3 hours at this rate", with the relative text of the user's locale.
-std::string projectionText(Date exhaustion, Date now);
 
 // A trend is worth drawing with more than two samples that move by at least 0.02.
 bool hasVisibleTrend(const std::vector<UsageSample>& samples);

@@ -92,7 +92,7 @@ TEST_F(AutostartFolder, TheMenuItemTogglesTheEntryAndFollowsChangesMadeElsewhere
         if (action->text() == QStringLiteral("Start at login")) startAtLogin = action;
     }
     // "Open" first (and the default) for hosts that never pass a left click; Quit last.
-    EXPECT_EQ(titles, (QStringList{"Open tallyglass", "Start at login", "Quit tallyglass"}));
+    EXPECT_EQ(titles, (QStringList{"Open tallyglass", "Start at login", "Notifications", "Quit tallyglass"}));
     EXPECT_EQ(delegate.menu().defaultAction()->text(), QStringLiteral("Open tallyglass"));
     EXPECT_EQ(delegate.menu().actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     ASSERT_NE(startAtLogin, nullptr);

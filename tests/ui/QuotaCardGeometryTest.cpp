@@ -3,6 +3,7 @@
 
 #include "QuotaCardTestFixtures.h"
 
+#include "model/QuotaOutlook.h"
 #include "ui/QuotaCardContent.h"
 #include "ui/QuotaCardGeometry.h"
 
@@ -22,8 +23,8 @@ QuotaCardGeometry layOut(const QuotaWindow& window, const UsageHistory& history,
     const auto content =
         QuotaCardContent::make(window, history.samples(provider, window.label),
                                history.burnRatePerHour(provider, window.label), now);
-    std::optional<QuotaCardText::Countdown> countdown;
-    if (content.resetsAt) countdown = QuotaCardText::resetCountdown(*content.resetsAt, now);
+    std::optional<QuotaOutlook::Countdown> countdown;
+    if (content.resetsAt) countdown = QuotaOutlook::resetCountdown(*content.resetsAt, now);
     return QuotaCardGeometry::make(content, countdown, width);
 }
 

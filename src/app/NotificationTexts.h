@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/Date.h"
+#include "model/ProviderID.h"
+#include "model/QuotaWindow.h"
+
+#include <string>
+
+// The words of the desktop notifications, put together from the panel's own texts (the
+// card's share left, countdown, reset date and projection), so a notification reads
+// exactly like the card it points to.
+namespace tallyglass::NotificationTexts {
+
+// "Claude · Current session"
+std::string windowSummary(ProviderID provider, const QuotaWindow& window);
+// "12% left, resets in 2h 13m"
+std::string runningLow(const QuotaWindow& window, Date now);
+// "Limit reached, resets Mar 14, 2025, 4:29 PM"
+std::string limitReached(const QuotaWindow& window);
+// "Runs out in 3 hours at this rate, resets in 2d 5h"
+std::string runsOutBeforeReset(const QuotaWindow& window, Date exhaustion, Date now);
+// "Claude"
+std::string signedOutSummary(ProviderID provider);
+// "Signed out — open tallyglass to sign in again"
+std::string signedOutBody();
+
+}  // namespace tallyglass::NotificationTexts

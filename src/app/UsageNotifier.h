@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/NotificationMemory.h"
+#include "app/SettingsStore.h"
+#include "app/UsageNotification.h"
+#include "model/ProviderID.h"
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <string_view>
+
+namespace tallyglass {
+
+class AppModel;
+
+// Watches the app model's statuses and hands each warning that is due (see
+// NotificationRules) to `deliver`, once, as the status changes. Keeps what was sent and
+// the user's on/off switch in the settings. Only the tray program makes one: the
+// command-line modes never notify.
+class UsageNotifier : public QObject {
+    Q_OBJECT
+
+public:
+    using Deliver = std::function<void(const UsageNotification& notification)>;
+
+    // The switch: absent or unreadable means on.
+    static constexpr std::string_view enabledKey = "app.notifications";
+
+    UsageNotifier(AppModel& model, SettingsStore& settings, Deliver deliver, QObject* parent = nullptr);
+
+    bool isEnabled() const { return enabled_; }
+    // Saved at once. While off, nothing is judged or remembered: switched back on, the
+    // next change of a status warns about what holds then.
+    void setEnabled(bool enabled);
+
+private:
+    void check(ProviderID id);
+
+    AppModel& model_;
+    SettingsStore& settings_;
+    Deliver deliver_;
+    bool enabled_ = true;
+    NotificationMemory memory_;
+    // Whether the service had figures at its previous change: a sign-in that expires
+    // takes them away.
+    std::map<ProviderID, bool> hadSnapshot_;
+};
+
+}  // namespace tallyglass
