@@ -2,6 +2,13 @@
 # current folder and its subfolders, with src/ as its include root so headers read
 # "model/Date.h". A folder's main.cpp is a program's entry point, not part of the layer.
 # QT runs moc over the layer's headers; the plain C++ layers never include Qt.
+#
+# moc of Qt 6.4 reads headers with the predefines of the compiler's default mode (CMake
+# 3.25 asks g++ without -std, so C++17): it cannot parse the C++20 concepts of the model's
+# record headers, and it parses <compare> only once Qt's own headers have included it. So
+# a header that moc reads (one with Q_OBJECT, or one such a header includes) forward-
+# declares the model's records instead of including them, and includes Qt's headers
+# before any model header. Such headers point here with "for moc".
 function(tallyglass_layer name)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")

@@ -67,7 +67,7 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
 
     // The ChatGPT access token lives in the adapter's memory, beyond the cookies; a
     // disconnect must forget it too. A preview model never disconnects anything.
-    if (!isPreview_) AccessTokenCache::installSessionClearedHook(cookies());
+    if (!isPreview_) AccessTokenCache::followSessionsOf(cookies());
 }
 
 AppModel::~AppModel() {

@@ -197,7 +197,7 @@ int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::
 
 }  // namespace
 
-int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
+int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, const TrayProgram& runTray,
                    const CommandLineSeams& seams) {
     const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
     CommandLineOptions options;
@@ -217,11 +217,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
             // caller that skipped it gets here.
             err << "tallyglass: --render-preview is handled by the program's entry, not here.\n";
             return 1;
-        case Mode::tray:
-            if (seams.runTray) return seams.runTray(argc, argv);
-            err << "tallyglass: the tray program is not built yet. Use --refresh to fetch your usage\n"
-                   "or --status to print the cached figures (see --help).\n";
-            return 1;
+        case Mode::tray: return runTray(argc, argv);
         case Mode::refresh: return runRefresh(options, argc, argv, out, seams);
         case Mode::status: return runStatus(options, out, seams);
         case Mode::listBrowsers: return runListBrowsers(out, err, seams);

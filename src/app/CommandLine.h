@@ -19,9 +19,6 @@ struct CommandLineSeams {
     std::function<ProviderTable()> makeProviders;
     // Empty: SettingsStore::defaultFile().
     std::optional<std::filesystem::path> settingsFile;
-    // The tray program, run when no headless mode is asked for. Empty: a message that
-    // this build has no tray program, exit status 1.
-    std::function<int(int argc, char** argv)> runTray;
     // Where browser profiles are looked for. Empty: the user's home folder.
     std::optional<std::filesystem::path> home;
     // Where --import-cookies stores sessions. Null: CookieStore::shared().
@@ -30,11 +27,14 @@ struct CommandLineSeams {
     std::function<std::unique_ptr<ChromiumKeySource>()> makeKeySource;
 };
 
-// The program's entry: the headless modes (--refresh, --status, --help, --version).
-// Needs no display: --refresh runs a QCoreApplication (or the caller's), --status reads
-// the cache only. Returns the process exit status: 0 success, 1 failure (a service that
-// could not be refreshed), 2 usage error.
-int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
+// The tray program, which lives in a layer above this one.
+using TrayProgram = std::function<int(int argc, char** argv)>;
+
+// The program's entry: the headless modes (--refresh, --status, --help, --version), else
+// `runTray`. The headless modes need no display: --refresh runs a QCoreApplication (or the
+// caller's), --status reads the cache only. Returns the process exit status: 0 success,
+// 1 failure (a service that could not be refreshed), 2 usage error; the tray's own status.
+int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, const TrayProgram& runTray,
                    const CommandLineSeams& seams = {});
 
 }  // namespace tallyglass

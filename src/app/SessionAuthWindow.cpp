@@ -1,5 +1,6 @@
 #include "app/SessionAuthWindow.h"
 
+#include "app/AppLog.h"
 #include "auth/BrowserIdentityStore.h"
 #include "auth/CookieStore.h"
 
@@ -7,7 +8,6 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <iostream>
 #include <memory>
 
 namespace tallyglass {
@@ -55,9 +55,8 @@ void SessionAuthWindow::open(std::function<void()> refreshOnClose) {
     connect(helper_, &QProcess::finished, this, [this] { helperEnded(); });
     connect(helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            std::cerr << "tallyglass: cannot start the sign-in helper "
-                      << helper_->program().toStdString() << ": " << helper_->errorString().toStdString()
-                      << '\n';
+            qCWarning(appLog, "cannot start the sign-in helper %s: %s", qUtf8Printable(helper_->program()),
+                      qUtf8Printable(helper_->errorString()));
         }
         // A crash is also reported by finished(); the close sequence runs once anyway.
         if (error == QProcess::FailedToStart || error == QProcess::Crashed) helperEnded();
@@ -116,8 +115,8 @@ void SessionAuthWindow::clearProfile(ProviderID provider, QString helperPath,
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [finish, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart) return;
-        std::cerr << "tallyglass: cannot start the sign-in helper " << process->program().toStdString()
-                  << ": " << process->errorString().toStdString() << '\n';
+        qCWarning(appLog, "cannot start the sign-in helper %s: %s", qUtf8Printable(process->program()),
+                  qUtf8Printable(process->errorString()));
         finish(false);
     });
     process->start(resolvedHelper(helperPath), {QStringLiteral("--clear"), serviceArgument(provider)});

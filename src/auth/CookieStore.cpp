@@ -47,7 +47,7 @@ CookieStore::CookieStore(std::filesystem::path cookiesFile, std::shared_ptr<Brow
 }
 
 CookieStore& CookieStore::shared() {
-    static CookieStore store(defaultCookiesFile(), nullptr);
+    static CookieStore& store = *new CookieStore(defaultCookiesFile(), nullptr);
     return store;
 }
 
@@ -137,7 +137,7 @@ void CookieStore::clearSession(ProviderID provider) {
     // earlier imported one.
     BrowserIdentityStore(BrowserIdentityStore::fileBeside(cookiesFile_)).clear(provider);
 
-    if (provider == ProviderID::openai && openAISessionCleared_) openAISessionCleared_();
+    notifySessionCleared(provider);
 }
 
 std::filesystem::path CookieStore::identitiesFile() const {
@@ -165,8 +165,7 @@ bool CookieStore::replaceSession(ProviderID provider, std::vector<Cookie> cookie
             }
         }
     });
-    // The access token cached for the old session belongs to another login.
-    if (provider == ProviderID::openai && openAISessionCleared_) openAISessionCleared_();
+    notifySessionCleared(provider);
     return fileMatchesSnapshot_;
 }
 
@@ -226,8 +225,12 @@ std::shared_ptr<const std::vector<Cookie>> CookieStore::sharedCookies() const {
     return shared_;
 }
 
-void CookieStore::setOpenAISessionClearedHook(std::function<void()> hook) {
-    openAISessionCleared_ = std::move(hook);
+void CookieStore::addSessionClearedObserver(SessionClearedObserver observer) {
+    sessionClearedObservers_.push_back(std::move(observer));
+}
+
+void CookieStore::notifySessionCleared(ProviderID provider) const {
+    for (const SessionClearedObserver& observer : sessionClearedObservers_) observer(provider);
 }
 
 void CookieStore::updateSharedStorage(const std::function<void(std::vector<Cookie>&)>& change) {

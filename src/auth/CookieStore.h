@@ -77,8 +77,11 @@ public:
     // Thread-safe: the current shared storage.
     std::shared_ptr<const std::vector<Cookie>> sharedCookies() const;
 
-    // Called by clearSession(openai) so the ChatGPT access-token cache forgets its token.
-    void setOpenAISessionClearedHook(std::function<void()> hook);
+    // Told, on the thread that made the change, whenever a service's session is cleared
+    // or replaced: what was derived from the old session (a cached access token) belongs
+    // to a login that is gone.
+    using SessionClearedObserver = std::function<void(ProviderID provider)>;
+    void addSessionClearedObserver(SessionClearedObserver observer);
 
     // The matching rules.
     static bool belongsToURL(const Cookie& cookie, std::string_view url);
@@ -98,10 +101,11 @@ private:
     void updateSharedStorage(const std::function<void(std::vector<Cookie>&)>& change);
     // The sync rule: drop the stored cookies that `replaced` selects, then store the jar's.
     void syncJar(const std::function<bool(const Cookie&)>& replaced);
+    void notifySessionCleared(ProviderID provider) const;
 
     std::filesystem::path cookiesFile_;
     std::shared_ptr<BrowserCookieJar> jar_;
-    std::function<void()> openAISessionCleared_;
+    std::vector<SessionClearedObserver> sessionClearedObservers_;
     // False after a failed write, so the next change writes the file even if the cookies
     // themselves did not change.
     bool fileMatchesSnapshot_ = true;

@@ -48,7 +48,11 @@ bool isRetried(const ProviderError& error) {
 
 }  // namespace
 
-HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth& auth) {
+CookieStore& HTTPClient::cookieStore() const {
+    return cookies != nullptr ? *cookies : CookieStore::shared();
+}
+
+HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth& auth) const {
     std::optional<std::string> url = requestURL(endpoint.url, endpoint.query);
     if (!url) throw ProviderError::invalidResponse();
 
@@ -67,7 +71,7 @@ HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth&
     case RequestAuth::Kind::cookies:
         // The shared cookie storage is kept current by the main thread (from the
         // sign-in browser's jar); requests only read its latest snapshot.
-        if (std::string cookie = CookieStore::shared().cookieHeader(request.url); !cookie.empty()) {
+        if (std::string cookie = cookieStore().cookieHeader(request.url); !cookie.empty()) {
             request.headers.set("Cookie", std::move(cookie));
         }
         break;
@@ -85,7 +89,7 @@ std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth&
     if (auth.kind() == RequestAuth::Kind::cookies) {
         // A service binds its session to the browser that earned it: a session imported
         // from the user's own browser goes out as that browser.
-        request.headers.set("User-Agent", CookieStore::shared().userAgent(provider));
+        request.headers.set("User-Agent", cookieStore().userAgent(provider));
     }
     HTTPResponse response = HTTPSession::shared().send(request, limits, stop);
     if (response.status <= 0) throw ProviderError::invalidResponse();

@@ -19,6 +19,8 @@
 
 namespace tallyglass {
 
+class CookieStore;
+
 // How one provider talks to its service: builds and authenticates requests, sends them
 // through the shared HTTP session, retries transient failures, maps every unusable
 // outcome to exactly one ProviderError and decodes bodies with the provider's style.
@@ -36,6 +38,12 @@ struct HTTPClient {
     // on the monotonic clock and throws CancellationError when a stop is requested.
     TransferLimits limits{};
     std::function<void(double seconds, std::stop_token stop)> wait{};
+    // The cookie storage whose snapshot cookie-authenticated requests carry; null means
+    // CookieStore::shared(). Not owned: the store outlives every client that reads it.
+    CookieStore* cookies = nullptr;
+
+    // The store `cookies` names.
+    CookieStore& cookieStore() const;
 
     // The decoded body. T may be std::optional<Record>: a JSON null body is then absent.
     // A body that does not decode is captured and ends as parseFailed.
@@ -61,7 +69,7 @@ struct HTTPClient {
     // The request for an endpoint: URL with its query, Accept, User-Agent, the
     // endpoint's headers, then the credentials. An unusable URL or a header that holds
     // a line break (which would smuggle in further header lines) is invalidResponse.
-    static HTTPRequest makeRequest(const Endpoint& endpoint, const RequestAuth& auth);
+    HTTPRequest makeRequest(const Endpoint& endpoint, const RequestAuth& auth) const;
 
     // The error for a non-2xx response, decided by its status.
     static ProviderError error(const HTTPResponse& response, std::string_view body,

@@ -103,10 +103,13 @@ HeaderList headerList(const HTTPHeaders& headers) {
 }  // namespace
 
 HTTPSession& HTTPSession::shared() {
-    // Intentionally never destroyed: worker threads may still be sending while the
-    // process exits.
-    static HTTPSession* session = new HTTPSession();
-    return *session;
+    // Every process-wide object that worker threads use (this session, the shared cookie
+    // store, the ChatGPT token cache, the raw captures' folder, lock and log sink) is made
+    // the same way, `static T& x = *new T`: created on first use and never destroyed. A
+    // refresh may still be running on a detached thread while the process exits, and a
+    // function-local static would be destroyed under it.
+    static HTTPSession& session = *new HTTPSession();
+    return session;
 }
 
 HTTPSession::HTTPSession() {

@@ -5,15 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 
-#include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallyglass::RawCapture {
 namespace {
@@ -21,12 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 
 std::mutex& sinkMutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 LogSink& installedSink() {
-    static LogSink sink;
+    static LogSink& sink = *new LogSink;
     return sink;
 }
 
@@ -43,60 +38,35 @@ void log(const std::string& line) noexcept {
     }
 }
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
-
-// Creates each missing folder of `folder` with mode 0700, then makes sure the captures
-// folder itself is private (an older run may have made it with the umask's mode).
+// Makes the missing folders (mode 0700), then the captures folder itself private: an
+// older run may have made it with the umask's mode.
 void makePrivateFolder(const fs::path& folder) {
     if (folder.empty()) throw fs::filesystem_error("no home folder to keep captures in", std::make_error_code(std::errc::no_such_file_or_directory));
-    fs::path partial;
-    for (const fs::path& component : folder) {
-        partial /= component;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw fs::filesystem_error("cannot create folder", partial, lastError());
-        }
-    }
-    if (!fs::is_directory(folder)) {
-        throw fs::filesystem_error("not a folder", folder, std::make_error_code(std::errc::not_a_directory));
+    if (!PrivateFiles::ensureFolder(folder)) {
+        const std::error_code failure(errno, std::generic_category());
+        std::error_code ignored;
+        const std::error_code reason =
+            fs::exists(folder, ignored) ? std::make_error_code(std::errc::not_a_directory) : failure;
+        throw fs::filesystem_error("cannot create folder", folder, reason);
     }
     if (::chmod(folder.c_str(), 0700) != 0) {
-        throw fs::filesystem_error("cannot restrict folder", folder, lastError());
-    }
-}
-
-// Writes to a private temporary file beside the target and renames it over the target:
-// the result is always mode 0600 and a reader never sees half a capture.
-void writePrivateFile(const fs::path& file, std::string_view bytes) {
-    std::string pattern = file.string() + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());  // creates the file with mode 0600
-    if (fd < 0) throw fs::filesystem_error("cannot create file", file, lastError());
-    std::error_code failure;
-    for (std::size_t written = 0; written < bytes.size() && !failure;) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno != EINTR) failure = lastError();
-        if (n > 0) written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && !failure) failure = lastError();
-    if (!failure && ::rename(pattern.c_str(), file.c_str()) != 0) failure = lastError();
-    if (failure) {
-        ::unlink(pattern.c_str());
-        throw fs::filesystem_error("cannot write file", file, failure);
+        throw fs::filesystem_error("cannot restrict folder", folder, std::error_code(errno, std::generic_category()));
     }
 }
 
 // Two failing requests may capture at once; they share the folder.
 std::mutex& folderMutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 }  // namespace
 
 const fs::path& dir() {
-    static const fs::path folder = [] {
+    static const fs::path& folder = *new fs::path([] {
         const fs::path base = PrivateFiles::dataHome();
         return base.empty() ? base : base / "tallyglass" / "captures";
-    }();
+    }());
     return folder;
 }
 
@@ -118,7 +88,10 @@ void dump(ProviderID provider, std::string_view name, std::string_view data,
         {
             std::lock_guard lock(folderMutex());
             makePrivateFolder(dir());
-            writePrivateFile(file, redacted ? std::string_view(*redacted) : data);
+            // A reader never sees half a capture, and the file is 0600 from the start.
+            if (!PrivateFiles::writeAtomically(file, redacted ? std::string_view(*redacted) : data)) {
+                throw fs::filesystem_error("cannot write file", file, std::error_code(errno, std::generic_category()));
+            }
         }
         if (error) {
             log("Parse failed for " + std::string(rawValue(provider)) + " " + std::string(name) +

@@ -19,12 +19,12 @@ std::string ProviderOrigins::of(ProviderID id) const {
     return found != overrides.end() ? found->second : std::string(traits(id).apiOrigin);
 }
 
-ProviderTable makeProviderTable(const ProviderOrigins& origins) {
+ProviderTable makeProviderTable(const ProviderOrigins& origins, CookieStore* cookies) {
     ProviderTable table;
-    table.emplace(ProviderID::claude, std::make_shared<const ClaudeProvider>(origins.of(ProviderID::claude)));
+    table.emplace(ProviderID::claude, std::make_shared<const ClaudeProvider>(origins.of(ProviderID::claude), cookies));
     table.emplace(ProviderID::copilot, std::make_shared<const CopilotProvider>(origins.of(ProviderID::copilot)));
-    table.emplace(ProviderID::cursor, std::make_shared<const CursorProvider>(origins.of(ProviderID::cursor)));
-    table.emplace(ProviderID::openai, std::make_shared<const OpenAIProvider>(origins.of(ProviderID::openai)));
+    table.emplace(ProviderID::cursor, std::make_shared<const CursorProvider>(origins.of(ProviderID::cursor), cookies));
+    table.emplace(ProviderID::openai, std::make_shared<const OpenAIProvider>(origins.of(ProviderID::openai), cookies));
     return table;
 }
 

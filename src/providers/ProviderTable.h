@@ -9,6 +9,8 @@
 
 namespace tallyglass {
 
+class CookieStore;
+
 // Where each adapter sends its requests. The program always uses the services' own
 // origins (the traits table's apiOrigin); tests point them at loopback servers.
 struct ProviderOrigins {
@@ -22,7 +24,9 @@ struct ProviderOrigins {
 using ProviderTable = std::map<ProviderID, std::shared_ptr<const UsageProviderBox>>;
 
 // One adapter per service, built in the order of allProviderIDs. The adapters are
-// stateless and shared by every refresh, including concurrent ones.
-ProviderTable makeProviderTable(const ProviderOrigins& origins = {});
+// stateless and shared by every refresh, including concurrent ones. The web-session
+// adapters read their cookies from `cookies` (null: CookieStore::shared()), which must
+// outlive the table.
+ProviderTable makeProviderTable(const ProviderOrigins& origins = {}, CookieStore* cookies = nullptr);
 
 }  // namespace tallyglass

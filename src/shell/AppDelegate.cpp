@@ -193,7 +193,7 @@ void AppDelegate::setStartAtLogin(bool enabled) {
     try {
         autostart_.setEnabled(enabled);
     } catch (const AutostartError& error) {
-        std::cerr << "tallyglass: " << error.what() << '\n';
+        qCWarning(shellLog, "%s", error.what());
         if (statusItem_ != nullptr) {
             statusItem_->showMessage(QStringLiteral("tallyglass"), QString::fromStdString(error.what()),
                                      QSystemTrayIcon::Warning);

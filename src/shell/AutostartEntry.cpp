@@ -1,11 +1,8 @@
 #include "shell/AutostartEntry.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QSaveFile>
-#include <QString>
+#include "auth/PrivateFiles.h"
 
-#include <cstdlib>
+#include <cerrno>
 #include <system_error>
 
 namespace tallyglass {
@@ -14,13 +11,7 @@ AutostartEntry::AutostartEntry(std::filesystem::path file, std::string executabl
     : file_(std::move(file)), executable_(std::move(executable)) {}
 
 std::filesystem::path AutostartEntry::defaultFile() {
-    std::filesystem::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        config = xdg;
-    } else {
-        config = std::filesystem::path(QDir::homePath().toStdString()) / ".config";
-    }
-    return config / "autostart" / "tallyglass.desktop";
+    return PrivateFiles::configHome() / "autostart" / "tallyglass.desktop";
 }
 
 bool AutostartEntry::isEnabled() const {
@@ -36,12 +27,12 @@ void AutostartEntry::setEnabled(bool enabled) {
         return;
     }
     const std::string text = contents(executable_);
-    std::filesystem::create_directories(file_.parent_path(), error);
-    if (error) throw AutostartError("Could not create " + file_.parent_path().string() + ": " + error.message());
-    QSaveFile out(QString::fromStdString(file_.string()));
-    if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray::fromStdString(text)) != qint64(text.size()) ||
-        !out.commit()) {
-        throw AutostartError("Could not write " + file_.string() + ": " + out.errorString().toStdString());
+    if (!PrivateFiles::ensureFolder(file_.parent_path())) {
+        throw AutostartError("Could not create " + file_.parent_path().string() + ": " +
+                             std::generic_category().message(errno));
+    }
+    if (!PrivateFiles::writeAtomically(file_, text)) {
+        throw AutostartError("Could not write " + file_.string() + ": " + std::generic_category().message(errno));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/AppLog.h"
 #include "app/CommandLine.h"
 #include "shell/TallyglassApp.h"
 #include "tools/PreviewRenderer.h"
@@ -6,11 +7,10 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+    tallyglass::routeRawCaptureLog();
     // A preview run comes first: it must choose Qt's platform before anything creates
     // an application object.
     if (const std::optional<int> status = tallyglass::PreviewRenderer::runIfRequested(argc, argv)) return *status;
 
-    tallyglass::CommandLineSeams seams;
-    seams.runTray = &tallyglass::TallyglassApp::run;
-    return tallyglass::runCommandLine(argc, argv, std::cout, std::cerr, seams);
+    return tallyglass::runCommandLine(argc, argv, std::cout, std::cerr, &tallyglass::TallyglassApp::run);
 }

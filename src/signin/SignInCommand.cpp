@@ -2,6 +2,7 @@
 
 #include "auth/ProfileCookieDatabase.h"
 #include "model/ProviderTraits.h"
+#include "signin/SignInLog.h"
 #include "signin/SignInPaths.h"
 #include "signin/SignInSession.h"
 #include "signin/StdinCommands.h"
@@ -30,8 +31,8 @@ std::optional<ProviderID> webSessionService(const std::string& name) {
 int clearProfile(ProviderID provider) {
     const SignInPaths paths = SignInPaths::forProvider(provider);
     if (!ProfileCookieDatabase::clearSession(paths.cookieDatabase(), provider)) {
-        std::cerr << "tallyglass-signin: cannot remove the " << rawValue(provider)
-                  << " session from the browser's cookie database " << paths.cookieDatabase() << '\n';
+        qCWarning(signInLog, "cannot remove the %s session from the browser's cookie database %s",
+                  std::string(rawValue(provider)).c_str(), paths.cookieDatabase().c_str());
         return 1;
     }
     return 0;
@@ -41,7 +42,7 @@ int showWindow(ProviderID provider, char* programName) {
     // The web engine refuses to run as root inside its sandbox.
     if (::geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) {
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-        std::cerr << "tallyglass-signin: running as root, so the browser runs without its sandbox\n";
+        qCWarning(signInLog, "running as root, so the browser runs without its sandbox");
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Only the program name: the web engine reads browser switches from the arguments.

@@ -6,6 +6,7 @@
 #include "auth/CookiesFile.h"
 #include "auth/ProfileCookieDatabase.h"
 #include "signin/ProfileCookieJar.h"
+#include "signin/SignInLog.h"
 #include "signin/SignInWindow.h"
 
 #include <QWebEngineCookieStore>
@@ -13,7 +14,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <iostream>
 
 namespace tallyglass {
 namespace {
@@ -29,8 +29,8 @@ QUrl defaultSignInURL(ProviderID provider) {
 // holds, so only changes the browser reports can remove them.
 std::vector<Cookie> storedCookies(ProviderID provider, const SignInPaths& paths) {
     if (auto stored = ProfileCookieDatabase::read(paths.cookieDatabase())) return std::move(*stored);
-    std::cerr << "tallyglass-signin: cannot read the browser's cookie database " << paths.cookieDatabase()
-              << "; keeping the saved session\n";
+    qCWarning(signInLog, "cannot read the browser's cookie database %s; keeping the saved session",
+              paths.cookieDatabase().c_str());
     std::vector<Cookie> saved = CookiesFile::read(paths.cookiesFile);
     std::erase_if(saved, [provider](const Cookie& cookie) { return !CookieStore::belongsToSession(cookie, provider); });
     return saved;

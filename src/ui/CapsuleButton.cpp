@@ -1,13 +1,11 @@
 #include "ui/CapsuleButton.h"
 
 #include "ui/QuotaCardGlow.h"
-#include "ui/KeyboardFocus.h"
 #include "ui/ThemeScope.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,7 +23,7 @@ QPainterPath capsule(const QRectF& r) {
 }  // namespace
 
 CapsuleButton::CapsuleButton(const QString& text, QFont font, QMargins padding, QWidget* parent)
-    : QAbstractButton(parent), font_(std::move(font)), padding_(padding) {
+    : KeyboardFocusRing<QAbstractButton>(parent), font_(std::move(font)), padding_(padding) {
     setText(text);
     setAccessibleName(text);
     setFont(font_);
@@ -64,7 +62,7 @@ void CapsuleButton::paintEvent(QPaintEvent*) {
     painter.setPen(t.iconInk);
     painter.drawText(r, Qt::AlignCenter, text());
 
-    if (hasFocus() && keyboardFocus_) {
+    if (showsFocus()) {
         painter.setOpacity(0.7);
         painter.setPen(QPen(t.iconInk, 1));
         painter.setBrush(Qt::NoBrush);
@@ -76,11 +74,6 @@ void CapsuleButton::changeEvent(QEvent* event) {
     // The parent's shadow follows the enabled state.
     if (event->type() == QEvent::EnabledChange && parentWidget() != nullptr) parentWidget()->update();
     QAbstractButton::changeEvent(event);
-}
-
-void CapsuleButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardFocusReason(event->reason());
-    QAbstractButton::focusInEvent(event);
 }
 
 }  // namespace tallyglass

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/KeyboardFocus.h"
+
 #include <QAbstractButton>
 #include <QFont>
 #include <QMargins>
@@ -14,7 +16,7 @@ struct ThemeTokens;
 // gradient (top-leading to bottom-trailing). Disabled, the whole button is drawn at 0.45.
 // A shadow, where one is wanted, is the parent's to paint (paintShadow), because it
 // reaches beyond the button's own rectangle.
-class CapsuleButton : public QAbstractButton {
+class CapsuleButton : public KeyboardFocusRing<QAbstractButton> {
     Q_OBJECT
 
 public:
@@ -36,11 +38,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    bool keyboardFocus_ = false;
     QFont font_;
     QMargins padding_;
 };

@@ -7,7 +7,7 @@
 
 namespace tallyglass {
 
-// Forward-declared: moc of Qt 6.4 cannot parse the C++20 concepts the model headers use.
+// Forward-declared for moc (see cmake/Layer.cmake).
 struct ProviderCapability;
 class ChipFlowChip;
 

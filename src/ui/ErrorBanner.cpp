@@ -5,7 +5,7 @@
 #include "ui/Semantic.h"
 #include "ui/SymbolView.h"
 #include "ui/ThemeScope.h"
-#include "ui/UsageDetailsViewText.h"
+#include "ui/PanelText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -34,13 +34,11 @@ ErrorBanner::ErrorBanner(const QString& message, bool isStale, bool isAuth, std:
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
     if (isStale) {
-        lines->addWidget(new UsageDetailsViewText(QString::fromUtf8(staleText), Fonts::inter(11, QFont::DemiBold),
-                                                  {&ThemeTokens::ink, 0.9}, this));
+        lines->addWidget(new PanelText(QString::fromUtf8(staleText), Fonts::inter(11, QFont::DemiBold),
+                                       tokenColour(&ThemeTokens::ink, 0.9), this, PanelText::Wrap::none));
     }
     // The service's own sentence, never read as markup.
-    auto* text = new UsageDetailsViewText(message, Fonts::inter(11), {&ThemeTokens::ink, 0.48}, this);
-    text->setWordWrap(true);
-    lines->addWidget(text);
+    lines->addWidget(new PanelText(message, Fonts::inter(11), tokenColour(&ThemeTokens::ink, 0.48), this));
     if (isAuth && onConnect) {
         reconnect_ = new PlainTextButton(QString::fromUtf8(reconnectText), Fonts::inter(11, QFont::DemiBold),
                                          fixedColour(Semantic::warning()), this);

@@ -1,5 +1,7 @@
 #include "ui/Fonts.h"
 
+#include "ui/UiLog.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -42,7 +44,7 @@ void ensureLoaded() {
     bool all = true;
     for (const char* file : files) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
-            qWarning("Could not load the embedded font %s", file);
+            qCWarning(uiLog, "Could not load the embedded font %s", file);
             all = false;
         }
     }

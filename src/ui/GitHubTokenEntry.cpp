@@ -5,7 +5,7 @@
 #include "ui/Fonts.h"
 #include "ui/GitHubTokenField.h"
 #include "ui/PlainTextButton.h"
-#include "ui/WrappedText.h"
+#include "ui/PanelText.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -22,7 +22,7 @@ GitHubTokenEntry::GitHubTokenEntry(std::function<void(std::string)> onSave, std:
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(10);
 
-    hint_ = WrappedText::fromMarkup(QString::fromUtf8(hintMarkup), Fonts::inter(12),
+    hint_ = PanelText::fromMarkup(QString::fromUtf8(hintMarkup), Fonts::inter(12),
                                     tokenColour(&ThemeTokens::ink, 0.48), this);
     stack->addWidget(hint_);
 

@@ -11,7 +11,7 @@ namespace tallyglass {
 class CapsuleButton;
 class GitHubTokenField;
 class PlainTextButton;
-class WrappedText;
+class PanelText;
 
 // Copilot's way in: a GitHub personal access token pasted into a masked field. Return or
 // "Connect" hands the trimmed token on and empties the field at once; the button stays
@@ -28,7 +28,7 @@ public:
     GitHubTokenField* field() const { return field_; }
     CapsuleButton* connectButton() const { return connect_; }
     PlainTextButton* createTokenLink() const { return link_; }
-    WrappedText* hint() const { return hint_; }
+    PanelText* hint() const { return hint_; }
 
     // Sends the field's token, if it holds one (see above).
     void save();
@@ -47,7 +47,7 @@ private:
     void updateButton();
 
     std::function<void(std::string)> onSave_;
-    WrappedText* hint_;
+    PanelText* hint_;
     GitHubTokenField* field_;
     CapsuleButton* connect_;
     PlainTextButton* link_;

@@ -1,24 +1,10 @@
 #include "ui/PanelButton.h"
 
-#include <QFocusEvent>
-
 namespace tallyglass {
 
-PanelButton::PanelButton(QWidget* parent) : QAbstractButton(parent) {
+PanelButton::PanelButton(QWidget* parent) : KeyboardFocusRing<QAbstractButton>(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-}
-
-void PanelButton::focusInEvent(QFocusEvent* event) {
-    const Qt::FocusReason reason = event->reason();
-    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                     reason == Qt::ShortcutFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void PanelButton::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 }  // namespace tallyglass

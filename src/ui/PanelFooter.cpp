@@ -1,30 +1,40 @@
 #include "ui/PanelFooter.h"
 
 #include "app/AppModel.h"
-#include "ui/PanelTextButton.h"
+#include "ui/Fonts.h"
+#include "ui/PlainTextButton.h"
 
 #include <QFontMetricsF>
 
 #include <cmath>
 
 namespace tallyglass {
+namespace {
+
+PlainTextButton* footerButton(const QString& text, QWidget* parent) {
+    return new PlainTextButton(text, PanelFooter::buttonFont(), tokenColour(&ThemeTokens::ink, 0.48), parent);
+}
+
+}  // namespace
 
 PanelFooter::PanelFooter(AppModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
-      refreshAll_(new PanelTextButton(QStringLiteral("Refresh all"), this)),
-      reportBug_(new PanelTextButton(QStringLiteral("Report a bug"), this)),
-      quit_(new PanelTextButton(QStringLiteral("Quit"), this)) {
+      refreshAll_(footerButton(QStringLiteral("Refresh all"), this)),
+      reportBug_(footerButton(QStringLiteral("Report a bug"), this)),
+      quit_(footerButton(QStringLiteral("Quit"), this)) {
     reportBug_->setToolTip(QString::fromUtf8(reportBugToolTip));
-    connect(refreshAll_, &PanelTextButton::clicked, this, [this] { model_.refreshAll(); });
-    connect(reportBug_, &PanelTextButton::clicked, this, &PanelFooter::reportBugRequested);
-    connect(quit_, &PanelTextButton::clicked, this, &PanelFooter::quitRequested);
+    connect(refreshAll_, &PlainTextButton::clicked, this, [this] { model_.refreshAll(); });
+    connect(reportBug_, &PlainTextButton::clicked, this, &PanelFooter::reportBugRequested);
+    connect(quit_, &PlainTextButton::clicked, this, &PanelFooter::quitRequested);
     resize(sizeHint());
     layoutButtons();
 }
 
+QFont PanelFooter::buttonFont() { return Fonts::inter(11, QFont::Medium); }
+
 int PanelFooter::preferredHeight() {
-    return 2 * verticalPadding + int(std::ceil(QFontMetricsF(PanelTextButton::textFont()).height()));
+    return 2 * verticalPadding + int(std::ceil(QFontMetricsF(buttonFont()).height()));
 }
 
 QSize PanelFooter::sizeHint() const { return {400, preferredHeight()}; }
@@ -35,7 +45,7 @@ void PanelFooter::resizeEvent(QResizeEvent* event) {
 }
 
 void PanelFooter::layoutButtons() {
-    const auto place = [this](PanelTextButton* button, int x) {
+    const auto place = [this](PlainTextButton* button, int x) {
         const QSize size = button->sizeHint();
         button->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
     };

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 namespace tallyglass {
 
 class AppModel;
-class PanelTextButton;
+class PlainTextButton;
 
 // The bottom row of the panel: "Refresh all" on the left, "Report a bug" centred in the
 // space between, "Quit" on the right. Refreshing goes straight to the model; reporting
@@ -16,11 +17,12 @@ class PanelFooter : public QWidget {
 public:
     PanelFooter(AppModel& model, QWidget* parent = nullptr);
 
-    PanelTextButton* refreshAllButton() const { return refreshAll_; }
-    PanelTextButton* reportBugButton() const { return reportBug_; }
-    PanelTextButton* quitButton() const { return quit_; }
+    PlainTextButton* refreshAllButton() const { return refreshAll_; }
+    PlainTextButton* reportBugButton() const { return reportBug_; }
+    PlainTextButton* quitButton() const { return quit_; }
 
     static int preferredHeight();
+    static QFont buttonFont();
     QSize sizeHint() const override;
 
     static constexpr int sidePadding = 18;
@@ -39,9 +41,9 @@ private:
     void layoutButtons();
 
     AppModel& model_;
-    PanelTextButton* refreshAll_;
-    PanelTextButton* reportBug_;
-    PanelTextButton* quit_;
+    PlainTextButton* refreshAll_;
+    PlainTextButton* reportBug_;
+    PlainTextButton* quit_;
 };
 
 }  // namespace tallyglass

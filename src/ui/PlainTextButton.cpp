@@ -1,10 +1,8 @@
 #include "ui/PlainTextButton.h"
 
-#include "ui/KeyboardFocus.h"
 #include "ui/ThemeScope.h"
 
 #include <QFontMetricsF>
-#include <QFocusEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -13,12 +11,10 @@
 namespace tallyglass {
 
 PlainTextButton::PlainTextButton(const QString& text, QFont font, ThemeColour colour, QWidget* parent)
-    : QAbstractButton(parent), font_(std::move(font)), colour_(std::move(colour)) {
+    : PanelButton(parent), font_(std::move(font)), colour_(std::move(colour)) {
     setText(text);
     setAccessibleName(text);
     setFont(font_);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -38,16 +34,11 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font_);
     const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
     painter.drawText(QPointF(0, baseline), text());
-    if (hasFocus() && keyboardFocus_) {
+    if (showsFocus()) {
         painter.setOpacity(0.6);
         painter.setPen(QPen(colour, 1, Qt::DotLine));
         painter.drawLine(QPointF(0, baseline + 1.5), QPointF(width(), baseline + 1.5));
     }
-}
-
-void PlainTextButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardFocusReason(event->reason());
-    QAbstractButton::focusInEvent(event);
 }
 
 }  // namespace tallyglass

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <QFont>
-
+#include "ui/PanelButton.h"
 #include "ui/ThemeColour.h"
+
+#include <QFont>
 
 namespace tallyglass {
 
-// A borderless text button ("Reconnect", "Create a token →"): just the text, in one font
-// and a theme colour. Keyboard-focusable like any button; dims while held down.
-class PlainTextButton : public QAbstractButton {
+// A borderless text button ("Reconnect", "Create a token →", the footer's "Quit"): just
+// the text, in one font and a theme colour, dimming while held down. Under keyboard focus
+// a dotted line runs beneath the text.
+class PlainTextButton : public PanelButton {
     Q_OBJECT
 
 public:
@@ -20,10 +21,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
-    bool keyboardFocus_ = false;
     QFont font_;
     ThemeColour colour_;
 };

@@ -3,11 +3,9 @@
 #include "ui/ProviderActionsPopup.h"
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
-#include "ui/KeyboardFocus.h"
 #include "ui/ThemeScope.h"
 
 #include <QAction>
-#include <QFocusEvent>
 #include <QPainter>
 
 #include <utility>
@@ -15,7 +13,7 @@
 namespace tallyglass {
 
 ProviderActionsMenu::ProviderActionsMenu(Items items, QWidget* parent)
-    : QToolButton(parent), items_(std::move(items)), popup_(new ProviderActionsPopup(this)) {
+    : KeyboardFocusRing<QToolButton>(parent), items_(std::move(items)), popup_(new ProviderActionsPopup(this)) {
     setFixedSize(side, side);
     setPopupMode(QToolButton::InstantPopup);
     setMenu(popup_);
@@ -47,16 +45,11 @@ void ProviderActionsMenu::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(rect()));
     painter.setPen(withOpacity(t.ink, 0.48));
     SymbolView::paintGlyph(painter, symbolGlyph("ellipsis"), 12, QRectF(rect()).center());
-    if (hasFocus() && keyboardFocus_) {
+    if (showsFocus()) {
         painter.setPen(QPen(withOpacity(t.accent, 0.6), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
-}
-
-void ProviderActionsMenu::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardFocusReason(event->reason());
-    QToolButton::focusInEvent(event);
 }
 
 }  // namespace tallyglass

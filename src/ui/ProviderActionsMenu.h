@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/KeyboardFocus.h"
+
 #include <QToolButton>
 
 #include <functional>
@@ -12,7 +14,7 @@ class ProviderActionsPopup;
 // The "…" button at the end of the card's identity row: a small translucent circle that
 // pulls down the card's actions. The items are asked for each time the menu opens, so
 // they match the service's state at that moment.
-class ProviderActionsMenu : public QToolButton {
+class ProviderActionsMenu : public KeyboardFocusRing<QToolButton> {
     Q_OBJECT
 
 public:
@@ -36,10 +38,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
-    bool keyboardFocus_ = false;
     Items items_;
     ProviderActionsPopup* popup_;
 };

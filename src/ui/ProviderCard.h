@@ -1,6 +1,6 @@
 #pragma once
 
-// Qt first: moc runs in C++17 mode and needs Qt's headers to have pulled in <compare>.
+// Qt first, for moc (see cmake/Layer.cmake).
 #include <QPointer>
 #include <QWidget>
 

@@ -4,8 +4,7 @@
 
 namespace tallyglass {
 
-// Forward-declared: this header reaches Q_OBJECT headers, and moc of Qt 6.4 cannot parse
-// the C++20 concepts the model's record headers use.
+// Forward-declared for moc (see cmake/Layer.cmake).
 struct ProviderStatus;
 
 // Which one of its bodies the provider card shows below the identity row and the banner.

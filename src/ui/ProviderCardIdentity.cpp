@@ -4,7 +4,7 @@
 #include "ui/PlanBadge.h"
 #include "ui/ProviderIconTile.h"
 #include "ui/SymbolView.h"
-#include "ui/UsageDetailsViewText.h"
+#include "ui/PanelText.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -32,9 +32,10 @@ ProviderCardIdentity::ProviderCardIdentity(ProviderID provider, ProviderActionsM
 
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(new UsageDetailsViewText(text(displayName(provider)), nameFont(), {&ThemeTokens::ink, 1}, this));
-    names->addWidget(new UsageDetailsViewText(text(vendorName(provider)), Fonts::inter(11, QFont::Medium),
-                                              {&ThemeTokens::ink, 0.48}, this));
+    names->addWidget(new PanelText(text(displayName(provider)), nameFont(), tokenColour(&ThemeTokens::ink), this,
+                                   PanelText::Wrap::none));
+    names->addWidget(new PanelText(text(vendorName(provider)), Fonts::inter(11, QFont::Medium),
+                                   tokenColour(&ThemeTokens::ink, 0.48), this, PanelText::Wrap::none));
     row->addLayout(names);
 
     // The row's spacing is not applied next to a spacer, so its 6-point minimum carries the

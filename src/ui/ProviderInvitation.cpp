@@ -7,7 +7,7 @@
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
 #include "ui/ThemeScope.h"
-#include "ui/WrappedText.h"
+#include "ui/PanelText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -75,11 +75,11 @@ ProviderInvitation::ProviderInvitation(ProviderID provider, std::function<void()
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    auto* heading = new WrappedText(title(provider), kerned(Fonts::inter(15, QFont::DemiBold), -0.2),
+    auto* heading = new PanelText(title(provider), kerned(Fonts::inter(15, QFont::DemiBold), -0.2),
                                     tokenColour(&ThemeTokens::ink), this);
     heading->setLineAlignment(Qt::AlignHCenter);
     texts->addWidget(heading);
-    auto* body = new WrappedText(QString::fromUtf8(hint), Fonts::inter(12), tokenColour(&ThemeTokens::ink, 0.48), this);
+    auto* body = new PanelText(QString::fromUtf8(hint), Fonts::inter(12), tokenColour(&ThemeTokens::ink, 0.48), this);
     body->setLineAlignment(Qt::AlignHCenter);
     body->setLineSpacing(2);
     texts->addWidget(body);

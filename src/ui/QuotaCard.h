@@ -1,7 +1,6 @@
 #pragma once
 
-// Qt's headers come first: CMake 3.25 runs moc with C++17 predefines, and moc cannot parse
-// <compare> (pulled in by the model headers) unless Qt's own headers have included it.
+// Qt first, for moc (see cmake/Layer.cmake).
 #include <QTimer>
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 #include "ui/QuotaCard.h"
 #include "ui/UsageAccountFooter.h"
 #include "ui/UsageDetailsView.h"
-#include "ui/WrappedText.h"
+#include "ui/PanelText.h"
 
 #include <QVBoxLayout>
 
@@ -51,7 +51,7 @@ SnapshotView::SnapshotView(const ProviderSnapshot& snapshot, const UsageHistory&
     auto* noQuotaBox = new QWidget(this);
     auto* noQuotaLayout = new QVBoxLayout(noQuotaBox);
     noQuotaLayout->setContentsMargins(0, 6, 0, 6);
-    noQuota_ = new WrappedText(QString::fromUtf8(noQuotaMessage), Fonts::inter(12),
+    noQuota_ = new PanelText(QString::fromUtf8(noQuotaMessage), Fonts::inter(12),
                                tokenColour(&ThemeTokens::ink, 0.48), noQuotaBox);
     noQuotaLayout->addWidget(noQuota_);
     stack_->addWidget(noQuotaBox);

@@ -19,7 +19,7 @@ class ChipFlow;
 class QuotaCard;
 class UsageAccountFooter;
 class UsageDetailsView;
-class WrappedText;
+class PanelText;
 
 // One snapshot of a service: a quota card per window (the short windows first), the
 // feature chips and notes, the detail tables and the account footer.
@@ -45,7 +45,7 @@ public:
     // The cards in display order.
     std::vector<QuotaCard*> quotaCards() const { return ordered_; }
     // The "no numeric quota" line; hidden while there are windows.
-    const WrappedText* noQuotaText() const { return noQuota_; }
+    const PanelText* noQuotaText() const { return noQuota_; }
     const ChipFlow* chips() const { return chips_; }
     const UsageDetailsView* details() const { return details_; }
     const UsageAccountFooter* footer() const { return footer_; }
@@ -66,7 +66,7 @@ private:
     QVBoxLayout* cardStack_;
     std::map<std::string, QuotaCard*> cards_;  // by window identity
     std::vector<QuotaCard*> ordered_;
-    WrappedText* noQuota_;
+    PanelText* noQuota_;
     QWidget* chipsBox_;
     ChipFlow* chips_ = nullptr;
     UsageDetailsView* details_ = nullptr;

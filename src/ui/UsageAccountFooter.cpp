@@ -6,7 +6,7 @@
 #include "ui/UsageAccountFooterLabel.h"
 #include "ui/UsageAccountFooterLink.h"
 #include "ui/UsageAccountFooterText.h"
-#include "ui/UsageDetailsViewText.h"
+#include "ui/PanelText.h"
 
 #include <QDesktopServices>
 #include <QVBoxLayout>
@@ -16,11 +16,8 @@
 namespace tallyglass {
 
 namespace {
-UsageDetailsViewText* footerLine(const std::string& text, QWidget* parent) {
-    auto* line = new UsageDetailsViewText(QString::fromStdString(text), Fonts::inter(10),
-                                          {&ThemeTokens::ink, 0.34}, parent);
-    line->setWordWrap(true);
-    return line;
+PanelText* footerLine(const std::string& text, QWidget* parent) {
+    return new PanelText(QString::fromStdString(text), Fonts::inter(10), tokenColour(&ThemeTokens::ink, 0.34), parent);
 }
 }  // namespace
 

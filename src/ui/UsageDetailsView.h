@@ -6,7 +6,7 @@
 
 namespace tallyglass {
 
-// Forward-declared: moc of Qt 6.4 cannot parse the C++20 concepts the model headers use.
+// Forward-declared for moc (see cmake/Layer.cmake).
 struct UsageSection;
 
 // The snapshot's detail tables, one card per section, 10 apart. With no sections the

@@ -4,7 +4,7 @@
 
 #include "ui/Fonts.h"
 #include "ui/UsageDetailsViewBar.h"
-#include "ui/UsageDetailsViewText.h"
+#include "ui/PanelText.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -18,11 +18,8 @@ UsageDetailsViewRow::UsageDetailsViewRow(const UsageStat& stat, QWidget* parent)
 
     const QString label = QString::fromStdString(stat.label);
     const QString value = QString::fromStdString(stat.value);
-    auto* labelText = new UsageDetailsViewText(label, Fonts::inter(11), {&ThemeTokens::ink, 0.48}, this);
-    labelText->setWordWrap(true);
-    auto* valueText =
-        new UsageDetailsViewText(value, Fonts::inter(11, QFont::DemiBold), {&ThemeTokens::ink, 1}, this);
-    valueText->setWordWrap(true);
+    auto* labelText = new PanelText(label, Fonts::inter(11), tokenColour(&ThemeTokens::ink, 0.48), this);
+    auto* valueText = new PanelText(value, Fonts::inter(11, QFont::DemiBold), tokenColour(&ThemeTokens::ink), this);
     valueText->setLineAlignment(Qt::AlignRight);
 
     // Both texts are 11 points in one family, so aligning their tops aligns their first
@@ -38,8 +35,7 @@ UsageDetailsViewRow::UsageDetailsViewRow(const UsageStat& stat, QWidget* parent)
     QString accessible = label + QStringLiteral(", ") + value;
     if (stat.detail) {
         const QString detail = QString::fromStdString(*stat.detail);
-        auto* detailText = new UsageDetailsViewText(detail, Fonts::inter(10), {&ThemeTokens::ink, 0.34}, this);
-        detailText->setWordWrap(true);
+        auto* detailText = new PanelText(detail, Fonts::inter(10), tokenColour(&ThemeTokens::ink, 0.34), this);
         stack->addWidget(detailText);
         accessible += QStringLiteral(", ") + detail;
     }

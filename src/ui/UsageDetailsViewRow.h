@@ -4,7 +4,7 @@
 
 namespace tallyglass {
 
-// Forward-declared: moc of Qt 6.4 cannot parse the C++20 concepts the model headers use.
+// Forward-declared for moc (see cmake/Layer.cmake).
 struct UsageStat;
 class UsageDetailsViewBar;
 

@@ -5,7 +5,7 @@
 #include "ui/Fonts.h"
 #include "ui/ThemeScope.h"
 #include "ui/UsageDetailsViewRow.h"
-#include "ui/UsageDetailsViewText.h"
+#include "ui/PanelText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -19,14 +19,11 @@ UsageDetailsViewSection::UsageDetailsViewSection(const UsageSection& section, QW
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);
 
-    stack->addWidget(new UsageDetailsViewText(QString::fromStdString(section.title),
-                                              Fonts::inter(12, QFont::DemiBold), {&ThemeTokens::ink, 1},
-                                              this));
+    stack->addWidget(new PanelText(QString::fromStdString(section.title), Fonts::inter(12, QFont::DemiBold),
+                                   tokenColour(&ThemeTokens::ink), this, PanelText::Wrap::none));
     if (section.subtitle) {
-        auto* subtitle = new UsageDetailsViewText(QString::fromStdString(*section.subtitle), Fonts::inter(10),
-                                                  {&ThemeTokens::ink, 0.34}, this);
-        subtitle->setWordWrap(true);
-        stack->addWidget(subtitle);
+        stack->addWidget(new PanelText(QString::fromStdString(*section.subtitle), Fonts::inter(10),
+                                       tokenColour(&ThemeTokens::ink, 0.34), this));
     }
     for (const UsageStat& stat : section.rows) stack->addWidget(new UsageDetailsViewRow(stat, this));
     setAccessibleName(QString::fromStdString(section.title));

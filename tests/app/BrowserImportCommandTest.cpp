@@ -8,6 +8,8 @@
 #include "auth/BrowserIdentityStore.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
+#include "providers/ProviderTable.h"
+#include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +68,7 @@ protected:
         seams.cookies = &store;
         seams.settingsFile = folder.path() / "settings.json";
         std::ostringstream out, err;
-        const int status = runCommandLine(int(words.size()), argv.data(), out, err, seams);
+        const int status = runCommandLine(int(words.size()), argv.data(), out, err, {}, seams);
         for (const std::string& value : fixtureValues) {
             EXPECT_EQ(out.str().find(value), std::string::npos) << out.str();
             EXPECT_EQ(err.str().find(value), std::string::npos) << err.str();
@@ -125,6 +127,32 @@ TEST_F(BrowserImportCommandTest, ImportsOneServiceAtATimeAndPresentsThatBrowser)
     EXPECT_NE(store.userAgent(ProviderID::openai).find("rv:153.0) Gecko/20100101 Firefox/153.0"), std::string::npos)
         << store.userAgent(ProviderID::openai);
     EXPECT_EQ(BrowserIdentityStore(store.identitiesFile()).userAgent(ProviderID::cursor), std::nullopt);
+}
+
+// The next refresh goes out as the browser the session came from: here Claude's (imported
+// from Chromium) against a loopback stand-in, and Cursor's (never imported) as the program.
+TEST_F(BrowserImportCommandTest, ARefreshPresentsTheBrowserTheSessionCameFrom) {
+    ASSERT_EQ(run({"--import-cookies", "chromium", "--providers", "claude"}).status, 0);
+    test::LoopbackServer server;
+    server.reply("/api/organizations", test::Reply{.status = 401, .body = "{}"});
+    server.reply("/api/auth/me", test::Reply{.status = 401, .body = "{}"});
+
+    std::vector<std::string> words{"tallyglass", "--refresh", "--providers", "claude,cursor"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    CommandLineSeams seams;
+    seams.settingsFile = folder.path() / "settings.json";
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url()), &store); };
+    std::ostringstream out, err;
+    runCommandLine(int(words.size()), argv.data(), out, err, {}, seams);
+
+    const auto claude = server.requests("/api/organizations");
+    ASSERT_FALSE(claude.empty()) << out.str() << err.str();
+    EXPECT_NE(claude.front().header("User-Agent").value_or("").find("Chrome/156."), std::string::npos);
+    const auto cursor = server.requests("/api/auth/me");
+    ASSERT_FALSE(cursor.empty());
+    EXPECT_EQ(cursor.front().header("User-Agent"), store.userAgent(ProviderID::cursor));
+    EXPECT_NE(cursor.front().header("User-Agent"), claude.front().header("User-Agent"));
 }
 
 TEST_F(BrowserImportCommandTest, ASourceWithoutASessionChangesNothing) {

@@ -12,7 +12,6 @@
 #include "model/DateTexts.h"
 #include "model/UsageHistory.h"
 #include "support/LoopbackServer.h"
-#include "support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +42,17 @@ protected:
         argv.push_back(nullptr);
         if (!seams.settingsFile) seams.settingsFile = settingsFile;
         std::ostringstream out, err;
-        const int status = runCommandLine(static_cast<int>(words.size()), argv.data(), out, err, seams);
+        const auto tray = [this](int, char**) {
+            ++trayRuns;
+            return 7;
+        };
+        const int status = runCommandLine(static_cast<int>(words.size()), argv.data(), out, err, tray, seams);
         return {status, out.str(), err.str()};
     }
 
     test::TempFolder folder;
     std::filesystem::path settingsFile = folder.path() / "settings.json";
+    int trayRuns = 0;
 };
 
 TEST_F(CommandLineTest, UsageErrorsGoToStderrWithStatusTwo) {
@@ -94,13 +98,16 @@ TEST_F(CommandLineTest, InformationalModes) {
     EXPECT_EQ(preview.status, 1);
     EXPECT_NE(preview.err.find("--render-preview"), std::string::npos);
 
+    EXPECT_EQ(trayRuns, 0);
     const Outcome bare = run({});
-    EXPECT_EQ(bare.status, 1);
-    EXPECT_NE(bare.err.find("--status"), std::string::npos);
+    EXPECT_EQ(bare.status, 7) << "the tray program's own status";
+    EXPECT_TRUE(bare.err.empty()) << bare.err;
+    EXPECT_EQ(trayRuns, 1);
 
     // Without its folder the preview flag counts as absent: the tray program, or what
     // the rest of the line asks for.
-    EXPECT_EQ(run({"--render-preview"}).err, bare.err);
+    EXPECT_EQ(run({"--render-preview"}).status, 7);
+    EXPECT_EQ(trayRuns, 2);
     const Outcome status = run({"--status", "--render-preview"});
     EXPECT_EQ(status.status, 0);
     EXPECT_EQ(status.out, "\u2014\n");
@@ -169,8 +176,8 @@ TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
     session.name = "WorkosCursorSessionToken";
     session.value = "user_01%3A%3Asess";
     session.domain = "127.0.0.1";
-    ASSERT_TRUE(CookiesFile::write(test::testDataHome() / "tallyglass" / "cookies.txt", {session}));
-    CookieStore::shared().reload();
+    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt", {session}));
+    CookieStore cookies(folder.path() / "cookies.txt", nullptr);
 
     test::LoopbackServer server;
     server.serveFixture("/api/auth/me", "cursor/me.json");
@@ -182,7 +189,7 @@ TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
     server.reply("/api/organizations", test::Reply{.status = 401, .body = "{}"});
 
     CommandLineSeams seams;
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url())); };
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url()), &cookies); };
 
     const Outcome result = run({"--refresh", "--json", "--providers", "cursor,claude"}, seams);
 

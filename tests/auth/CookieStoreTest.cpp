@@ -126,12 +126,13 @@ TEST_F(CookieStoreTest, ClearSessionDeletesFromJarAndSharedStorage) {
     struct Case {
         ProviderID provider;
         std::set<std::string> deleted;
-        bool hookFires;
+        // A token service has no web session to clear, so nobody is told.
+        bool observed;
     };
     const Case cases[] = {
-        {ProviderID::claude, {"claude", "claudeDot", "claudeSub", "anthropic"}, false},
+        {ProviderID::claude, {"claude", "claudeDot", "claudeSub", "anthropic"}, true},
         {ProviderID::copilot, {}, false},
-        {ProviderID::cursor, {"cursor"}, false},
+        {ProviderID::cursor, {"cursor"}, true},
         {ProviderID::openai, {"chatgpt", "openai", "oaistatic"}, true},
     };
     for (const auto& c : cases) {
@@ -140,8 +141,8 @@ TEST_F(CookieStoreTest, ClearSessionDeletesFromJarAndSharedStorage) {
         auto caseJar = std::make_shared<MemoryCookieJar>(everything);
         CookieStore store(file, caseJar);
         store.syncToSharedStorage();
-        int hookCalls = 0;
-        store.setOpenAISessionClearedHook([&] { ++hookCalls; });
+        std::vector<ProviderID> cleared;
+        store.addSessionClearedObserver([&](ProviderID provider) { cleared.push_back(provider); });
 
         store.clearSession(c.provider);
 
@@ -150,7 +151,7 @@ TEST_F(CookieStoreTest, ClearSessionDeletesFromJarAndSharedStorage) {
         EXPECT_EQ(namesOf(caseJar->allCookies()), expected);
         EXPECT_EQ(namesOf(*store.sharedCookies()), expected);
         EXPECT_EQ(namesOf(CookiesFile::read(file)), expected) << "cookies.txt not rewritten";
-        EXPECT_EQ(hookCalls, c.hookFires ? 1 : 0);
+        EXPECT_EQ(cleared, c.observed ? std::vector<ProviderID>{c.provider} : std::vector<ProviderID>{});
     }
 }
 

@@ -92,8 +92,8 @@ protected:
 
 TEST_F(SessionImportStoreTest, ImportReplacesOnlyTheChosenServicesWithASession) {
     CookieStore store(file, nullptr);
-    int openAICleared = 0;
-    store.setOpenAISessionClearedHook([&] { ++openAICleared; });
+    std::vector<ProviderID> replaced;
+    store.addSessionClearedObserver([&](ProviderID provider) { replaced.push_back(provider); });
     // What Firefox really stored, plus nothing for Cursor.
     auto read = FirefoxCookieReader::read(fixture("firefox/cookies.sqlite"));
     ASSERT_TRUE(read.ok());
@@ -122,14 +122,15 @@ TEST_F(SessionImportStoreTest, ImportReplacesOnlyTheChosenServicesWithASession) 
     EXPECT_EQ(identities.userAgent(ProviderID::cursor), std::nullopt);
     EXPECT_EQ(identities.userAgentOrDefault(ProviderID::cursor), userAgent);
     EXPECT_EQ(modeOf(BrowserIdentityStore::fileBeside(file)), 0600);
-    EXPECT_EQ(openAICleared, 0);
+    EXPECT_EQ(replaced, std::vector<ProviderID>{ProviderID::claude});
 
     // A later import without an identity (a cookies.txt file) goes back to the constant.
     const auto openai = SessionImport::select(ProviderID::openai, read.cookies, now);
     identities.setUserAgent(ProviderID::openai, *firefoxAgent);
     EXPECT_TRUE(SessionImport::apply(openai, store, identities, std::nullopt));
     EXPECT_EQ(identities.userAgent(ProviderID::openai), std::nullopt);
-    EXPECT_EQ(openAICleared, 1);  // the cached access token belonged to the old session
+    // Whatever was derived from the old session (the cached access token) belonged to it.
+    EXPECT_EQ(replaced, (std::vector<ProviderID>{ProviderID::claude, ProviderID::openai}));
 }
 
 TEST_F(SessionImportStoreTest, ReplaceSessionIgnoresForeignCookiesAndDuplicates) {

@@ -149,6 +149,7 @@ TEST_F(TransferFaultsTest, EachFaultEndsAsOneNetworkFailureWithCurlsText) {
         const std::any peer = fault.start(origin);
 
         HTTPClient client;
+        client.cookies = &cookies;
         client.provider = ProviderID::cursor;
         client.maxAttempts = 3;
         client.limits = shortLimits();
@@ -177,6 +178,7 @@ TEST_F(TransferFaultsTest, TheExactCapStillArrivesWhole) {
         c.send(head("Content-Length: " + std::to_string(cap) + "\r\n") + std::string(cap, ' '));
     });
     HTTPClient client;
+    client.cookies = &cookies;
     client.limits = shortLimits();
     // Eight megabytes through a sanitizer build on a busy machine can pause longer than
     // the short stall limit; the stall is not what this test is about.
@@ -194,7 +196,7 @@ TEST_F(TransferFaultsTest, ARefreshThatMeetsAFaultKeepsThePreviousSnapshotBeside
         std::string origin;
         const std::any peer = fault.start(origin);
 
-        auto adapter = std::make_shared<CursorProvider>(origin);
+        auto adapter = std::make_shared<CursorProvider>(origin, &cookies);
         adapter->http.limits = shortLimits();
         adapter->http.wait = [](double, std::stop_token) {};
         AppModel::AccountStores stores;

@@ -242,17 +242,17 @@ TEST_F(HTTPClientTest, PostsTheBodyAsIs) {
 }
 
 TEST_F(HTTPClientTest, CookieAuthSendsTheSharedStoragesCookiesForTheURL) {
-    test::testDataHome();
-    CookieStore& store = CookieStore::shared();
     auto jar = std::make_shared<MemoryCookieJar>();
-    store.setBrowserJar(jar);
+    CookieStore store(test::testDataHome() / "client-cookies" / "cookies.txt", jar);
     store.syncToSharedStorage();
     server.reply("/api", {.body = "{}"});
+    HTTPClient cookieClient = client();
+    cookieClient.cookies = &store;
 
     Endpoint e = endpoint("/api", "me");
     // An endpoint's own Authorization (the ChatGPT bearer) travels beside the cookies.
     e.headers = {{"Authorization", "Bearer at-1"}};
-    client().fetchData(e, RequestAuth::cookies());
+    cookieClient.fetchData(e, RequestAuth::cookies());
 
     const auto cookie = [](std::string name, std::string value, std::string domain) {
         Cookie c;
@@ -265,10 +265,7 @@ TEST_F(HTTPClientTest, CookieAuthSendsTheSharedStoragesCookiesForTheURL) {
     jar->setCookie(cookie("lastActiveOrg", "org-9", "127.0.0.1"));
     jar->setCookie(cookie("elsewhere", "x", "claude.ai"));
     store.syncToSharedStorage();
-    client().fetchData(e, RequestAuth::cookies());
-
-    store.setBrowserJar(std::make_shared<MemoryCookieJar>());
-    store.syncToSharedStorage();
+    cookieClient.fetchData(e, RequestAuth::cookies());
 
     const auto requests = server.requests("/api");
     ASSERT_EQ(requests.size(), 2u);

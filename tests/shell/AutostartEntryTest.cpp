@@ -71,6 +71,13 @@ TEST(AutostartEntry, ExecQuotesPathsTheWayTheDesktopEntryFormatWants) {
 }
 
 TEST_F(AutostartFolder, AFailedWriteIsAnErrorAndLeavesTheFolderAsItWas) {
+    // A plain file where the folder should be fails for root too.
+    fs::create_directories(folder);
+    std::ofstream(folder / "blocked") << "in the way";
+    AutostartEntry blocked(folder / "blocked" / "tallyglass.desktop", "/usr/bin/tallyglass");
+    EXPECT_THROW(blocked.setEnabled(true), AutostartError);
+    EXPECT_FALSE(blocked.isEnabled());
+
     fs::create_directories(folder / "autostart");
     fs::permissions(folder / "autostart", fs::perms::owner_read | fs::perms::owner_exec);
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";

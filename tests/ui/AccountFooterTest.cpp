@@ -3,7 +3,7 @@
 #include "ui/ThemeScope.h"
 #include "ui/UsageAccountFooterLabel.h"
 #include "ui/UsageAccountFooterLink.h"
-#include "ui/UsageDetailsViewText.h"
+#include "ui/PanelText.h"
 
 #include "model/DateTexts.h"
 #include "ui/RenderHarness.h"
@@ -51,7 +51,7 @@ std::vector<QString> lines(const UsageAccountFooter& footer) {
         if (w == nullptr || w->isHidden()) continue;
         if (auto* text = qobject_cast<QLabel*>(w)) texts.push_back(text->text());
         else if (auto* link = qobject_cast<QAbstractButton*>(w)) texts.push_back(link->text());
-        else if (auto* line = dynamic_cast<UsageDetailsViewText*>(w)) texts.push_back(line->text());
+        else if (auto* line = dynamic_cast<PanelText*>(w)) texts.push_back(line->text());
     }
     return texts;
 }

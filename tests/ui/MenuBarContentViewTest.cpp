@@ -13,7 +13,7 @@
 #include "ui/PanelHeader.h"
 #include "ui/PanelScrollArea.h"
 #include "ui/PanelScrollHeight.h"
-#include "ui/PanelTextButton.h"
+#include "ui/PlainTextButton.h"
 #include "ui/ProviderCard.h"
 #include "ui/ProviderRail.h"
 #include "ui/ProviderRailTab.h"

@@ -19,7 +19,7 @@
 #include "ui/Shimmer.h"
 #include "ui/SnapshotView.h"
 #include "ui/SymbolView.h"
-#include "ui/WrappedText.h"
+#include "ui/PanelText.h"
 #include "ui/QuotaCard.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "ui/UsageDetailsViewBar.h"
 #include "ui/UsageDetailsViewRow.h"
 #include "ui/UsageDetailsViewSection.h"
-#include "ui/UsageDetailsViewText.h"
+#include "ui/PanelText.h"
 
 #include "ui/RenderHarness.h"
 
@@ -77,7 +77,7 @@ TEST(UsageDetailsViewTest, OneCardPerSectionAndWrappedTextGrowsTheCard) {
     // Every wrapped text gets the height its lines need; a text capped at one line would
     // lose the rest of its words.
     test::renderWidget(view, 220);
-    for (auto* text : view.findChildren<UsageDetailsViewText*>()) {
+    for (auto* text : view.findChildren<PanelText*>()) {
         if (text->hasHeightForWidth()) {
             EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
         }

@@ -19,13 +19,14 @@ bool isUnreserved(unsigned char c) {
 
 }  // namespace
 
-ClaudeProvider::ClaudeProvider(std::string base)
+ClaudeProvider::ClaudeProvider(std::string base, CookieStore* cookies)
     : base(std::move(base)),
       http{.provider = ProviderID::claude,
            .style = {DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601},
            .maxAttempts = 3,
            .limits = {},
-           .wait = {}} {}
+           .wait = {},
+           .cookies = cookies} {}
 
 std::string ClaudeProvider::pathSegment(std::string_view identifier) {
     static constexpr char hex[] = "0123456789ABCDEF";
@@ -64,7 +65,7 @@ Endpoint ClaudeProvider::organizationEndpoint(const std::string& orgID, std::str
 }
 
 std::string ClaudeProvider::resolveOrgID(std::stop_token stop) const {
-    if (auto cookie = CookieStore::shared().value("lastActiveOrg", base); cookie && !cookie->empty()) {
+    if (auto cookie = http.cookieStore().value("lastActiveOrg", base); cookie && !cookie->empty()) {
         return *cookie;
     }
     const auto orgs = http.fetch<std::vector<ClaudeOrg>>(endpoint("api/organizations", "organizations"),

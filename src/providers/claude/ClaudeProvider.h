@@ -30,8 +30,9 @@ namespace tallyglass {
 // Holds no state between refreshes; fetchSnapshot may run on several threads at once.
 class ClaudeProvider final : public UsageProviderBox {
 public:
-    // `base` is the web origin every path is appended to (no trailing slash).
-    explicit ClaudeProvider(std::string base = std::string(origins::claude));
+    // `base` is the web origin every path is appended to (no trailing slash); `cookies`
+    // the session storage its requests read (null: CookieStore::shared()).
+    explicit ClaudeProvider(std::string base = std::string(origins::claude), CookieStore* cookies = nullptr);
 
     ProviderID id() const override { return ProviderID::claude; }
     ProviderSnapshot fetchSnapshot(std::stop_token stop) const override;

@@ -77,9 +77,10 @@ std::optional<std::string> planName(const std::optional<CursorUsageSummary>& sum
 
 }  // namespace
 
-CursorProvider::CursorProvider(std::string origin) : origin_(std::move(origin)) {
+CursorProvider::CursorProvider(std::string origin, CookieStore* cookies) : origin_(std::move(origin)) {
     while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
     http.provider = ProviderID::cursor;
+    http.cookies = cookies;
     http.style.keys = DecodingStyle::Keys::asWritten;
     http.style.dates = DecodingStyle::Dates::flexibleISO8601;
     http.maxAttempts = 3;

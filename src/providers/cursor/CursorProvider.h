@@ -28,7 +28,8 @@ namespace tallyglass {
 class CursorProvider final : public UsageProviderBox {
 public:
     // `origin` is the Cursor web origin (scheme and host); tests pass a loopback server.
-    explicit CursorProvider(std::string origin = std::string(origins::cursor));
+    // `cookies`: the session storage its requests read (null: CookieStore::shared()).
+    explicit CursorProvider(std::string origin = std::string(origins::cursor), CookieStore* cookies = nullptr);
 
     HTTPClient http;
     // The clock and the time zone that "this month" and calendar months are taken in;

@@ -7,12 +7,14 @@
 namespace tallyglass {
 
 AccessTokenCache& AccessTokenCache::shared() {
-    static AccessTokenCache cache;
+    static AccessTokenCache& cache = *new AccessTokenCache();
     return cache;
 }
 
-void AccessTokenCache::installSessionClearedHook(CookieStore& store) {
-    store.setOpenAISessionClearedHook([] { AccessTokenCache::shared().clear(); });
+void AccessTokenCache::followSessionsOf(CookieStore& store) {
+    store.addSessionClearedObserver([](ProviderID provider) {
+        if (provider == ProviderID::openai) AccessTokenCache::shared().clear();
+    });
 }
 
 std::optional<std::string> AccessTokenCache::cached(Date now) const {

@@ -21,9 +21,10 @@ public:
     // The process-wide cache the OpenAI adapter uses; empty at launch.
     static AccessTokenCache& shared();
 
-    // Makes clearSession(openai) on `store` empty the shared cache, so a disconnect also
-    // forgets the token. The app calls it once at start for CookieStore::shared().
-    static void installSessionClearedHook(CookieStore& store);
+    // Subscribes the shared cache to `store`: when the ChatGPT session there is cleared or
+    // replaced, the token goes too, so a disconnect also forgets it. The app subscribes
+    // once at start, to the store its adapters read.
+    static void followSessionsOf(CookieStore& store);
 
     // The token while it is still valid at `now`; it is served up to the instant it expires.
     std::optional<std::string> cached(Date now) const;

@@ -15,8 +15,9 @@
 
 namespace tallyglass {
 
-OpenAIProvider::OpenAIProvider(std::string origin) : base_(std::move(origin)) {
+OpenAIProvider::OpenAIProvider(std::string origin, CookieStore* cookies) : base_(std::move(origin)) {
     http.provider = ProviderID::openai;
+    http.cookies = cookies;
     http.style =
         DecodingStyle{DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601};
     http.maxAttempts = 3;

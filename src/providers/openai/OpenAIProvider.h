@@ -23,8 +23,9 @@ namespace tallyglass {
 class OpenAIProvider final : public UsageProviderBox {
 public:
     // `origin` is the ChatGPT web origin (scheme and host, no trailing slash); tests
-    // point it at a loopback server.
-    explicit OpenAIProvider(std::string origin = std::string(origins::chatgpt));
+    // point it at a loopback server. `cookies`: the session storage its requests read
+    // (null: CookieStore::shared()).
+    explicit OpenAIProvider(std::string origin = std::string(origins::chatgpt), CookieStore* cookies = nullptr);
 
     ProviderID id() const override { return ProviderID::openai; }
     ProviderSnapshot fetchSnapshot(std::stop_token stop) const override;

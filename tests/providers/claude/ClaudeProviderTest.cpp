@@ -72,7 +72,7 @@ protected:
 
     void SetUp() override { signIn(std::nullopt); }
 
-    // The shared cookie storage as the sign-in helper leaves it: a session cookie, and the
+    // The cookie storage as the sign-in helper leaves it: a session cookie, and the
     // last-used organization when given.
     void signIn(const std::optional<std::string>& lastActiveOrg) {
         const auto cookie = [](std::string name, std::string value) {
@@ -81,12 +81,12 @@ protected:
         };
         std::vector<Cookie> cookies{cookie("sessionKey", "sk-ant-test")};
         if (lastActiveOrg) cookies.push_back(cookie("lastActiveOrg", *lastActiveOrg));
-        ASSERT_TRUE(CookiesFile::write(test::testDataHome() / "tallyglass" / "cookies.txt", cookies));
-        CookieStore::shared().reload();
+        ASSERT_TRUE(CookiesFile::write(cookiesFile, cookies));
+        store.reload();
     }
 
-    ClaudeProvider provider() const {
-        ClaudeProvider p{server.url()};
+    ClaudeProvider provider() {
+        ClaudeProvider p{server.url(), &store};
         p.http.wait = [](double, std::stop_token) {};
         p.now = [] { return fixedNow; };
         return p;
@@ -107,6 +107,8 @@ protected:
     }
 
     LoopbackServer server;
+    const std::filesystem::path cookiesFile = test::testDataHome() / "claude-adapter" / "cookies.txt";
+    CookieStore store{cookiesFile, nullptr};
 };
 
 TEST_F(ClaudeProviderTest, RefreshWithTheLastActiveOrganizationCookie) {
@@ -324,7 +326,7 @@ TEST_F(ClaudeProviderTest, TheOrganizationIdentifierCannotLeaveItsPathSegment) {
         SCOPED_TRACE(identifier);
         LoopbackServer isolated;
         signIn(identifier);
-        ClaudeProvider claude{isolated.url()};
+        ClaudeProvider claude{isolated.url(), &store};
         claude.http.wait = [](double, std::stop_token) {};
         EXPECT_THROW(claude.fetchSnapshot({}), ProviderError);  // nothing is served
 

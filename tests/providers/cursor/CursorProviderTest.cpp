@@ -33,18 +33,15 @@ Date iso(const char* text) {
 
 class CursorProviderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         Cookie session;
         session.name = "WorkosCursorSessionToken";
         session.value = "user_01JQ7M.eyJ-sess_token";
         session.domain = "127.0.0.1";
         session.httpOnly = true;
-        ASSERT_TRUE(
-            CookiesFile::write(test::testDataHome() / "tallyglass" / "cookies.txt", {session}));
-        CookieStore::shared().reload();
-    }
+        ASSERT_TRUE(CookiesFile::write(cookiesFile, {session}));
+        store.reload();
 
-    void SetUp() override {
         server.serveFixture("/api/auth/me", "cursor/me.json");
         server.serveFixture("/api/usage-summary", "cursor/usage_summary.json");
         server.serveFixture("/api/usage", "cursor/usage.json");
@@ -57,7 +54,9 @@ protected:
     }
 
     LoopbackServer server;
-    CursorProvider provider{server.url()};
+    const std::filesystem::path cookiesFile = test::testDataHome() / "cursor-adapter" / "cookies.txt";
+    CookieStore store{cookiesFile, nullptr};
+    CursorProvider provider{server.url(), &store};
 };
 
 TEST_F(CursorProviderTest, FullRefreshMapsEveryRecord) {
@@ -245,7 +244,7 @@ TEST_F(CursorProviderTest, RequiredRequestFailuresEndTheRefresh) {
         } else {
             fresh.reply(c.path, c.reply);
         }
-        CursorProvider cursor{fresh.url()};
+        CursorProvider cursor{fresh.url(), &store};
         cursor.http.wait = [](double, std::stop_token) {};
         try {
             cursor.fetchSnapshot({});

@@ -48,7 +48,7 @@ TEST(AccessTokenCache, ClearAndReplace) {
 TEST(AccessTokenCache, DisconnectingChatGPTForgetsTheSharedToken) {
     const auto file = test::testDataHome() / "token-cache-hook" / "cookies.txt";
     CookieStore store(file, std::make_shared<MemoryCookieJar>());
-    AccessTokenCache::installSessionClearedHook(store);
+    AccessTokenCache::followSessionsOf(store);
     AccessTokenCache& shared = AccessTokenCache::shared();
 
     shared.store("tok", std::nullopt, t0);

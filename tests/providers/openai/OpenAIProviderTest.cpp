@@ -34,13 +34,12 @@ const Date t0 = Date::fromTimeIntervalSince1970(1741944413);  // 2025-03-14T09:2
 class OpenAIProviderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto& home = test::testDataHome();
         Cookie session;
         session.name = "__Secure-next-auth.session-token";
         session.value = "sess-cookie";
         session.domain = "127.0.0.1";
-        ASSERT_TRUE(CookiesFile::write(home / "tallyglass" / "cookies.txt", {session}));
-        CookieStore::shared().reload();
+        ASSERT_TRUE(CookiesFile::write(cookiesFile, {session}));
+        store.reload();
         AccessTokenCache::shared().clear();
         DateTexts::setOverrides({"en_US", "UTC"});
 
@@ -67,7 +66,9 @@ protected:
     std::size_t sessionRequests() const { return server.requests(sessionPath).size(); }
 
     LoopbackServer server;
-    OpenAIProvider provider{server.url()};
+    const std::filesystem::path cookiesFile = test::testDataHome() / "openai-adapter" / "cookies.txt";
+    CookieStore store{cookiesFile, nullptr};
+    OpenAIProvider provider{server.url(), &store};
     Date clock = t0;
 };
 

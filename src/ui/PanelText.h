@@ -8,32 +8,37 @@
 
 namespace tallyglass {
 
-// A paragraph that wraps onto as many lines as its width needs (never truncated), with
-// extra space between lines and optional bold runs, in a theme colour. Reports its
-// height for a width to its layout.
+// Text in one font and a theme colour, painted directly so that it follows the inherited
+// palette (and its animation) without palettes of its own. Wrapping, it takes as many lines
+// as its width needs (never truncated) and reports its height for a width to its layout;
+// not wrapping, it is one line per paragraph. Optional extra space between lines.
 //
-// The only markup it knows is **bold**, and only through fromMarkup(): the panel's own
-// fixed sentences use it; text from elsewhere is always taken literally.
-class WrappedText : public QWidget {
+// The text is taken literally (it often comes from the services); the only markup it knows
+// is **bold**, and only through fromMarkup(), which the panel's own fixed sentences use.
+class PanelText : public QWidget {
     Q_OBJECT
 
 public:
-    WrappedText(const QString& text, QFont font, ThemeColour colour, QWidget* parent = nullptr);
+    enum class Wrap { words, none };
+
+    PanelText(const QString& text, QFont font, ThemeColour colour, QWidget* parent = nullptr,
+              Wrap wrap = Wrap::words);
 
     // `markup` with each **…** pair turned into a bold run (the asterisks removed). An
     // unpaired ** stays as written.
-    static WrappedText* fromMarkup(const QString& markup, QFont font, ThemeColour colour, QWidget* parent = nullptr);
+    static PanelText* fromMarkup(const QString& markup, QFont font, ThemeColour colour, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
     // The bold runs of text(), as (start, length) pairs.
     QList<QPair<int, int>> boldRuns() const;
 
+    // Horizontal alignment of the lines (leading by default).
     void setLineAlignment(Qt::Alignment alignment);
     void setLineSpacing(qreal extra);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override { return wrap_ == Wrap::words; }
     int heightForWidth(int width) const override;
 
 protected:
@@ -46,6 +51,7 @@ private:
     QString text_;
     QFont font_;
     ThemeColour colour_;
+    Wrap wrap_;
     QList<QTextLayout::FormatRange> formats_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     qreal lineSpacing_ = 0;

@@ -1,4 +1,4 @@
-#include "ui/WrappedText.h"
+#include "ui/PanelText.h"
 
 #include "ui/TextMeasure.h"
 #include "ui/ThemeScope.h"
@@ -16,16 +16,18 @@ namespace {
 constexpr qreal unbounded = 1e6;
 }  // namespace
 
-WrappedText::WrappedText(const QString& text, QFont font, ThemeColour colour, QWidget* parent)
-    : QWidget(parent), text_(text), font_(std::move(font)), colour_(std::move(colour)) {
+PanelText::PanelText(const QString& text, QFont font, ThemeColour colour, QWidget* parent, Wrap wrap)
+    : QWidget(parent), text_(text), font_(std::move(font)), colour_(std::move(colour)), wrap_(wrap) {
     setAccessibleName(text_);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
+    // A wrapping text must be free to grow vertically: with a fixed vertical policy a box
+    // layout caps it at its one-line height even when height-for-width asks for more.
+    QSizePolicy policy(QSizePolicy::Preferred, wrap == Wrap::words ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(wrap == Wrap::words);
     setSizePolicy(policy);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-WrappedText* WrappedText::fromMarkup(const QString& markup, QFont font, ThemeColour colour, QWidget* parent) {
+PanelText* PanelText::fromMarkup(const QString& markup, QFont font, ThemeColour colour, QWidget* parent) {
     QString plain;
     QList<QTextLayout::FormatRange> runs;
     const QString marker = QStringLiteral("**");
@@ -46,34 +48,37 @@ WrappedText* WrappedText::fromMarkup(const QString& markup, QFont font, ThemeCol
         runs.append(run);
         at = close + 2;
     }
-    auto* text = new WrappedText(plain, std::move(font), std::move(colour), parent);
+    auto* text = new PanelText(plain, std::move(font), std::move(colour), parent);
     text->formats_ = runs;
     return text;
 }
 
-QList<QPair<int, int>> WrappedText::boldRuns() const {
+QList<QPair<int, int>> PanelText::boldRuns() const {
     QList<QPair<int, int>> runs;
     for (const auto& format : formats_) runs.append({format.start, format.length});
     return runs;
 }
 
-void WrappedText::setLineAlignment(Qt::Alignment alignment) {
+void PanelText::setLineAlignment(Qt::Alignment alignment) {
     alignment_ = alignment & Qt::AlignHorizontal_Mask;
     update();
 }
 
-void WrappedText::setLineSpacing(qreal extra) {
+void PanelText::setLineSpacing(qreal extra) {
     lineSpacing_ = extra;
     updateGeometry();
     update();
 }
 
-qreal WrappedText::layOut(QTextLayout& layout, qreal width) const {
-    layout.setText(text_);
+qreal PanelText::layOut(QTextLayout& layout, qreal width) const {
+    // Paragraphs as QPainter::drawText separates them.
+    QString paragraphs = text_;
+    paragraphs.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(paragraphs);
     layout.setFont(font_);
     layout.setFormats(formats_);
     QTextOption option(alignment_);
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(wrap_ == Wrap::words ? QTextOption::WordWrap : QTextOption::ManualWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -89,23 +94,28 @@ qreal WrappedText::layOut(QTextLayout& layout, qreal width) const {
     return y;
 }
 
-QSize WrappedText::sizeHint() const {
+QSize PanelText::sizeHint() const {
     QTextLayout layout;
     const qreal height = layOut(layout, unbounded);
-    return {ceilToInt(layout.maximumWidth()), ceilToInt(height)};
+    // As wide as the longest line would like to be (the layout's own maximum also counts
+    // the paragraph separators).
+    qreal width = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) width = std::max(width, layout.lineAt(i).naturalTextWidth());
+    return {ceilToInt(width), ceilToInt(height)};
 }
 
-QSize WrappedText::minimumSizeHint() const {
+QSize PanelText::minimumSizeHint() const {
+    if (wrap_ == Wrap::none) return sizeHint();
     // Wrapping can narrow the text down to its longest word, no further.
     return {ceilToInt(longestWordWidth(font_, text_)), ceilToInt(QFontMetricsF(font_).height())};
 }
 
-int WrappedText::heightForWidth(int width) const {
+int PanelText::heightForWidth(int width) const {
     QTextLayout layout;
     return ceilToInt(layOut(layout, std::max(width, 1)));
 }
 
-void WrappedText::paintEvent(QPaintEvent*) {
+void PanelText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(colour_(ThemeScope::tokensFor(this)));
     QTextLayout layout;
