@@ -182,6 +182,22 @@ TEST_F(SignInSessionTest, OpensWithTheStoredSessionAndWritesBackOnlyASessionTheB
         ASSERT_TRUE(waitFor([&] { return removed; }, 30000));
     });
     EXPECT_EQ(CookiesFile::read(paths.cookiesFile), std::vector<Cookie>{cursor});
+
+    // A window the tray ends for a disconnect writes nothing more: the session the page
+    // set after the last copy stays out of cookies.txt.
+    server.reply("/signin", page({{"Set-Cookie", "sid=abc; Path=/"}}));
+    SignInSession session(ProviderID::claude, paths, QUrl(QString::fromStdString(server.url("/signin"))));
+    bool finished = false;
+    QObject::connect(&session, &SignInSession::finished, [&] { finished = true; });
+    session.start();
+    ASSERT_TRUE(waitFor([&] { return session.syncCount() == 1; }));
+    QNetworkCookie late("sessionKey", "sk-late");
+    late.setDomain(".claude.ai");
+    late.setPath("/");
+    session.profile()->cookieStore()->setCookie(late, QUrl("https://claude.ai/"));
+    session.discard();
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_FALSE(names(CookiesFile::read(paths.cookiesFile)).contains("sessionKey"));
 }
 
 TEST_F(SignInSessionTest, PopupsShareTheProfileAndCloseWithTheirPageOrTheirOpener) {
