@@ -12,6 +12,8 @@
 #include "model/StatusSummary.h"
 #include "providers/openai/AccessTokenCache.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -48,7 +50,11 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
       browserSignIns_(stores_.browsers),
       tasks_(this, std::chrono::seconds(2)) {
     if (!stores_.clearBrowserProfile) {
-        stores_.clearBrowserProfile = [](ProviderID id) { SessionAuthWindow::clearProfile(id); };
+        stores_.clearBrowserProfile = [](ProviderID id, std::function<void()> cleared) {
+            SessionAuthWindow::clearProfile(id, {}, [cleared = std::move(cleared)](bool) {
+                if (cleared) cleared();
+            });
+        };
     }
     theme_ = ThemeStore::load(settings_);
     if (!isPreview_) history_ = loadHistory(settings_);
@@ -282,12 +288,26 @@ void AppModel::connect(ProviderID id) {
 
     // The shell may call the completion after the model is gone, or from another thread:
     // the relay delivers it to the main thread only while the model exists.
-    presentSignIn_(id, [this, post = tasks_.poster(), id] {
-        post([this, id] { refresh(id, [this, id] { scheduleAutoRefresh(id); }); });
+    const int epoch = disconnects(id);
+    presentSignIn_(id, [this, post = tasks_.poster(), id, epoch](std::optional<std::string> failure) {
+        post([this, id, epoch, failure = std::move(failure)] {
+            if (disconnects(id) != epoch) return;
+            if (failure) {
+                ProviderStatus& status = statuses_.at(id);
+                status.error = "The sign-in window could not open: " + *failure + ".";
+                status.errorIsAuth = false;
+                emit statusChanged(id);
+                return;
+            }
+            refresh(id, [this, id, epoch] {
+                if (disconnects(id) == epoch) scheduleAutoRefresh(id);
+            });
+        });
     });
 }
 
 void AppModel::disconnect(ProviderID id, std::function<void()> done) {
+    ++disconnects_[id];
     stopAutoRefresh(id);
     // A refresh already under way would otherwise bring the account's figures (and its
     // cached copy) back after they were forgotten.
@@ -307,22 +327,36 @@ void AppModel::disconnect(ProviderID id, std::function<void()> done) {
         return;
     }
 
-    try {
-        cookies().clearSession(id);
-    } catch (const std::exception&) {
-        // The status is cleared whatever the cookie store did.
-    }
-    // The browser profile is the jar itself; cookies.txt is only its mirror.
-    stores_.clearBrowserProfile(id);
+    const auto clearCookies = [this, id] {
+        try {
+            cookies().clearSession(id);
+        } catch (const std::exception&) {
+            // The status is cleared whatever the cookie store did.
+        }
+    };
+    clearCookies();
     clearStatus(id);
-    if (done) done();
+    // The browser profile is the jar itself; cookies.txt is only its mirror. An open
+    // sign-in window may have copied its session once more before it ended, so the
+    // mirror is cleared again afterwards.
+    stores_.clearBrowserProfile(id, [self = QPointer<AppModel>(this), clearCookies, done = std::move(done)] {
+        if (!self) return;
+        clearCookies();
+        if (done) done();
+    });
 }
 
 void AppModel::saveGitHubToken(std::string token) {
     // The refresh must happen even when the card that took the token is gone by then (the
     // user switched services right after pressing Return): the model runs it.
-    gitHubToken_.save(std::move(token), [this] {
-        refresh(GitHubToken::provider, [this] { scheduleAutoRefresh(GitHubToken::provider); });
+    // A disconnect meanwhile removes the token after this save (the keyring writes run in
+    // order) and leaves nothing to refresh.
+    const int epoch = disconnects(GitHubToken::provider);
+    gitHubToken_.save(std::move(token), [this, epoch] {
+        if (disconnects(GitHubToken::provider) != epoch) return;
+        refresh(GitHubToken::provider, [this, epoch] {
+            if (disconnects(GitHubToken::provider) == epoch) scheduleAutoRefresh(GitHubToken::provider);
+        });
     });
 }
 
@@ -349,20 +383,31 @@ void AppModel::useBrowserSignIn(ProviderID id, const BrowserProfile& profile) {
         status.errorIsAuth = false;
         emit statusChanged(id);
     };
+    const int epoch = disconnects(id);
     browserSignIns_.read(
         profile,
-        [this, id, label, problem](const BrowserSessions::Source& source) {
+        [this, id, label, problem, epoch](const BrowserSessions::Source& source) {
+            if (disconnects(id) != epoch) return;
             const auto outcome = BrowserSessions::importInto(source, {id}, cookies(),
                                                              std::int64_t(now().timeIntervalSince1970()));
             if (outcome.front().stored) {
-                refresh(id, [this, id] { scheduleAutoRefresh(id); });
+                refresh(id, [this, id, epoch] {
+                    if (disconnects(id) == epoch) scheduleAutoRefresh(id);
+                });
             } else if (outcome.front().found.hasSession) {
                 problem("The sign-in from " + label + " could not be stored.");
             } else {
                 problem(label + " is no longer signed in to " + std::string(displayName(id)) + ".");
             }
         },
-        [label, problem](const std::string& reason) { problem("Could not use the sign-in from " + label + ": " + reason); });
+        [this, id, epoch, label, problem](const std::string& reason) {
+            if (disconnects(id) == epoch) problem("Could not use the sign-in from " + label + ": " + reason);
+        });
+}
+
+int AppModel::disconnects(ProviderID id) const {
+    const auto found = disconnects_.find(id);
+    return found == disconnects_.end() ? 0 : found->second;
 }
 
 void AppModel::clearStatus(ProviderID id) {

@@ -4,6 +4,7 @@
 #include "app/BrowserSignIns.h"
 #include "app/GitHubToken.h"
 #include "app/RefreshClock.h"
+#include "app/SessionAuthWindow.h"
 #include "app/SettingsStore.h"
 #include "model/AppTheme.h"
 #include "model/ProviderID.h"
@@ -39,10 +40,12 @@ struct AppAccountStores {
     GitHubToken::Keyring gitHubKeyring;
     // Where the user's own browsers are looked for, and their cookie keys.
     BrowserSignIns::Environment browsers;
-    // Empty: SessionAuthWindow::clearProfile, which has the sign-in helper delete the
-    // service's cookies from its browser profile in the background. Without it the next
+    // Ends the service's open sign-in window without its session being copied back, then
+    // has the sign-in helper delete the service's cookies from its browser profile, in the
+    // background; `cleared` runs on the main thread after that. Without it the next
     // sign-in window would still be signed in and write the session back to cookies.txt.
-    std::function<void(ProviderID provider)> clearBrowserProfile;
+    // Empty: SessionAuthWindow::clearProfile (no window to end).
+    std::function<void(ProviderID provider, std::function<void()> cleared)> clearBrowserProfile;
 };
 
 // The one object behind the whole interface: a status per service, the selected tab,
@@ -60,8 +63,7 @@ class AppModel : public QObject {
     Q_OBJECT
 
 public:
-    using SignInPresenter =
-        std::function<void(ProviderID provider, std::function<void()> completion)>;
+    using SignInPresenter = std::function<void(ProviderID provider, SignInCompletion completion)>;
 
     using AccountStores = AppAccountStores;
 
@@ -123,11 +125,14 @@ public:
 
     // --- account actions ---
     // Asks the shell (presentSignIn) for the service's sign-in window; when it finishes,
-    // refreshes the service and schedules its loop. Nothing for Copilot, whose token is
-    // pasted into its card, or while no presenter is installed.
+    // refreshes the service and schedules its loop. A window that could not open says so
+    // in the service's status instead. Nothing for Copilot, whose token is pasted into its
+    // card, or while no presenter is installed.
     void connect(ProviderID id);
-    // Stops the loop, forgets the credential (a token service: the keyring token; the
-    // others: their cookies) and everything shown or kept for the service.
+    // Stops the loop, ends the service's sign-in window, forgets the credential (a token
+    // service: the keyring token; the others: their cookies and browser profile session)
+    // and everything shown or kept for the service. Nothing that was under way for the
+    // service then (a refresh, a sign-in, a token save, an import) brings it back.
     void disconnect(ProviderID id, std::function<void()> done = {});
     // Stores a pasted GitHub token, then refreshes Copilot once and starts its loop.
     void saveGitHubToken(std::string token);
@@ -179,6 +184,9 @@ private:
     void stopAutoRefresh(ProviderID id);
     void continueLoop(ProviderID id, const std::shared_ptr<RefreshLoop>& loop);
     void clearStatus(ProviderID id);
+    // Counts the service's disconnects: work that began under an earlier count was for an
+    // account that is gone, and its completion must not act.
+    int disconnects(ProviderID id) const;
     void saveHistory();
     CookieStore& cookies() const;
     // Runs work on a worker thread; on the main thread, applies its result unless the
@@ -197,6 +205,7 @@ private:
     SignInPresenter presentSignIn_;
     std::map<ProviderID, std::shared_ptr<RefreshLoop>> refreshTasks_;
     std::map<ProviderID, int> failureCounts_;
+    std::map<ProviderID, int> disconnects_;
 
     // Machinery.
     SettingsStore& settings_;

@@ -49,31 +49,37 @@ void GitHubToken::finishRead(bool readable) {
 }
 
 void GitHubToken::save(std::string token, std::function<void()> stored) {
-    tasks_.start([save = keyring_.save, token = std::move(token), this, stored = std::move(stored)](
-                     BackgroundTasks::ID, std::stop_token) mutable -> std::function<void()> {
-        try {
-            save(token);
-        } catch (...) {
-            // Whether anything was stored is for the next read to tell.
-        }
-        return [this, stored = std::move(stored)] {
-            recheck();
-            if (stored) stored();
-        };
-    });
+    queueWrite({[save = keyring_.save, token = std::move(token)] { save(token); }, std::move(stored)});
 }
 
 void GitHubToken::remove(std::function<void()> removed) {
-    tasks_.start([remove = keyring_.remove, this, removed = std::move(removed)](
+    queueWrite({keyring_.remove, std::move(removed)});
+}
+
+void GitHubToken::queueWrite(Write write) {
+    writes_.push_back(std::move(write));
+    if (!writing_) startNextWrite();
+}
+
+void GitHubToken::startNextWrite() {
+    if (writes_.empty()) {
+        writing_ = false;
+        return;
+    }
+    writing_ = true;
+    Write write = std::move(writes_.front());
+    writes_.pop_front();
+    tasks_.start([this, change = std::move(write.change), then = std::move(write.then)](
                      BackgroundTasks::ID, std::stop_token) mutable -> std::function<void()> {
         try {
-            remove();
+            change();
         } catch (...) {
-            // The caller goes on whatever the keyring did.
+            // Whether anything changed is for the next read to tell; the caller goes on.
         }
-        return [this, removed = std::move(removed)] {
+        return [this, then = std::move(then)] {
             recheck();
-            if (removed) removed();
+            if (then) then();
+            startNextWrite();
         };
     });
 }

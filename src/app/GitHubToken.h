@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,9 @@ namespace tallyglass {
 // removing the keyring item, and knowing whether it is there. Every keyring call is a
 // blocking D-Bus call, so each runs off the UI thread and reports back on it; the panel
 // never waits for a daemon that is slow or not there.
+//
+// Writes (save, remove) run one at a time in the order they were asked for, so a removal
+// asked for while a save is under way leaves no token behind.
 //
 // Presence: only one read runs at a time; asking again while one runs reads once more
 // after it, so the answer always reflects the keyring as it was after the latest request.
@@ -61,11 +65,19 @@ signals:
 private:
     void startRead();
     void finishRead(bool readable);
+    struct Write {
+        std::function<void()> change;  // runs on a worker
+        std::function<void()> then;
+    };
+    void queueWrite(Write write);
+    void startNextWrite();
 
     Keyring keyring_;
     Presence presence_ = Presence::unknown;
     bool reading_ = false;
     bool readAgain_ = false;
+    std::deque<Write> writes_;
+    bool writing_ = false;
     // Last, so it is destroyed first. No grace at shutdown: a keyring call that hangs is
     // left to end on its own rather than holding up the program's exit.
     BackgroundTasks tasks_{this, std::chrono::milliseconds(0)};

@@ -5,6 +5,8 @@
 #include "auth/CookieStore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
@@ -41,39 +43,83 @@ QString SessionAuthWindow::defaultHelperPath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tallyglass-signin");
 }
 
-void SessionAuthWindow::open(std::function<void()> refreshOnClose) {
+void SessionAuthWindow::open(SignInCompletion onClose) {
+    if (isClosing_ || forgetting_) {
+        // The window is on its way out: the user asked for a new one, which comes once the
+        // helper and its profile are free again.
+        if (!kept_) kept_ = std::move(onClose);
+        return;
+    }
     if (helper_) {
-        // The window exists (or is being closed): bring it forward; the first callback stays.
-        // (A helper still starting gets the line too: its stdin pipe exists already.)
-        if (!isClosing_ && helper_->state() != QProcess::NotRunning) helper_->write("raise\n");
+        // The window exists: bring it forward; the first callback stays. (A helper still
+        // starting gets the line too: its stdin pipe exists already.)
+        if (helper_->state() != QProcess::NotRunning) helper_->write("raise\n");
         return;
     }
 
     helper_ = new QProcess(this);
     // The helper's diagnostics belong in this program's output; its stdin stays ours.
     helper_->setProcessChannelMode(QProcess::ForwardedChannels);
-    connect(helper_, &QProcess::finished, this, [this] { helperEnded(); });
-    connect(helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            qCWarning(appLog, "cannot start the sign-in helper %s: %s", qUtf8Printable(helper_->program()),
-                      qUtf8Printable(helper_->errorString()));
+    connect(helper_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::CrashExit) {
+            helperEnded("the web engine stopped unexpectedly. Try again, or run \"" + helperCommand() +
+                        "\" in a terminal to see why");
+        } else if (code != 0) {
+            helperEnded("the web engine failed to start (exit status " + std::to_string(code) + "). Run \"" +
+                        helperCommand() + "\" in a terminal to see why");
+        } else {
+            helperEnded(std::nullopt);
         }
-        // A crash is also reported by finished(); the close sequence runs once anyway.
-        if (error == QProcess::FailedToStart || error == QProcess::Crashed) helperEnded();
     });
-    refreshHandler_ = std::move(refreshOnClose);
+    connect(helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        qCWarning(appLog, "cannot start the sign-in helper %s: %s", qUtf8Printable(helper_->program()),
+                  qUtf8Printable(helper_->errorString()));
+        helperEnded(startFailure(*helper_));
+    });
+    onClose_ = std::move(onClose);
+    failure_.reset();
     helper_->start(resolvedHelper(options_.helperPath), {serviceArgument(site_.provider)});
 }
 
-void SessionAuthWindow::helperEnded() {
-    if (isClosing_ || !helper_) return;
-    isClosing_ = true;
-    auto callback = std::exchange(refreshHandler_, nullptr);
-    QTimer::singleShot(options_.closeDelay, this,
-                       [this, callback = std::move(callback)]() mutable { finishClose(std::move(callback)); });
+std::string SessionAuthWindow::helperCommand() const {
+    return "tallyglass-signin " + std::string(rawValue(site_.provider));
 }
 
-void SessionAuthWindow::finishClose(std::function<void()> callback) {
+std::string SessionAuthWindow::startFailure(const QProcess& process) {
+    const QFileInfo program(process.program());
+    if (!program.exists()) {
+        return "the sign-in helper is not installed (" + program.filePath().toStdString() +
+               " is missing). Reinstall tallyglass";
+    }
+    return "the sign-in helper " + program.filePath().toStdString() + " could not be started (" +
+           process.errorString().toStdString() + "). Check that it is installed and executable";
+}
+
+void SessionAuthWindow::forget(std::function<void()> done) {
+    if (done) forgotten_.push_back(std::move(done));
+    // Whatever was asked before the disconnect is moot now.
+    kept_.reset();
+    onClose_ = nullptr;
+    if (forgetting_) return;
+    forgetting_ = true;
+    if (!helper_) {
+        clearForgottenProfile();
+        return;
+    }
+    // The helper stops copying at once and closes; the profile is cleared after it exits
+    // (the browser must not hold the database meanwhile).
+    if (!isClosing_ && helper_->state() != QProcess::NotRunning) helper_->write("discard\n");
+}
+
+void SessionAuthWindow::helperEnded(std::optional<std::string> failure) {
+    if (isClosing_ || !helper_) return;
+    isClosing_ = true;
+    failure_ = std::move(failure);
+    QTimer::singleShot(options_.closeDelay, this, [this] { finishClose(); });
+}
+
+void SessionAuthWindow::finishClose() {
     // The helper wrote its last cookies to cookies.txt as its window closed (or earlier,
     // if it crashed); take whatever the file holds now.
     CookieStore& cookies = options_.cookies ? *options_.cookies : CookieStore::shared();
@@ -88,15 +134,39 @@ void SessionAuthWindow::finishClose(std::function<void()> callback) {
     cookies.reload();
     // A session that came from this window belongs to the window's browser, not to the
     // user's browser an earlier one was imported from.
-    if (sessionIn() != before) BrowserIdentityStore(cookies.identitiesFile()).clear(site_.provider);
-    if (callback) callback();
+    if (!forgetting_ && sessionIn() != before) BrowserIdentityStore(cookies.identitiesFile()).clear(site_.provider);
     if (helper_) {
         helper_->disconnect(this);
         helper_->deleteLater();
         helper_ = nullptr;
     }
     isClosing_ = false;
+    const auto callback = std::exchange(onClose_, nullptr);
+    const auto failure = std::exchange(failure_, std::nullopt);
+    if (callback) callback(failure);
     emit closed();
+    if (forgetting_) {
+        clearForgottenProfile();
+    } else {
+        openKept();
+    }
+}
+
+void SessionAuthWindow::clearForgottenProfile() {
+    // The clearing process outlives this object when the program quits meanwhile.
+    clearProfile(site_.provider, options_.helperPath, [self = QPointer<SessionAuthWindow>(this)](bool) {
+        if (!self) return;
+        self->forgetting_ = false;
+        for (const auto& done : std::exchange(self->forgotten_, {})) done();
+        self->openKept();
+    });
+}
+
+void SessionAuthWindow::openKept() {
+    if (!kept_) return;
+    auto onClose = std::move(*kept_);
+    kept_.reset();
+    open(std::move(onClose));
 }
 
 void SessionAuthWindow::clearProfile(ProviderID provider, QString helperPath,

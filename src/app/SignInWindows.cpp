@@ -4,17 +4,29 @@ namespace tallyglass {
 
 SignInWindows::SignInWindows(SessionAuthWindow::Options options) : options_(std::move(options)) {}
 
-void SignInWindows::present(ProviderID provider, std::function<void()> completion) {
+SessionAuthWindow* SignInWindows::windowFor(ProviderID provider) {
     auto& window = windows_[provider];
     if (!window) {
         const auto site = SessionAuthWindow::Site::forProvider(provider);
         if (!site) {
             windows_.erase(provider);
-            return;
+            return nullptr;
         }
         window = std::make_unique<SessionAuthWindow>(*site, options_);
     }
-    window->open(std::move(completion));
+    return window.get();
+}
+
+void SignInWindows::present(ProviderID provider, SignInCompletion completion) {
+    if (SessionAuthWindow* window = windowFor(provider)) window->open(std::move(completion));
+}
+
+void SignInWindows::forget(ProviderID provider, std::function<void()> done) {
+    if (SessionAuthWindow* window = windowFor(provider)) {
+        window->forget(std::move(done));
+    } else if (done) {
+        done();
+    }
 }
 
 void SignInWindows::clearProfile(ProviderID provider, std::function<void(bool)> done) const {
@@ -22,8 +34,8 @@ void SignInWindows::clearProfile(ProviderID provider, std::function<void(bool)> 
     SessionAuthWindow::clearProfile(provider, options_.helperPath, std::move(done));
 }
 
-std::function<void(ProviderID, std::function<void()>)> SignInWindows::presenter() {
-    return [this](ProviderID provider, std::function<void()> completion) {
+std::function<void(ProviderID, SignInCompletion)> SignInWindows::presenter() {
+    return [this](ProviderID provider, SignInCompletion completion) {
         present(provider, std::move(completion));
     };
 }

@@ -179,9 +179,16 @@ void CookieStore::syncToSharedStorage(ProviderID only) {
     syncJar([only](const Cookie& cookie) { return belongsToSession(cookie, only); });
 }
 
-void CookieStore::syncJar(const std::function<bool(const Cookie&)>& replaced) {
+void CookieStore::syncToSharedStorageKeepingSession(ProviderID provider) {
+    syncJar([](const Cookie&) { return false; },
+            [provider](const Cookie& cookie) { return !belongsToSession(cookie, provider); });
+}
+
+void CookieStore::syncJar(const std::function<bool(const Cookie&)>& replaced,
+                          const std::function<bool(const Cookie&)>& taken) {
     if (!jar_) return;
-    const std::vector<Cookie> jarCookies = jar_->allCookies();
+    std::vector<Cookie> jarCookies = jar_->allCookies();
+    if (taken) std::erase_if(jarCookies, [&](const Cookie& cookie) { return !taken(cookie); });
     updateSharedStorage([&](std::vector<Cookie>& next) {
         std::erase_if(next, replaced);
         for (const Cookie& cookie : jarCookies) {

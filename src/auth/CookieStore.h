@@ -61,6 +61,10 @@ public:
     // the sessions that the other services' profiles wrote stay. The jar's cookies of any
     // other domain are added or updated.
     void syncToSharedStorage(ProviderID only);
+    // The same for a profile that holds no session of the provider: the jar's other
+    // cookies are added or updated, and the provider's stored session stays as it is (it
+    // may have come from elsewhere, such as an import).
+    void syncToSharedStorageKeepingSession(ProviderID provider);
     const std::filesystem::path& cookiesFile() const { return cookiesFile_; }
     // identities.json beside cookies.txt: the browser each service's session came from.
     std::filesystem::path identitiesFile() const;
@@ -99,8 +103,10 @@ private:
     // the file's lock, since another process may have written it since we last looked),
     // then writes the result and publishes it to this process.
     void updateSharedStorage(const std::function<void(std::vector<Cookie>&)>& change);
-    // The sync rule: drop the stored cookies that `replaced` selects, then store the jar's.
-    void syncJar(const std::function<bool(const Cookie&)>& replaced);
+    // The sync rule: drop the stored cookies that `replaced` selects, then store the jar's
+    // (those `taken` selects, when given).
+    void syncJar(const std::function<bool(const Cookie&)>& replaced,
+                 const std::function<bool(const Cookie&)>& taken = {});
     void notifySessionCleared(ProviderID provider) const;
 
     std::filesystem::path cookiesFile_;

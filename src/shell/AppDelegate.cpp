@@ -35,7 +35,9 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         settings = ownSettings_.get();
     }
     AppAccountStores stores;
-    stores.clearBrowserProfile = [this](ProviderID id) { authWindows_.clearProfile(id); };
+    stores.clearBrowserProfile = [this](ProviderID id, std::function<void()> cleared) {
+        authWindows_.forget(id, std::move(cleared));
+    };
     appModel_ = std::make_unique<AppModel>(std::nullopt, *settings,
                                            options.providers ? std::move(*options.providers) : makeProviderTable(),
                                            std::move(options.clock), std::move(stores));

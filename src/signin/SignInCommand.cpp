@@ -56,6 +56,7 @@ int showWindow(ProviderID provider, char* programName) {
     QObject::connect(&commands, &StdinCommands::command, &session, [&session](const QString& line) {
         if (line == QLatin1String("raise")) session.bringToFront();
         if (line == QLatin1String("close")) session.close();
+        if (line == QLatin1String("discard")) session.discard();
     });
     QObject::connect(&session, &SignInSession::finished, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -3,15 +3,41 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace tallyglass {
 namespace {
 
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// A padlock drawn here: the fonts of a plain desktop often lack the emoji one.
+QPixmap lockPixmap(const QColor& colour, qreal scale) {
+    QPixmap pixmap(QSize(12, 14) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 1.6));
+    painter.drawArc(QRectF(2.5, 1, 7, 9), 0, 180 * 16);
+    painter.drawLine(QPointF(2.5, 5.5), QPointF(2.5, 7));
+    painter.drawLine(QPointF(9.5, 5.5), QPointF(9.5, 7));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(1, 6.5, 10, 7), 1.5, 1.5);
+    return pixmap;
+}
 
 }  // namespace
 
@@ -56,11 +82,59 @@ SignInWindow::SignInWindow(ProviderID provider, QWidget* parent) : QWidget(paren
 
     browser_ = new QWebEngineView(this);
 
+    auto* bar = new QWidget(this);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 4, 8, 4);
+    barLayout->setSpacing(4);
+    back_ = new QToolButton(bar);
+    back_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    back_->setToolTip(QStringLiteral("Back (Alt+Left)"));
+    back_->setAccessibleName(QStringLiteral("Back"));
+    back_->setEnabled(false);
+    reload_ = new QToolButton(bar);
+    reload_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    reload_->setToolTip(QStringLiteral("Reload (F5)"));
+    reload_->setAccessibleName(QStringLiteral("Reload"));
+    lock_ = new QLabel(bar);
+    lock_->setPixmap(lockPixmap(palette().color(QPalette::WindowText), devicePixelRatioF()));
+    security_ = new QLabel(bar);
+    // Read-only: this window goes where the service's pages send it, never elsewhere; the
+    // address is there so the user can see whose page asks for their password.
+    address_ = new QLineEdit(bar);
+    address_->setReadOnly(true);
+    address_->setAccessibleName(QStringLiteral("Address"));
+    barLayout->addWidget(back_);
+    barLayout->addWidget(reload_);
+    barLayout->addWidget(lock_);
+    barLayout->addWidget(security_);
+    barLayout->addWidget(address_, 1);
+    connect(back_, &QToolButton::clicked, browser_, &QWebEngineView::back);
+    connect(reload_, &QToolButton::clicked, browser_, &QWebEngineView::reload);
+
+    // Window-wide, so they work while the page has the keyboard focus.
+    const auto shortcut = [this](const QKeySequence& keys, auto action) {
+        auto* item = new QShortcut(keys, this);
+        item->setContext(Qt::WindowShortcut);
+        connect(item, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { browser_->back(); });
+    shortcut(QKeySequence(Qt::Key_F5), [this] { browser_->reload(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { browser_->reload(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
+
+    connect(browser_, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
+        showAddress(url);
+        updateHistory();
+    });
+    connect(browser_, &QWebEngineView::loadFinished, this, [this] { updateHistory(); });
+    showAddress(QUrl());
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(header);
     layout->addWidget(separator);
+    layout->addWidget(bar);
     layout->addWidget(browser_, 1);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -68,6 +142,42 @@ SignInWindow::SignInWindow(ProviderID provider, QWidget* parent) : QWidget(paren
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void SignInWindow::setPage(QWebEnginePage* page) {
+    browser_->setPage(page);
+    showAddress(page->url());
+    updateHistory();
+}
+
+QString SignInWindow::addressText() const { return address_->text(); }
+
+QString SignInWindow::securityText() const { return security_->text(); }
+
+bool SignInWindow::canGoBack() const { return back_->isEnabled(); }
+
+void SignInWindow::showAddress(const QUrl& url) {
+    address_->setText(url.toDisplayString());
+    address_->setCursorPosition(0);
+    // The engine refuses a page whose certificate fails, so an https address that loads
+    // is a verified one.
+    const bool secure = url.scheme() == QLatin1String("https");
+    lock_->setVisible(secure);
+    if (url.isEmpty() || url.scheme() == QLatin1String("about")) {
+        security_->clear();
+    } else if (secure) {
+        security_->setText(QStringLiteral("Secure"));
+    } else {
+        security_->setText(QStringLiteral("Not secure"));
+    }
+    const QString tip = secure ? QStringLiteral("Secure connection: the site's certificate was verified")
+                               : QStringLiteral("This page is not encrypted: do not type a password here");
+    lock_->setToolTip(tip);
+    security_->setToolTip(security_->text().isEmpty() ? QString() : tip);
+}
+
+void SignInWindow::updateHistory() {
+    back_->setEnabled(browser_->page() && browser_->page()->history()->canGoBack());
 }
 
 void SignInWindow::bringToFront() {

@@ -4,12 +4,18 @@
 
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWebEnginePage;
 class QWebEngineView;
 
 namespace tallyglass {
 
-// The sign-in window: a header naming the service with a short hint, a separator, and
-// the browser filling the rest. It reports its closing and leaves teardown to its owner.
+// The sign-in window: a header naming the service with a short hint, a plain browser bar
+// (back, reload, the current address read-only with its connection state), and the
+// browser filling the rest. Alt+Left goes back, F5 and Ctrl+R reload, Ctrl+W closes. It
+// reports its closing and leaves teardown to its owner.
 class SignInWindow : public QWidget {
     Q_OBJECT
 
@@ -17,8 +23,15 @@ public:
     explicit SignInWindow(ProviderID provider, QWidget* parent = nullptr);
 
     QWebEngineView* browser() const { return browser_; }
+    // Shows `page` (owned by the caller) and follows its address and history.
+    void setPage(QWebEnginePage* page);
     // Shows the window in front of the others, restoring it if minimised.
     void bringToFront();
+
+    // The bar, as the user reads it.
+    QString addressText() const;
+    QString securityText() const;
+    bool canGoBack() const;
 
 signals:
     void closing();
@@ -27,7 +40,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showAddress(const QUrl& url);
+    void updateHistory();
+
     QWebEngineView* browser_ = nullptr;
+    QToolButton* back_ = nullptr;
+    QToolButton* reload_ = nullptr;
+    QLineEdit* address_ = nullptr;
+    QLabel* lock_ = nullptr;
+    QLabel* security_ = nullptr;
 };
 
 }  // namespace tallyglass

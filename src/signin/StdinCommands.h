@@ -8,7 +8,7 @@ class QSocketNotifier;
 namespace tallyglass {
 
 // Lines arriving on standard input, one signal per line: how the tray program talks to a
-// running helper ("raise", "close"). End of input only stops the reading; the window stays.
+// running helper ("raise", "close", "discard"). End of input only stops the reading; the window stays.
 class StdinCommands : public QObject {
     Q_OBJECT
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -39,12 +40,24 @@ protected:
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
         stores.gitHubKeyring.read = []() -> std::string { throw std::runtime_error("no keyring in this test"); };
+        stores.gitHubKeyring.save = [this](const std::string& token) {
+            std::unique_lock lock(removalMutex);
+            saveGateChanged.wait(lock, [this] { return saveGateOpen; });
+            removedKeys.push_back("saved " + token);
+        };
         stores.gitHubKeyring.remove = [this] {
             std::lock_guard lock(removalMutex);
             removedKeys.push_back("github.pat");
             removalThread = std::this_thread::get_id();
         };
-        stores.clearBrowserProfile = [this](ProviderID id) { clearedProfiles.push_back(id); };
+        stores.clearBrowserProfile = [this](ProviderID id, std::function<void()> cleared) {
+            clearedProfiles.push_back(id);
+            if (holdProfileClearing) {
+                heldClearing = std::move(cleared);
+            } else {
+                cleared();
+            }
+        };
         return std::make_unique<AppModel>(std::move(preview), settings, std::move(table), clock, stores);
     }
 
@@ -70,7 +83,20 @@ protected:
     std::mutex removalMutex;
     std::vector<std::string> removedKeys;
     std::vector<ProviderID> clearedProfiles;  // browser profiles a disconnect cleared
+    // Set: the clearing (an open sign-in window ending first) finishes when the test says.
+    bool holdProfileClearing = false;
+    std::function<void()> heldClearing;
     std::thread::id removalThread;
+    // Closed: a token save waits on its worker until the test opens it.
+    bool saveGateOpen = true;
+    std::condition_variable saveGateChanged;
+    void openSaveGate() {
+        {
+            std::lock_guard lock(removalMutex);
+            saveGateOpen = true;
+        }
+        saveGateChanged.notify_all();
+    }
 };
 
 TEST_F(AppModelTest, PauseTableOfEveryService) {
@@ -388,8 +414,8 @@ TEST_F(AppModelTest, ConnectAsksForSignInThenRefreshesAndLoops) {
     model->connect(ProviderID::claude);  // no presenter installed: nothing happens
 
     std::vector<ProviderID> asked;
-    std::function<void()> completion;
-    model->setPresentSignIn([&](ProviderID id, std::function<void()> finished) {
+    SignInCompletion completion;
+    model->setPresentSignIn([&](ProviderID id, SignInCompletion finished) {
         asked.push_back(id);
         completion = std::move(finished);
     });
@@ -401,7 +427,7 @@ TEST_F(AppModelTest, ConnectAsksForSignInThenRefreshesAndLoops) {
     EXPECT_EQ(fakes[ProviderID::claude]->calls(), 0);
     EXPECT_TRUE(pauses().empty());
 
-    completion();
+    completion(std::nullopt);
     awaitCall(ProviderID::claude, 0);
     // Even a failed sign-in starts the loop.
     fakes[ProviderID::claude]->fail(0, ProviderError::authRequired("Sign in to Claude."));
@@ -410,9 +436,76 @@ TEST_F(AppModelTest, ConnectAsksForSignInThenRefreshesAndLoops) {
 
     // A window that finishes after the model is gone reaches nothing.
     model.reset();
-    completion();
+    completion(std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_EQ(fakes[ProviderID::claude]->calls(), 1);
+}
+
+TEST_F(AppModelTest, NothingThatFinishesAfterADisconnectBringsTheServiceBack) {
+    auto model = makeModel({ProviderID::claude, ProviderID::copilot});
+    std::vector<SignInCompletion> windows;
+    model->setPresentSignIn([&](ProviderID, SignInCompletion finished) { windows.push_back(std::move(finished)); });
+
+    // The refresh that follows a sign-in is under way when the user disconnects.
+    model->connect(ProviderID::claude);
+    ASSERT_EQ(windows.size(), 1u);
+    windows[0](std::nullopt);
+    awaitCall(ProviderID::claude, 0);
+    bool done = false;
+    model->disconnect(ProviderID::claude, [&] { done = true; });
+    fakes[ProviderID::claude]->succeed(0, snapshotOf(ProviderID::claude, 0.5, clock->current));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+
+    // A sign-in window open at the disconnect is ended first; its close comes later.
+    holdProfileClearing = true;
+    model->connect(ProviderID::claude);
+    ASSERT_EQ(windows.size(), 2u);
+    done = false;
+    model->disconnect(ProviderID::claude, [&] { done = true; });
+    EXPECT_EQ(clearedProfiles, (std::vector<ProviderID>{ProviderID::claude, ProviderID::claude}));
+    EXPECT_FALSE(done);
+    windows[1](std::nullopt);
+    heldClearing();
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+
+    // A token save still running when the user disconnects.
+    {
+        std::lock_guard lock(removalMutex);
+        saveGateOpen = false;
+    }
+    model->saveGitHubToken("ghp_late");
+    done = false;
+    model->disconnect(ProviderID::copilot, [&] { done = true; });
+    openSaveGate();
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    QCoreApplication::processEvents();
+
+    {
+        std::lock_guard lock(removalMutex);
+        EXPECT_EQ(removedKeys, (std::vector<std::string>{"saved ghp_late", "github.pat"}));
+    }
+    EXPECT_EQ(fakes[ProviderID::claude]->calls(), 1);
+    EXPECT_EQ(fakes[ProviderID::copilot]->calls(), 0);
+    EXPECT_TRUE(pauses().empty());
+    EXPECT_FALSE(model->status(ProviderID::claude).snapshot);
+    EXPECT_FALSE(model->status(ProviderID::claude).error);
+}
+
+TEST_F(AppModelTest, ASignInWindowThatCannotOpenSaysWhyOnTheCard) {
+    auto model = makeModel({ProviderID::cursor});
+    SignInCompletion completion;
+    model->setPresentSignIn([&](ProviderID, SignInCompletion finished) { completion = std::move(finished); });
+    model->connect(ProviderID::cursor);
+    completion("the sign-in helper is not installed (/usr/bin/tallyglass-signin is missing). Reinstall tallyglass");
+    ASSERT_TRUE(pumpUntil([&] { return model->status(ProviderID::cursor).error.has_value(); }));
+    EXPECT_EQ(*model->status(ProviderID::cursor).error,
+              "The sign-in window could not open: the sign-in helper is not installed "
+              "(/usr/bin/tallyglass-signin is missing). Reinstall tallyglass.");
+    EXPECT_FALSE(model->status(ProviderID::cursor).errorIsAuth);
+    // Nothing to refresh with: no request, no loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fakes[ProviderID::cursor]->calls(), 0);
+    EXPECT_TRUE(pauses().empty());
 }
 
 TEST_F(AppModelTest, DestroyingTheModelStopsItsLoopsAndRefreshes) {

@@ -65,8 +65,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // Each call makes a script of its own, so several can be in use at once.
     QString helper(const std::string& body) {
-        const fs::path script = dir / "helper.sh";
+        const fs::path script = dir / ("helper" + std::to_string(++scripts) + ".sh");
         std::ofstream(script) << "#!/bin/sh\necho \"start $*\" >> \"$FAKE_HELPER_LOG\"\n" << body << '\n';
         ::chmod(script.c_str(), 0700);
         return QString::fromStdString(script.string());
@@ -81,6 +82,7 @@ protected:
     }
 
     fs::path dir, log, cookiesFile;
+    int scripts = 0;
     CookieStore store{fs::temp_directory_path() / "never-written" / "cookies.txt", nullptr};
 };
 
@@ -93,7 +95,7 @@ TEST(SessionAuthSiteTest, SignInPagePerService) {
 
     SignInWindows windows;
     bool called = false;
-    windows.present(ProviderID::copilot, [&] { called = true; });
+    windows.present(ProviderID::copilot, [&](auto) { called = true; });
     EXPECT_EQ(windows.window(ProviderID::copilot), nullptr);
     EXPECT_FALSE(called);
 }
@@ -110,8 +112,9 @@ TEST_F(FakeHelperTest, OpenTwiceRaisesTheRunningHelperAndKeepsTheFirstCallback) 
     SignInWindows windows(o);
 
     int first = 0, second = 0;
-    windows.present(ProviderID::openai, [&] {
+    windows.present(ProviderID::openai, [&](std::optional<std::string> failure) {
         ++first;
+        EXPECT_EQ(failure, std::nullopt);
         // The store was re-read before the callback: the refresh sees the new session.
         EXPECT_EQ(cookies.cookieHeader("https://claude.ai/"), "sessionKey=sk");
     });
@@ -119,7 +122,7 @@ TEST_F(FakeHelperTest, OpenTwiceRaisesTheRunningHelperAndKeepsTheFirstCallback) 
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isOpen());
     ASSERT_TRUE(waitFor([&] { return readText(log) == "start openai\n"; }));
-    windows.present(ProviderID::openai, [&] { ++second; });
+    windows.present(ProviderID::openai, [&](auto) { ++second; });
     EXPECT_EQ(windows.window(ProviderID::openai), window);
 
     ASSERT_TRUE(waitFor([&] { return first > 0; }));
@@ -129,7 +132,7 @@ TEST_F(FakeHelperTest, OpenTwiceRaisesTheRunningHelperAndKeepsTheFirstCallback) 
     EXPECT_EQ(readText(log), "start openai\nread raise\n");
 
     // The same object serves the next sign-in with a fresh helper and the new callback.
-    windows.present(ProviderID::openai, [&] { ++second; });
+    windows.present(ProviderID::openai, [&](auto) { ++second; });
     ASSERT_TRUE(waitFor([&] { return readText(log).ends_with("start openai\n"); }));
     window->open();  // raises it
     ASSERT_TRUE(waitFor([&] { return second == 1; }));
@@ -137,7 +140,7 @@ TEST_F(FakeHelperTest, OpenTwiceRaisesTheRunningHelperAndKeepsTheFirstCallback) 
     EXPECT_EQ(readText(log), "start openai\nread raise\nstart openai\nread raise\n");
 }
 
-TEST_F(FakeHelperTest, HelperThatCrashesOrNeverStartsStillEndsInOneCloseSequence) {
+TEST_F(FakeHelperTest, AHelperThatFailsEndsInOneCloseSequenceThatSaysWhy) {
     const std::vector<Cookie> saved{Cookie{"sessionKey", "sk", ".claude.ai", "/", true, true, {}}};
     ASSERT_TRUE(CookiesFile::write(cookiesFile, saved));
     CookieStore cookies(cookiesFile, nullptr);
@@ -145,28 +148,89 @@ TEST_F(FakeHelperTest, HelperThatCrashesOrNeverStartsStillEndsInOneCloseSequence
     struct Case {
         const char* name;
         QString helperPath;
+        std::optional<std::string> failure;  // a part of the reason
     };
     const Case cases[] = {
         // A crash reports both an error and an exit: the close sequence must still run once.
-        {"crash", helper("kill -SEGV $$")},
-        {"missing", QString::fromStdString((dir / "no-such-helper").string())},
+        {"crash", helper("kill -SEGV $$"), "the web engine stopped unexpectedly"},
+        {"engine", helper("exit 1"), "the web engine failed to start (exit status 1)"},
+        {"missing", QString::fromStdString((dir / "no-such-helper").string()),
+         "the sign-in helper is not installed (" + (dir / "no-such-helper").string() + " is missing)"},
+        {"closed", helper("exit 0"), std::nullopt},
     };
     for (const Case& c : cases) {
         auto o = options(c.helperPath);
         o.cookies = &cookies;
         SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::claude), o);
         int calls = 0, closes = 0;
+        std::optional<std::string> failure;
         QObject::connect(&window, &SessionAuthWindow::closed, [&] { ++closes; });
-        window.open([&] { ++calls; });
+        window.open([&](std::optional<std::string> reason) {
+            ++calls;
+            failure = std::move(reason);
+        });
         ASSERT_TRUE(waitFor([&] { return closes > 0; })) << c.name;
         // Let any second report arrive before counting.
         pump();
         EXPECT_EQ(calls, 1) << c.name;
         EXPECT_EQ(closes, 1) << c.name;
         EXPECT_FALSE(window.isOpen()) << c.name;
+        EXPECT_EQ(failure.has_value(), c.failure.has_value()) << c.name;
+        if (failure && c.failure) EXPECT_TRUE(failure->starts_with(*c.failure)) << c.name << ": " << *failure;
         EXPECT_EQ(CookiesFile::read(cookiesFile), saved) << c.name;
         EXPECT_EQ(*cookies.sharedCookies(), saved) << c.name;
     }
+}
+
+TEST_F(FakeHelperTest, OpenDuringTheCloseSequenceOpensTheWindowWhenItEnds) {
+    SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::cursor), options(helper("exit 0")));
+    int first = 0, second = 0;
+    window.open([&](auto) { ++first; });
+    ASSERT_TRUE(waitFor([&] { return window.isClosing(); }));
+    window.open([&](auto) { ++second; });
+    window.open([&](auto) { second += 100; });  // one kept request, the first
+    ASSERT_TRUE(waitFor([&] { return second > 0; }));
+    pump();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(readText(log), "start cursor\nstart cursor\n");
+}
+
+TEST_F(FakeHelperTest, ForgetEndsTheWindowWithoutItsCallbackThenClearsTheProfile) {
+    // A window that stays until told; on "discard" it exits, and a session copy would be
+    // the tray's business no more.
+    const QString path = helper(
+        "[ \"$1\" = --clear ] && exit 0\n"
+        "while read line; do echo \"read $line\" >> \"$FAKE_HELPER_LOG\"; "
+        "[ \"$line\" = discard ] && exit 0; done");
+    SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::claude), options(path));
+    int callbacks = 0, reopened = 0;
+    window.open([&](auto) { ++callbacks; });
+    ASSERT_TRUE(waitFor([&] { return readText(log) == "start claude\n"; }));
+
+    bool forgotten = false;
+    window.forget([&] {
+        forgotten = true;
+        // The profile is cleared only once the browser has let go of it.
+        EXPECT_EQ(readText(log), "start claude\nread discard\nstart --clear claude\n");
+        EXPECT_FALSE(window.isOpen());
+    });
+    EXPECT_TRUE(window.isForgetting());
+    // Connect pressed right after Disconnect waits for the clearing.
+    window.open([&](auto) { ++reopened; });
+    ASSERT_TRUE(waitFor([&] { return forgotten; }));
+    ASSERT_TRUE(waitFor([&] { return readText(log).ends_with("start --clear claude\nstart claude\n"); }));
+    EXPECT_EQ(callbacks, 0);
+    window.forget();
+    ASSERT_TRUE(waitFor([&] { return !window.isForgetting(); }));
+    EXPECT_EQ(reopened, 0);
+
+    // Without a window there is only the clearing.
+    SessionAuthWindow idle(*SessionAuthWindow::Site::forProvider(ProviderID::cursor), options(path));
+    forgotten = false;
+    idle.forget([&] { forgotten = true; });
+    ASSERT_TRUE(waitFor([&] { return forgotten; }));
+    EXPECT_TRUE(readText(log).ends_with("start --clear cursor\n"));
 }
 
 TEST_F(FakeHelperTest, ClearProfileRunsTheHelpersWindowlessModeInTheBackground) {

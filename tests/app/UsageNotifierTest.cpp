@@ -39,7 +39,7 @@ protected:
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
         stores.gitHubKeyring.read = []() -> std::string { throw std::runtime_error("no keyring in this test"); };
-        stores.clearBrowserProfile = [](ProviderID) {};
+        stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
         model = std::make_unique<AppModel>(std::nullopt, settings, std::move(table), clock, stores);
         notifier = std::make_unique<UsageNotifier>(
             *model, settings, [this](const UsageNotification& n) { sent.push_back(n.summary + ": " + n.body); });

@@ -10,12 +10,16 @@
 #include "signin/SignInWindow.h"
 #include "support/LoopbackServer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkCookie>
+#include <QTest>
 #include <QThread>
 #include <QWebEngineCookieStore>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,12 @@ const test::Reply page(std::vector<std::pair<std::string, std::string>> headers 
                        .delay = {},
                        .neverAnswer = false,
                        .streamedBytes = 0};
+}
+
+const test::Reply htmlPage(std::string body) {
+    test::Reply reply = page();
+    reply.body = std::move(body);
+    return reply;
 }
 
 class SignInSessionTest : public ::testing::Test {
@@ -136,6 +146,126 @@ TEST_F(SignInSessionTest, MirrorsTheProfileAcrossRunsAndClearingRemovesTheSessio
     fs::remove(paths.cookiesFile);
     runSession(server.url("/plain"));
     EXPECT_EQ(names(CookiesFile::read(paths.cookiesFile)), (std::set<std::string>{"sid", "pref"}));
+}
+
+TEST_F(SignInSessionTest, OpensWithTheStoredSessionAndWritesBackOnlyASessionTheBrowserHolds) {
+    test::LoopbackServer server;
+    server.reply("/plain", page());
+    const Cookie cursor{"WorkosCursorSessionToken", "t", "cursor.com", "/", true, true, {}};
+    const Cookie note{"theme", "dark", ".claude.ai", "/", true, false, {}};
+    const Cookie sessionKey{"sessionKey", "sk-imported", ".claude.ai", "/", true, true, {}};
+
+    // No session anywhere but a cookie of the service's: closing signed out keeps it.
+    ASSERT_TRUE(CookiesFile::write(paths.cookiesFile, {cursor, note}));
+    runSession(server.url("/plain"));
+    EXPECT_EQ(CookiesFile::read(paths.cookiesFile), (std::vector<Cookie>{cursor, note}));
+
+    // A session from elsewhere (an import): the browser gets it before the page loads,
+    // and closing the window keeps it.
+    ASSERT_TRUE(CookiesFile::write(paths.cookiesFile, {cursor, sessionKey}));
+    runSession(server.url("/plain"));
+    EXPECT_EQ(CookiesFile::read(paths.cookiesFile), (std::vector<Cookie>{cursor, sessionKey}));
+    EXPECT_TRUE(waitFor([&] {
+        return names(ProfileCookieDatabase::read(paths.cookieDatabase()).value_or(std::vector<Cookie>{}))
+            .contains("sessionKey");
+    }, 30000)) << "the profile never held the stored session";
+
+    // Signing out in the page removes it.
+    runSession(server.url("/plain"), [&](SignInSession& session) {
+        QNetworkCookie cookie("sessionKey", "sk-imported");
+        cookie.setDomain(".claude.ai");
+        cookie.setPath("/");
+        bool removed = false;
+        QObject::connect(session.profile()->cookieStore(), &QWebEngineCookieStore::cookieRemoved,
+                         [&](const QNetworkCookie& gone) { removed = removed || gone.name() == "sessionKey"; });
+        session.profile()->cookieStore()->deleteCookie(cookie, QUrl("https://claude.ai/"));
+        ASSERT_TRUE(waitFor([&] { return removed; }, 30000));
+    });
+    EXPECT_EQ(CookiesFile::read(paths.cookiesFile), std::vector<Cookie>{cursor});
+
+    // A window the tray ends for a disconnect writes nothing more: the session the page
+    // set after the last copy stays out of cookies.txt.
+    server.reply("/signin", page({{"Set-Cookie", "sid=abc; Path=/"}}));
+    SignInSession session(ProviderID::claude, paths, QUrl(QString::fromStdString(server.url("/signin"))));
+    bool finished = false;
+    QObject::connect(&session, &SignInSession::finished, [&] { finished = true; });
+    session.start();
+    ASSERT_TRUE(waitFor([&] { return session.syncCount() == 1; }));
+    QNetworkCookie late("sessionKey", "sk-late");
+    late.setDomain(".claude.ai");
+    late.setPath("/");
+    session.profile()->cookieStore()->setCookie(late, QUrl("https://claude.ai/"));
+    session.discard();
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_FALSE(names(CookiesFile::read(paths.cookiesFile)).contains("sessionKey"));
+}
+
+TEST_F(SignInSessionTest, PopupsShareTheProfileAndCloseWithTheirPageOrTheirOpener) {
+    test::LoopbackServer server;
+    server.reply("/opener", htmlPage("<html><body><script>window.open('/popup');</script></body></html>"));
+    server.reply("/popup", page({{"Set-Cookie", "fromPopup=1; Path=/"}}));
+
+    SignInSession session(ProviderID::claude, paths, QUrl(QString::fromStdString(server.url("/opener"))));
+    bool finished = false;
+    QObject::connect(&session, &SignInSession::finished, [&] { finished = true; });
+    session.start();
+    ASSERT_TRUE(waitFor([&] { return session.popups().size() == 1; })) << "no popup window";
+    SignInWindow* popup = session.popups().front();
+    EXPECT_EQ(popup->browser()->page()->profile(), session.profile());
+    ASSERT_TRUE(waitFor([&] { return popup->addressText().endsWith("/popup"); }));
+    // A loopback page is plain http.
+    EXPECT_EQ(popup->securityText(), "Not secure");
+    EXPECT_TRUE(waitFor([&] { return names(CookiesFile::read(paths.cookiesFile)).contains("fromPopup"); }));
+
+    // The popup's own script closes it.
+    popup->browser()->page()->runJavaScript(QStringLiteral("window.close()"));
+    ASSERT_TRUE(waitFor([&] { return session.popups().empty(); })) << "window.close() left the popup open";
+
+    // Another one goes when its opener closes.
+    session.window()->browser()->page()->runJavaScript(QStringLiteral("window.open('/popup')"));
+    ASSERT_TRUE(waitFor([&] { return session.popups().size() == 1; }));
+    session.close();
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_TRUE(session.popups().empty());
+}
+
+TEST_F(SignInSessionTest, TheWindowShowsWhereItIsAndGoesBackReloadsAndClosesFromTheKeyboard) {
+    test::LoopbackServer server;
+    server.reply("/first", page());
+    server.reply("/second", page());
+    SignInSession session(ProviderID::claude, paths, QUrl(QString::fromStdString(server.url("/first"))));
+    int loads = 0;
+    bool finished = false;
+    QObject::connect(&session, &SignInSession::pageLoaded, [&] { ++loads; });
+    QObject::connect(&session, &SignInSession::finished, [&] { finished = true; });
+    session.start();
+    SignInWindow* window = session.window();
+    ASSERT_TRUE(waitFor([&] { return loads == 1; }));
+    EXPECT_EQ(window->addressText().toStdString(), server.url("/first"));
+    EXPECT_FALSE(window->canGoBack());
+    // Shortcuts go to the active window; the offscreen platform activates none by itself.
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // Loaded by the program: the engine skips, on the way back, an entry that a script
+    // left without the user's touch.
+    window->browser()->load(QUrl(QString::fromStdString(server.url("/second"))));
+    ASSERT_TRUE(waitFor([&] { return loads == 2; }));
+    EXPECT_EQ(window->addressText().toStdString(), server.url("/second"));
+    EXPECT_TRUE(window->canGoBack());
+
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    // (A page restored from the back-forward cache need not report a load.)
+    ASSERT_TRUE(waitFor([&] { return window->addressText().toStdString() == server.url("/first"); }, 20000))
+        << "Alt+Left did not go back";
+    ASSERT_TRUE(waitFor([&] { return !window->browser()->page()->isLoading(); }, 20000));
+    loads = 0;
+    QTest::keyClick(window, Qt::Key_F5);
+    ASSERT_TRUE(waitFor([&] { return loads == 1; }, 20000)) << "F5 did not reload";
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return loads == 2; }, 20000)) << "Ctrl+R did not reload";
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return finished; }, 20000)) << "Ctrl+W did not close the window";
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ struct ScriptedPanelModel {
         stores.gitHubKeyring = {.read = []() -> std::string { throw std::runtime_error("no keyring here"); },
                                 .save = [](const std::string&) {},
                                 .remove = [] {}};
-        stores.clearBrowserProfile = [](ProviderID) {};
+        stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
         model = std::make_unique<AppModel>(std::move(preview), settings, std::move(table), clock, stores);
     }
 };

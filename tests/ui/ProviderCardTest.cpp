@@ -65,7 +65,7 @@ TEST_F(ProviderCardTest, NeverConnectedServicesInviteAndCopilotAsksForItsToken) 
 
     // "Connect" asks the shell for the sign-in window.
     std::vector<ProviderID> signIns;
-    model->setPresentSignIn([&](ProviderID id, std::function<void()>) { signIns.push_back(id); });
+    model->setPresentSignIn([&](ProviderID id, SignInCompletion) { signIns.push_back(id); });
     invitation->connectButton()->click();
     EXPECT_EQ(signIns, std::vector<ProviderID>{ProviderID::claude});
 
@@ -120,7 +120,7 @@ TEST_F(ProviderCardTest, FailuresShowTheirBannerAboveWhatIsLeft) {
     auto model = makeModel({ProviderID::claude, ProviderID::openai});
     auto claude = host(*model, ProviderID::claude);
     std::vector<ProviderID> signIns;
-    model->setPresentSignIn([&](ProviderID id, std::function<void()>) { signIns.push_back(id); });
+    model->setPresentSignIn([&](ProviderID id, SignInCompletion) { signIns.push_back(id); });
 
     // Without an earlier snapshot: the triangle, in the critical colour, and the ways to
     // connect below it (offline at launch must not leave the user without them).

@@ -107,7 +107,7 @@ public:
             .save = [keyring = keyring, key](const std::string& token) { keyring->save(key, token); },
             .remove = [keyring = keyring, key] { keyring->remove(key); },
         };
-        stores.clearBrowserProfile = [](ProviderID) {};
+        stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
         // The user's own browsers: none, unless a test lays some out here.
         stores.browsers.home = browserHome;
         return std::make_unique<AppModel>(std::move(preview), *settings, std::move(table), clock, stores);
