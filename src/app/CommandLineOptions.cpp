@@ -1,8 +1,11 @@
 #include "app/CommandLineOptions.h"
 
+#include "app/CommandLineDocs.h"
+#include "app/OptionTable.h"
 #include "model/ProviderTraits.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace tallyglass {
@@ -39,9 +42,12 @@ std::vector<ProviderID> parseProviders(std::string_view list) {
 }
 
 CommandLineOptions::StatusFormat parseFormat(std::string_view name) {
-    if (name == "text") return CommandLineOptions::StatusFormat::text;
-    if (name == "json") return CommandLineOptions::StatusFormat::json;
-    if (name == "waybar") return CommandLineOptions::StatusFormat::waybar;
+    using StatusFormat = CommandLineOptions::StatusFormat;
+    constexpr StatusFormat formats[] = {StatusFormat::text, StatusFormat::json, StatusFormat::waybar};
+    static_assert(std::size(formats) == std::size(statusFormatNames));
+    for (std::size_t i = 0; i < std::size(formats); ++i) {
+        if (name == statusFormatNames[i]) return formats[i];
+    }
     throw CommandLineUsageError("unknown --format '" + std::string(name) + "' (use text, json or waybar)");
 }
 
@@ -86,44 +92,7 @@ std::optional<CommandLineOptions::Preview> CommandLineOptions::preview(std::span
     return preview;
 }
 
-std::string CommandLineOptions::usage() {
-    const std::string services = providerRawValueList(", ");
-    const std::string themes = appThemeRawValueList(", ");
-    std::string text =
-    "Usage: tallyglass [options]\n"
-    "\n"
-    "Shows how much of your AI coding-service allowances (Claude, ChatGPT/Codex,\n"
-    "Cursor, GitHub Copilot) you have used.\n"
-    "\n"
-    "Options:\n"
-    "  --refresh                 Fetch the current usage with the stored sign-ins,\n"
-    "                            update the cache and print one line per service.\n"
-    "      --providers LIST      Only these services, separated by commas\n"
-    "                            (";
-    text += services;
-    text += ").\n"
-    "      --json                Print a JSON array instead of lines.\n"
-    "  --status                  Print the cached usage without any network access.\n"
-    "      --format FORMAT       text (the tray label), json, or waybar (one JSON\n"
-    "                            line for a status-bar custom module).\n"
-    "  --render-preview DIR      Draw the panel into PNG files in DIR, one per theme\n"
-    "                            and service (<theme>-<service>.png), and exit.\n"
-    "      --themes LIST         Only these themes, separated by commas\n"
-    "                            (";
-    text += themes;
-    text += ").\n"
-    "      --providers LIST      Only these services (";
-    text += services;
-    text += ").\n"
-    "      --snapshot-file FILE  Draw the snapshots of this JSON file (an array)\n"
-    "                            instead of the cached ones.\n"
-    "  -h, --help                Show this help and exit.\n"
-    "  -v, --version             Show the version and exit.\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a service could not be refreshed, 2 for a\n"
-    "usage error.\n";
-    return text;
-}
+std::string CommandLineOptions::usage() { return CommandLineDocs::usage(); }
 
 CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -170,6 +139,8 @@ CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> a
             setMode(Mode::status);
         } else if (argument == "--json") {
             options.json = true;
+        } else if (argument == "--follow") {
+            options.follow = true;
         } else if (const auto list = valueOf("--providers")) {
             providersList = *list;
         } else if (const auto format = valueOf("--format")) {
@@ -185,8 +156,9 @@ CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> a
         throw CommandLineUsageError(providersList ? "--providers only applies to --refresh"
                                                   : "--json only applies to --refresh (try --status --format json)");
     }
-    if (options.mode != Mode::status && formatName) {
-        throw CommandLineUsageError("--format only applies to --status");
+    if (options.mode != Mode::status && (formatName || options.follow)) {
+        throw CommandLineUsageError(formatName ? "--format only applies to --status"
+                                               : "--follow only applies to --status");
     }
     if (providersList) options.providers = parseProviders(*providersList);
     if (formatName) options.format = parseFormat(*formatName);

@@ -20,7 +20,7 @@ std::filesystem::path AutostartEntry::defaultFile() {
     } else {
         config = std::filesystem::path(QDir::homePath().toStdString()) / ".config";
     }
-    return config / "autostart" / "tallyglass.desktop";
+    return config / "autostart" / "app.tallyglass.desktop";
 }
 
 bool AutostartEntry::isEnabled() const {
@@ -43,6 +43,18 @@ void AutostartEntry::setEnabled(bool enabled) {
         !out.commit()) {
         throw AutostartError("Could not write " + file_.string() + ": " + out.errorString().toStdString());
     }
+}
+
+bool AutostartEntry::migrateFrom(const std::filesystem::path& oldFile) {
+    std::error_code error;
+    if (oldFile == file_ || !std::filesystem::is_regular_file(oldFile, error)) return false;
+    if (isEnabled()) {
+        std::filesystem::remove(oldFile, error);
+    } else {
+        std::filesystem::rename(oldFile, file_, error);
+    }
+    if (error) throw AutostartError("Could not move " + oldFile.string() + " to " + file_.string() + ": " + error.message());
+    return true;
 }
 
 std::string AutostartEntry::contents(const std::string& executable) {

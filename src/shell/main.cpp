@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "shell/SingleInstance.h"
 #include "shell/TallyglassApp.h"
 #include "tools/PreviewRenderer.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
 
     tallyglass::CommandLineSeams seams;
     seams.runTray = &tallyglass::TallyglassApp::run;
+    seams.trayIsRunning = [] { return tallyglass::SingleInstance::isRunning(); };
     return tallyglass::runCommandLine(argc, argv, std::cout, std::cerr, seams);
 }
