@@ -21,11 +21,12 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${TALLYGLASS_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "AI coding-service allowance meter for the tray")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Shows in the system tray how much of your Claude, ChatGPT/Codex, Cursor and GitHub Copilot
-allowances you have used: every quota window with its used share, reset time and trend. It
-reads the figures with your own web sessions, or for Copilot a GitHub token kept in the
-Secret Service; nothing leaves the computer except the requests to the services. Status
-bars such as waybar, polybar and i3blocks can show the same figures.")
+  "Shows in the system tray how much of your Claude, ChatGPT/Codex, Cursor and
+GitHub Copilot allowances you have used: every quota window with its used
+share, reset time and trend. It reads the figures with your own web sessions,
+or for Copilot a GitHub token kept in the Secret Service; nothing leaves the
+computer except the requests to the services. Status bars such as waybar,
+polybar and i3blocks can show the same figures.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
