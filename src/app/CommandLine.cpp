@@ -5,6 +5,7 @@
 #include "app/CommandLineOptions.h"
 #include "app/SettingsStore.h"
 #include "app/SnapshotCache.h"
+#include "app/StatusFollower.h"
 #include "app/StatusReport.h"
 #include "auth/CookieStore.h"
 #include "auth/PrivateFiles.h"
@@ -80,15 +81,18 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
     return allSucceeded ? 0 : 1;
 }
 
-// Reports the cached figures; no network, no event loop.
-int runStatus(const CommandLineOptions& options, std::ostream& out, const CommandLineSeams& seams) {
-    const SettingsStore settings(settingsFile(seams));
+// The cached figures in the asked-for format; `oneLine` keeps JSON on one line.
+StatusFollower::Rendered renderStatus(const CommandLineOptions& options, const SettingsStore& settings, Date now,
+                                      bool oneLine) {
     std::map<ProviderID, ProviderStatus> statuses;
     for (const ProviderID id : allProviderIDs) statuses[id].snapshot = SnapshotCache::load(settings, id);
-    const Date now = Date::now();
 
+    StatusFollower::Rendered rendered;
+    if (const std::optional<Date> next = StatusReport::nextChange(statuses, now)) {
+        rendered.changesIn = next->timeIntervalSince(now);
+    }
     switch (options.format) {
-    case StatusFormat::text: out << compactSummary(statuses, now) << '\n'; break;
+    case StatusFormat::text: rendered.line = compactSummary(statuses, now); break;
     case StatusFormat::json: {
         nlohmann::json array = nlohmann::json::array();
         for (const ProviderID id : allProviderIDs) {
@@ -97,12 +101,42 @@ int runStatus(const CommandLineOptions& options, std::ostream& out, const Comman
                              {"status", statusText(statuses, id)},
                              {"snapshot", status.snapshot ? status.snapshot->toJSON() : nlohmann::json()}});
         }
-        out << StatusReport::dump(array, 2) << '\n';
+        rendered.line = StatusReport::dump(array, oneLine ? -1 : 2);
+        // Nothing in it changes with the clock.
+        rendered.changesIn.reset();
         break;
     }
-    case StatusFormat::waybar: out << StatusReport::dump(StatusReport::waybar(statuses, now)) << '\n'; break;
+    case StatusFormat::waybar:
+        rendered.line = StatusReport::dump(StatusReport::waybar(statuses, now, settings.problem()));
+        break;
     }
-    return 0;
+    return rendered;
+}
+
+// Reports the cached figures; no network. Without --follow no event loop either.
+int runStatus(const CommandLineOptions& options, int argc, char** argv, std::ostream& out, std::ostream& err,
+              const CommandLineSeams& seams) {
+    const SettingsStore settings(settingsFile(seams));
+    if (!options.follow) {
+        out << renderStatus(options, settings, Date::now(), false).line << '\n';
+        return 0;
+    }
+
+    std::unique_ptr<QCoreApplication> application;
+    if (QCoreApplication::instance() == nullptr) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    if (seams.trayIsRunning && !seams.trayIsRunning()) {
+        err << "tallyglass: the tray program is not running, so the figures change only when it starts "
+               "(or tallyglass --refresh runs); following anyway.\n"
+            << std::flush;
+    }
+    QEventLoop loop;
+    StatusFollower follower(
+        settings.file(), [&] { return renderStatus(options, settings, Date::now(), true); }, out);
+    QObject::connect(&follower, &StatusFollower::outputFailed, &loop, [&] { loop.exit(1); });
+    follower.start();
+    return loop.exec();
 }
 
 std::filesystem::path homeFolder(const CommandLineSeams& seams) {
@@ -219,7 +253,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
             return 1;
         case Mode::tray: return runTray(argc, argv);
         case Mode::refresh: return runRefresh(options, argc, argv, out, seams);
-        case Mode::status: return runStatus(options, out, seams);
+        case Mode::status: return runStatus(options, argc, argv, out, err, seams);
         case Mode::listBrowsers: return runListBrowsers(out, err, seams);
         case Mode::importCookies: return runImportCookies(options, out, err, seams);
         }

@@ -25,14 +25,16 @@ struct CommandLineSeams {
     CookieStore* cookies = nullptr;
     // The keyring that holds Chromium-family cookie keys. Empty: the Secret Service.
     std::function<std::unique_ptr<ChromiumKeySource>()> makeKeySource;
+    // Whether the tray program runs (asked once by --status --follow). Empty: not asked.
+    std::function<bool()> trayIsRunning;
 };
 
 // The tray program, which lives in a layer above this one.
 using TrayProgram = std::function<int(int argc, char** argv)>;
 
 // The program's entry: the headless modes (--refresh, --status, --help, --version), else
-// `runTray`. The headless modes need no display: --refresh runs a QCoreApplication (or the
-// caller's), --status reads the cache only. Returns the process exit status: 0 success,
+// `runTray`. The headless modes need no display: --refresh and --status --follow run a
+// QCoreApplication (or the caller's), --status reads the cache only. Returns the process exit status: 0 success,
 // 1 failure (a service that could not be refreshed), 2 usage error; the tray's own status.
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, const TrayProgram& runTray,
                    const CommandLineSeams& seams = {});

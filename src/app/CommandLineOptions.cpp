@@ -1,9 +1,11 @@
 #include "app/CommandLineOptions.h"
 
-#include "auth/browsers/BrowserFamily.h"
+#include "app/CommandLineDocs.h"
+#include "app/OptionTable.h"
 #include "model/ProviderTraits.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace tallyglass {
@@ -40,9 +42,12 @@ std::vector<ProviderID> parseProviders(std::string_view list) {
 }
 
 CommandLineOptions::StatusFormat parseFormat(std::string_view name) {
-    if (name == "text") return CommandLineOptions::StatusFormat::text;
-    if (name == "json") return CommandLineOptions::StatusFormat::json;
-    if (name == "waybar") return CommandLineOptions::StatusFormat::waybar;
+    using StatusFormat = CommandLineOptions::StatusFormat;
+    constexpr StatusFormat formats[] = {StatusFormat::text, StatusFormat::json, StatusFormat::waybar};
+    static_assert(std::size(formats) == std::size(statusFormatNames));
+    for (std::size_t i = 0; i < std::size(formats); ++i) {
+        if (name == statusFormatNames[i]) return formats[i];
+    }
     throw CommandLineUsageError("unknown --format '" + std::string(name) + "' (use text, json or waybar)");
 }
 
@@ -87,60 +92,7 @@ std::optional<CommandLineOptions::Preview> CommandLineOptions::preview(std::span
     return preview;
 }
 
-std::string CommandLineOptions::usage() {
-    const std::string services = providerRawValueList(", ");
-    const std::string themes = appThemeRawValueList(", ");
-    std::string browserList;
-    for (const Browser browser : allBrowsers) {
-        if (!browserList.empty()) browserList += ", ";
-        browserList += browserFamily(browser).cliName;
-    }
-    std::string text =
-    "Usage: tallyglass [options]\n"
-    "\n"
-    "Shows how much of your AI coding-service allowances (Claude, ChatGPT/Codex,\n"
-    "Cursor, GitHub Copilot) you have used.\n"
-    "\n"
-    "Options:\n"
-    "  --refresh                 Fetch the current usage with the stored sign-ins,\n"
-    "                            update the cache and print one line per service.\n"
-    "      --providers LIST      Only these services, separated by commas\n"
-    "                            (";
-    text += services;
-    text += ").\n"
-    "      --json                Print a JSON array instead of lines.\n"
-    "  --status                  Print the cached usage without any network access.\n"
-    "      --format FORMAT       text (the tray label), json, or waybar (one JSON\n"
-    "                            line for a status-bar custom module).\n"
-    "  --list-browsers           List the browser profiles found and the services\n"
-    "                            each one is signed in to (no cookie values).\n"
-    "  --import-cookies SOURCE   Use the sign-in of your own browser: SOURCE is a\n"
-    "                            browser (its default profile), BROWSER:PROFILE, or\n"
-    "                            the path of a cookies.txt file. Browsers:\n"
-    "                            ";
-    text += browserList;
-    text += ".\n"
-    "      --providers LIST      Only these services (default: ";
-    text += providerRawValueList(", ", SignInKind::webSession);
-    text += ").\n"
-    "  --render-preview DIR      Draw the panel into PNG files in DIR, one per theme\n"
-    "                            and service (<theme>-<service>.png), and exit.\n"
-    "      --themes LIST         Only these themes, separated by commas\n"
-    "                            (";
-    text += themes;
-    text += ").\n"
-    "      --providers LIST      Only these services (";
-    text += services;
-    text += ").\n"
-    "      --snapshot-file FILE  Draw the snapshots of this JSON file (an array)\n"
-    "                            instead of the cached ones.\n"
-    "  -h, --help                Show this help and exit.\n"
-    "  -v, --version             Show the version and exit.\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a service could not be refreshed (or, for\n"
-    "--import-cookies, when no service got a session), 2 for a usage error.\n";
-    return text;
-}
+std::string CommandLineOptions::usage() { return CommandLineDocs::usage(); }
 
 CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -192,6 +144,8 @@ CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> a
             options.importSource = *source;
         } else if (argument == "--json") {
             options.json = true;
+        } else if (argument == "--follow") {
+            options.follow = true;
         } else if (const auto list = valueOf("--providers")) {
             providersList = *list;
         } else if (const auto format = valueOf("--format")) {
@@ -210,8 +164,9 @@ CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> a
     if (options.json && options.mode != Mode::refresh) {
         throw CommandLineUsageError("--json only applies to --refresh (try --status --format json)");
     }
-    if (options.mode != Mode::status && formatName) {
-        throw CommandLineUsageError("--format only applies to --status");
+    if (options.mode != Mode::status && (formatName || options.follow)) {
+        throw CommandLineUsageError(formatName ? "--format only applies to --status"
+                                               : "--follow only applies to --status");
     }
     if (options.mode == Mode::importCookies) {
         options.providers.clear();

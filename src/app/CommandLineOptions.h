@@ -34,6 +34,8 @@ struct CommandLineOptions {
     bool json = false;
     // --status --format
     StatusFormat format = StatusFormat::text;
+    // --status --follow
+    bool follow = false;
 
     // --render-preview DIR [--themes LIST] [--providers LIST] [--snapshot-file FILE].
     // A preview run reads its options its own way, kept for the scripts that call it:
@@ -57,7 +59,7 @@ struct CommandLineOptions {
     // Throws CommandLineUsageError.
     static CommandLineOptions parse(std::span<const std::string_view> arguments);
 
-    // The --help text; the service and theme lists come from their tables.
+    // The --help text, written from the option table (OptionTable.h).
     static std::string usage();
 };
 

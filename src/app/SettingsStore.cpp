@@ -78,6 +78,16 @@ std::filesystem::path SettingsStore::defaultFile() {
     return PrivateFiles::configHome() / "tallyglass" / "settings.json";
 }
 
+std::optional<std::string> SettingsStore::problem() const {
+    switch (load(file_).state) {
+    case FileState::missing:
+    case FileState::readable: return std::nullopt;
+    case FileState::corrupt: return "The settings file " + file_.string() + " is not valid settings.";
+    case FileState::unreadable: return "The settings file " + file_.string() + " cannot be read.";
+    }
+    return std::nullopt;
+}
+
 std::optional<nlohmann::json> SettingsStore::value(std::string_view key) const {
     const Contents contents = load(file_);
     const auto found = contents.object.find(key);

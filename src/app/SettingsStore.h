@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tallyglass {
@@ -27,6 +28,9 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
     std::optional<nlohmann::json> value(std::string_view key) const;
+    // Why the file's contents cannot be used, for the user; none when it reads as
+    // settings or does not exist yet (every key is then simply absent).
+    std::optional<std::string> problem() const;
     // Writes atomically (temporary file in the same folder, fsync, rename), mode 0600,
     // creating missing folders with mode 0700.
     void setValue(std::string_view key, nlohmann::json value);

@@ -17,6 +17,8 @@ std::string describe(KeychainError::Kind kind, std::int32_t status, const std::s
         return "The stored token could not be decoded.";
     case KeychainError::Kind::aclMismatch:
         return "The system keyring is locked \u2014 unlock it, then refresh.";
+    case KeychainError::Kind::unavailable:
+        return "The Secret Service is not available (" + message + ").";
     }
     return {};
 }
@@ -37,5 +39,10 @@ KeychainError KeychainError::notFound() { return KeychainError(Kind::notFound, 0
 KeychainError KeychainError::unreadable() { return KeychainError(Kind::unreadable, 0, {}); }
 
 KeychainError KeychainError::aclMismatch() { return KeychainError(Kind::aclMismatch, 0, {}); }
+
+KeychainError KeychainError::unavailable(std::int32_t status, std::string message) {
+    if (message.empty()) message = "no D-Bus session";
+    return KeychainError(Kind::unavailable, status, std::move(message));
+}
 
 }  // namespace tallyglass

@@ -16,18 +16,21 @@ namespace tallyglass {
 //   2000 + code  GDBusError (2002 no Secret Service on the bus, 2009 access denied, ...)
 //   3000 + code  GIOError (3001 bus socket missing, 3024 timed out, ...)
 //   9000 + code  any other error domain
+// unavailable() carries the same kind of number: there was no D-Bus session to reach
+// the keyring through at all (a cron job, a bare console), which no token entry fixes.
 class KeychainError : public std::exception {
 public:
-    enum class Kind { denied, notFound, unreadable, aclMismatch };
+    enum class Kind { denied, notFound, unreadable, aclMismatch, unavailable };
 
     // An empty message becomes "unknown", the word shown when the keyring gave no text.
     static KeychainError denied(std::int32_t status, std::string message);
     static KeychainError notFound();
     static KeychainError unreadable();
     static KeychainError aclMismatch();
+    static KeychainError unavailable(std::int32_t status, std::string message);
 
     Kind kind() const { return kind_; }
-    // The payload of denied; 0 and empty otherwise.
+    // The payload of denied and unavailable; 0 and empty otherwise.
     std::int32_t status() const { return status_; }
     const std::string& message() const { return message_; }
 

@@ -29,6 +29,11 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       autostart_(options.autostartFile.empty() ? AutostartEntry::defaultFile() : options.autostartFile,
                  QCoreApplication::applicationFilePath().toStdString()) {
+    try {
+        autostart_.migrateFrom(autostart_.file().parent_path() / AutostartEntry::oldFileName);
+    } catch (const AutostartError& error) {
+        qCWarning(shellLog, "%s", error.what());
+    }
     SettingsStore* settings = options.settings;
     if (settings == nullptr) {
         ownSettings_ = std::make_unique<SettingsStore>(SettingsStore::defaultFile());

@@ -11,7 +11,7 @@ AutostartEntry::AutostartEntry(std::filesystem::path file, std::string executabl
     : file_(std::move(file)), executable_(std::move(executable)) {}
 
 std::filesystem::path AutostartEntry::defaultFile() {
-    return PrivateFiles::configHome() / "autostart" / "tallyglass.desktop";
+    return PrivateFiles::configHome() / "autostart" / "app.tallyglass.desktop";
 }
 
 bool AutostartEntry::isEnabled() const {
@@ -34,6 +34,18 @@ void AutostartEntry::setEnabled(bool enabled) {
     if (!PrivateFiles::writeAtomically(file_, text)) {
         throw AutostartError("Could not write " + file_.string() + ": " + std::generic_category().message(errno));
     }
+}
+
+bool AutostartEntry::migrateFrom(const std::filesystem::path& oldFile) {
+    std::error_code error;
+    if (oldFile == file_ || !std::filesystem::is_regular_file(oldFile, error)) return false;
+    if (isEnabled()) {
+        std::filesystem::remove(oldFile, error);
+    } else {
+        std::filesystem::rename(oldFile, file_, error);
+    }
+    if (error) throw AutostartError("Could not move " + oldFile.string() + " to " + file_.string() + ": " + error.message());
+    return true;
 }
 
 std::string AutostartEntry::contents(const std::string& executable) {

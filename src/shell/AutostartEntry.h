@@ -19,8 +19,11 @@ class AutostartEntry {
 public:
     AutostartEntry(std::filesystem::path file, std::string executable);
 
-    // $XDG_CONFIG_HOME/autostart/tallyglass.desktop ($XDG_CONFIG_HOME defaults to ~/.config).
+    // $XDG_CONFIG_HOME/autostart/app.tallyglass.desktop ($XDG_CONFIG_HOME defaults to
+    // ~/.config), named like the application's desktop entry.
     static std::filesystem::path defaultFile();
+    // The name earlier versions wrote, in the same folder.
+    static constexpr const char* oldFileName = "tallyglass.desktop";
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -28,6 +31,12 @@ public:
     // Writes the file atomically, or removes it. Throws AutostartError; the previous file
     // stays as it was then.
     void setEnabled(bool enabled);
+
+    // Moves an entry written under `oldFile` to file() so "Start at login" stays on after
+    // the rename, with any edits the user made to it; when both exist the old one only
+    // starts a second copy that exits at once, so it goes. Returns whether anything
+    // moved. Throws AutostartError; the old file then stays.
+    bool migrateFrom(const std::filesystem::path& oldFile);
 
     // The file's text for `executable` (an absolute path).
     static std::string contents(const std::string& executable);

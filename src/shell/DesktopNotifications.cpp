@@ -43,7 +43,7 @@ void DesktopNotifications::show(const UsageNotification& notification) {
     }
     const QVariantMap hints{
         {QStringLiteral("urgency"), urgency(notification.isCritical)},
-        {QStringLiteral("desktop-entry"), QStringLiteral("tallyglass")},
+        {QStringLiteral("desktop-entry"), QStringLiteral("app.tallyglass")},
     };
     const auto replaced = idsByKey_.find(notification.key);
     const uint replacesID = replaced != idsByKey_.end() ? replaced->second : 0;

@@ -86,6 +86,16 @@ SingleInstance::Outcome SingleInstance::claim() {
     return Outcome::failed;
 }
 
+bool SingleInstance::isRunning(QString socketPath) {
+    if (socketPath.isEmpty()) socketPath = defaultSocketPath();
+    if (socketPath.isEmpty() || inspect(socketPath) != Entry::ownSocket) return false;
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    const bool connected = socket.waitForConnected(2000);
+    socket.abort();
+    return connected;
+}
+
 bool SingleInstance::askRunningInstance() {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);

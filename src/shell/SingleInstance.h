@@ -32,6 +32,9 @@ public:
     static QString defaultSocketPath(QString* error = nullptr);
 
     Outcome claim();
+    // Whether an instance listens on `socketPath` (empty: the default one). It is only
+    // connected to: nothing is asked of it.
+    static bool isRunning(QString socketPath = {});
     const QString& socketPath() const { return socketPath_; }
     const QString& error() const { return error_; }
 

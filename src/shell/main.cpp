@@ -1,5 +1,6 @@
 #include "app/AppLog.h"
 #include "app/CommandLine.h"
+#include "shell/SingleInstance.h"
 #include "shell/TallyglassApp.h"
 #include "tools/PreviewRenderer.h"
 
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
     // an application object.
     if (const std::optional<int> status = tallyglass::PreviewRenderer::runIfRequested(argc, argv)) return *status;
 
-    return tallyglass::runCommandLine(argc, argv, std::cout, std::cerr, &tallyglass::TallyglassApp::run);
+    tallyglass::CommandLineSeams seams;
+    seams.trayIsRunning = [] { return tallyglass::SingleInstance::isRunning(); };
+    return tallyglass::runCommandLine(argc, argv, std::cout, std::cerr, &tallyglass::TallyglassApp::run, seams);
 }

@@ -74,6 +74,7 @@ TEST_F(CommandLineTest, UsageErrorsGoToStderrWithStatusTwo) {
         {{"--status", "--json"}, "--json only applies to --refresh"},
         {{"--status", "--format", "xml"}, "unknown --format 'xml'"},
         {{"--refresh", "--format=json"}, "--format only applies to --status"},
+        {{"--follow"}, "--follow only applies to --status"},
         {{"--render-preview=out"}, "unknown option '--render-preview=out'"},
     };
     for (const Row& row : rows) {
@@ -136,7 +137,8 @@ TEST_F(CommandLineTest, StatusReportsTheCacheInEachFormat) {
     const auto document = nlohmann::json::parse(waybar.out);
     EXPECT_EQ(document["text"], "Cl 17% \u00b7 2h05m");
     EXPECT_EQ(document["class"], "critical");  // 0.166 left is at most a fifth
-    EXPECT_EQ(document["percentage"], 17);
+    EXPECT_EQ(document["percentage"], 83);     // used, for format-icons
+    EXPECT_EQ(document["alt"], "claude");
     EXPECT_EQ(document["tooltip"],
               "Claude: Pro \u00b7 Weekly 17% left \u00b7 resets in 2 hours\n"
               "Copilot: Not connected\n"
@@ -159,6 +161,7 @@ TEST_F(CommandLineTest, StatusWithNothingCachedOrACorruptFile) {
     const auto waybar = nlohmann::json::parse(run({"--status", "--format", "waybar"}).out);
     EXPECT_EQ(waybar["class"], "normal");
     EXPECT_FALSE(waybar.contains("percentage"));
+    EXPECT_FALSE(waybar.contains("alt"));
 
     {
         std::ofstream corrupt(settingsFile);
@@ -167,6 +170,11 @@ TEST_F(CommandLineTest, StatusWithNothingCachedOrACorruptFile) {
     const Outcome status = run({"--status"});
     EXPECT_EQ(status.status, 0);
     EXPECT_EQ(status.out, "\u2014\n");
+    // A bar says so instead of showing an empty meter.
+    const auto broken = nlohmann::json::parse(run({"--status", "--format", "waybar"}).out);
+    EXPECT_EQ(broken["class"], "error");
+    EXPECT_EQ(broken["tooltip"], "The settings file " + settingsFile.string() + " is not valid settings.");
+    EXPECT_TRUE(std::filesystem::exists(settingsFile)) << "only read, never replaced";
 }
 
 // Real adapters against a loopback server: Cursor answers with its fixtures, Claude

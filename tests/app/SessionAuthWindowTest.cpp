@@ -176,7 +176,9 @@ TEST_F(FakeHelperTest, AHelperThatFailsEndsInOneCloseSequenceThatSaysWhy) {
         EXPECT_EQ(closes, 1) << c.name;
         EXPECT_FALSE(window.isOpen()) << c.name;
         EXPECT_EQ(failure.has_value(), c.failure.has_value()) << c.name;
-        if (failure && c.failure) EXPECT_TRUE(failure->starts_with(*c.failure)) << c.name << ": " << *failure;
+        if (failure && c.failure) {
+            EXPECT_TRUE(failure->starts_with(*c.failure)) << c.name << ": " << *failure;
+        }
         EXPECT_EQ(CookiesFile::read(cookiesFile), saved) << c.name;
         EXPECT_EQ(*cookies.sharedCookies(), saved) << c.name;
     }

@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(AutostartFolder, StartAtLoginWritesAnEntryThatStartsAfterThePanelAndRemovesIt) {
-    const fs::path file = folder / "autostart" / "tallyglass.desktop";
+    const fs::path file = folder / "autostart" / "app.tallyglass.desktop";
     AutostartEntry entry(file, "/usr/bin/tallyglass");
     EXPECT_FALSE(entry.isEnabled());
 
@@ -81,14 +81,14 @@ TEST_F(AutostartFolder, AFailedWriteIsAnErrorAndLeavesTheFolderAsItWas) {
     fs::create_directories(folder / "autostart");
     fs::permissions(folder / "autostart", fs::perms::owner_read | fs::perms::owner_exec);
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    AutostartEntry entry(folder / "autostart" / "tallyglass.desktop", "/usr/bin/tallyglass");
+    AutostartEntry entry(folder / "autostart" / "app.tallyglass.desktop", "/usr/bin/tallyglass");
     EXPECT_THROW(entry.setEnabled(true), AutostartError);
     EXPECT_FALSE(entry.isEnabled());
 }
 
 TEST_F(AutostartFolder, TheMenuItemTogglesTheEntryAndFollowsChangesMadeElsewhere) {
     SettingsStore settings(folder / "settings.json");
-    const fs::path file = folder / "autostart" / "tallyglass.desktop";
+    const fs::path file = folder / "autostart" / "app.tallyglass.desktop";
     AppDelegate delegate({.settings = &settings, .autostartFile = file});
 
     QAction* startAtLogin = nullptr;
@@ -117,6 +117,35 @@ TEST_F(AutostartFolder, TheMenuItemTogglesTheEntryAndFollowsChangesMadeElsewhere
     startAtLogin->trigger();
     startAtLogin->trigger();
     EXPECT_FALSE(fs::exists(file));
+}
+
+// Entries written before the desktop entry took the application's id keep "Start at login"
+// on, edits included; an old entry beside a new one would only start a second copy.
+TEST_F(AutostartFolder, AnOldNamedEntryIsMigratedWhenTheTrayProgramStarts) {
+    const fs::path old = folder / "autostart" / AutostartEntry::oldFileName;
+    const fs::path file = folder / "autostart" / "app.tallyglass.desktop";
+    const std::string edited = AutostartEntry::contents("/opt/tallyglass") + "X-GNOME-Autostart-Delay=30\n";
+    fs::create_directories(old.parent_path());
+    std::ofstream(old) << edited;
+
+    SettingsStore settings(folder / "settings.json");
+    AppDelegate delegate({.settings = &settings, .autostartFile = file});
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(read(file), edited);
+    QAction* startAtLogin = nullptr;
+    for (QAction* action : delegate.menu().actions()) {
+        if (action->text() == QStringLiteral("Start at login")) startAtLogin = action;
+    }
+    ASSERT_NE(startAtLogin, nullptr);
+    EXPECT_TRUE(startAtLogin->isChecked());
+
+    // Both present: the new one stays as it is.
+    std::ofstream(old) << "stale";
+    AutostartEntry entry(file, "/usr/bin/tallyglass");
+    EXPECT_TRUE(entry.migrateFrom(old));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(read(file), edited);
+    EXPECT_FALSE(entry.migrateFrom(old));
 }
 
 }  // namespace

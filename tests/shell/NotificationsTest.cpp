@@ -60,7 +60,7 @@ TEST_F(Notifications, NotifyCarriesTheAppIconUrgencyAndActionsAndReplacesPerWind
     EXPECT_EQ(first.actions, (QStringList{"default", "Open tallyglass"}));
     EXPECT_EQ(first.hints.value("urgency").userType(), QMetaType::UChar);
     EXPECT_EQ(first.hints.value("urgency").toInt(), 1);
-    EXPECT_EQ(first.hints.value("desktop-entry").toString(), "tallyglass");
+    EXPECT_EQ(first.hints.value("desktop-entry").toString(), "app.tallyglass");
     EXPECT_EQ(first.timeout, -1);
 
     // The same window replaces its notification; another window gets its own.

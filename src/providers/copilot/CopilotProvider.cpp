@@ -56,6 +56,12 @@ ProviderError CopilotProvider::tokenError(const KeychainError& error) {
     if (error.kind() == KeychainError::Kind::notFound) {
         return ProviderError::authRequired("Add a GitHub token to track Copilot usage.");
     }
+    // Not an authentication failure: the stored token is probably fine, and treating it
+    // as one would drop the cached figures and ask for a token that cannot be saved.
+    if (error.kind() == KeychainError::Kind::unavailable) {
+        return ProviderError::network(error.errorDescription() +
+                                      " Copilot's token is kept there: run tallyglass in your desktop session.");
+    }
     return ProviderError::authRequired(error.errorDescription() + " Re-enter your GitHub token.");
 }
 

@@ -148,11 +148,14 @@ std::string readFailureOn(const std::string& busAddress) {
     KeychainStore::remove(kKey);
     const std::optional<KeychainError> error = readError(kKey);
     if (!error) return "read succeeded";
-    return (error->kind() == KeychainError::Kind::denied ? "denied: " : "other: ") +
+    const auto kind = error->kind();
+    return (kind == KeychainError::Kind::denied ? "denied: " : kind == KeychainError::Kind::unavailable ? "unavailable: " : "other: ") +
            error->errorDescription();
 }
 
-TEST(KeychainStoreWithoutSecretService, ReadIsDeniedWithTheBusErrorAndItsNumber) {
+// A bus without the service is a refusal; no bus at all (its socket gone, or nothing to
+// autolaunch one with) means the Secret Service is not there to ask.
+TEST(KeychainStoreWithoutSecretService, ReadReportsTheBusErrorAndItsNumber) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -173,8 +176,19 @@ TEST(KeychainStoreWithoutSecretService, ReadIsDeniedWithTheBusErrorAndItsNumber)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0),
-        "denied: The system keyring refused access to the stored token \\(3001: Could not "
-        "connect: No such file or directory\\)\\.");
+        "unavailable: The Secret Service is not available \\(Could not connect: No such file or "
+        "directory\\)\\.");
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            // GDBus looks for $XDG_RUNTIME_DIR/bus before it tries to autolaunch.
+            setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+            const std::optional<KeychainError> error = readError(kKey);
+            std::fputs(error && error->kind() == KeychainError::Kind::unavailable ? "unavailable" : "other", stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^unavailable$");
 }
 
 }  // namespace

@@ -335,5 +335,16 @@ TEST(CopilotMapping, TokenErrorsAskForTheToken) {
     }
 }
 
+// No session bus at all (cron, a bare console): not a token problem, so the cached
+// figures stay and the card does not ask for a token.
+TEST(CopilotMapping, NoSecretServiceIsNotAnAuthenticationFailure) {
+    const ProviderError error = CopilotProvider::tokenError(
+        KeychainError::unavailable(3000, "Cannot autolaunch D-Bus without X11 $DISPLAY"));
+    EXPECT_FALSE(error.isAuthRequired());
+    EXPECT_EQ(error.errorDescription(),
+              "The Secret Service is not available (Cannot autolaunch D-Bus without X11 $DISPLAY). "
+              "Copilot's token is kept there: run tallyglass in your desktop session.");
+}
+
 }  // namespace
 }  // namespace tallyglass
