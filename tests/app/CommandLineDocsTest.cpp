@@ -53,8 +53,13 @@ TEST(CommandLineDocs, TheParserAcceptsEveryRowAndEveryDocumentNamesIt) {
         SCOPED_TRACE(std::string(option.name));
         std::vector<std::string> words;
         if (!option.refines.empty()) {
+            // The mode it refines, with that mode's own value when it takes one.
             words.emplace_back(option.refines);
-            if (option.refines == "--render-preview") words.emplace_back("out");
+            for (const OptionSpec& mode : optionTable()) {
+                if (mode.name == option.refines && mode.refines.empty() && mode.value != OptionValue::none) {
+                    words.push_back(sampleValue(mode.value));
+                }
+            }
         }
         words.emplace_back(option.name);
         if (option.value != OptionValue::none) words.push_back(sampleValue(option.value));
