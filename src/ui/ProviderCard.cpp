@@ -14,6 +14,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -58,7 +59,14 @@ ProviderCard::ProviderCard(AppModel& model, ProviderID providerID, ProviderCardS
         connect(&model_.browserSignIns(), &BrowserSignIns::offersChanged, this, [this] {
             if (shownBody_ == ProviderCardBody::invitation) replaceBody(ProviderCardBody::invitation, status());
         });
-        model_.browserSignIns().scanIfStale();
+        // A card without figures shows the offers at once. A connected card offers them in its
+        // "…" menu: scan a moment later, so reading browser databases never competes with the
+        // panel's first paint.
+        if (!status().snapshot) {
+            model_.browserSignIns().scanIfStale();
+        } else {
+            QTimer::singleShot(1500, this, [this] { model_.browserSignIns().scanIfStale(); });
+        }
     }
     connect(&model_, &AppModel::historyChanged, this, [this] {
         if (auto* view = qobject_cast<SnapshotView*>(body_)) view->setHistory(model_.history());
