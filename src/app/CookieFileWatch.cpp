@@ -6,26 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <iterator>
-#include <tuple>
 
 namespace tallyglass {
-namespace {
-
-// The provider's session cookies as comparable values, in a stable order.
-std::vector<Cookie> sessionOf(const std::vector<Cookie>& all, ProviderID provider) {
-    std::vector<Cookie> session;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(session),
-                 [provider](const Cookie& cookie) { return CookieStore::belongsToSession(cookie, provider); });
-    std::sort(session.begin(), session.end(), [](const Cookie& a, const Cookie& b) {
-        return std::tie(a.domain, a.path, a.name, a.value) < std::tie(b.domain, b.path, b.name, b.value);
-    });
-    return session;
-}
-
-}  // namespace
-
 CookieFileWatch::CookieFileWatch(CookieStore& store, QObject* parent) : QObject(parent), store_(store) {
     settle_.setSingleShot(true);
     settle_.setInterval(300);
@@ -52,7 +34,9 @@ void CookieFileWatch::check() {
     std::vector<ProviderID> changed;
     for (const ProviderTraits& row : allProviderTraits()) {
         if (row.signIn != SignInKind::webSession) continue;
-        if (sessionOf(*before, row.id) != sessionOf(*after, row.id)) changed.push_back(row.id);
+        if (CookieStore::sessionOf(*before, row.id) != CookieStore::sessionOf(*after, row.id)) {
+            changed.push_back(row.id);
+        }
     }
     if (!changed.empty()) emit sessionsChanged(changed);
 }

@@ -123,18 +123,13 @@ void SessionAuthWindow::finishClose() {
     // The helper wrote its last cookies to cookies.txt as its window closed (or earlier,
     // if it crashed); take whatever the file holds now.
     CookieStore& cookies = options_.cookies ? *options_.cookies : CookieStore::shared();
-    const auto sessionIn = [&cookies, provider = site_.provider] {
-        std::vector<Cookie> session;
-        for (const Cookie& cookie : *cookies.sharedCookies()) {
-            if (CookieStore::belongsToSession(cookie, provider)) session.push_back(cookie);
-        }
-        return session;
-    };
-    const std::vector<Cookie> before = sessionIn();
+    const std::vector<Cookie> before = CookieStore::sessionOf(*cookies.sharedCookies(), site_.provider);
     cookies.reload();
     // A session that came from this window belongs to the window's browser, not to the
     // user's browser an earlier one was imported from.
-    if (!forgetting_ && sessionIn() != before) BrowserIdentityStore(cookies.identitiesFile()).clear(site_.provider);
+    if (!forgetting_ && CookieStore::sessionOf(*cookies.sharedCookies(), site_.provider) != before) {
+        BrowserIdentityStore(cookies.identitiesFile()).clear(site_.provider);
+    }
     if (helper_) {
         helper_->disconnect(this);
         helper_->deleteLater();

@@ -7,6 +7,8 @@
 #include "model/ProviderTraits.h"
 
 #include <algorithm>
+#include <tuple>
+#include <iterator>
 #include <array>
 #include <cstdlib>
 
@@ -138,6 +140,16 @@ void CookieStore::clearSession(ProviderID provider) {
     BrowserIdentityStore(BrowserIdentityStore::fileBeside(cookiesFile_)).clear(provider);
 
     notifySessionCleared(provider);
+}
+
+std::vector<Cookie> CookieStore::sessionOf(const std::vector<Cookie>& cookies, ProviderID provider) {
+    std::vector<Cookie> session;
+    std::copy_if(cookies.begin(), cookies.end(), std::back_inserter(session),
+                 [provider](const Cookie& cookie) { return belongsToSession(cookie, provider); });
+    std::sort(session.begin(), session.end(), [](const Cookie& a, const Cookie& b) {
+        return std::tie(a.domain, a.path, a.name, a.value) < std::tie(b.domain, b.path, b.name, b.value);
+    });
+    return session;
 }
 
 std::filesystem::path CookieStore::identitiesFile() const {

@@ -91,6 +91,9 @@ public:
     static bool belongsToURL(const Cookie& cookie, std::string_view url);
     static bool belongsToURL(const Cookie& cookie, const URL& url);
     static bool belongsToSession(const Cookie& cookie, ProviderID provider);
+    // The provider's session cookies among `cookies`, in a stable order, so two sets can be
+    // compared to tell whether the session changed.
+    static std::vector<Cookie> sessionOf(const std::vector<Cookie>& cookies, ProviderID provider);
 
     // The domains whose cookies make up a provider's web session (none for a token
     // service), and the service domains whose shared cookies a sync replaces (every
