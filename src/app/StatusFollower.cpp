@@ -49,7 +49,7 @@ void StatusFollower::update() {
     }
 }
 
-void StatusFollower::watch() {
+QStringList StatusFollower::wantedPaths() const {
     std::error_code error;
     QStringList wanted;
     if (std::filesystem::is_regular_file(file_, error)) wanted << qtPath(file_);
@@ -59,16 +59,30 @@ void StatusFollower::watch() {
         folder = folder.parent_path();
     }
     if (!folder.empty()) wanted << qtPath(folder);
+    return wanted;
+}
 
+void StatusFollower::watch() {
     // The file's watch follows its inode, and a rename-replace leaves that on the old
     // one: it is always renewed. Folders stay watched while wanted.
     if (watcher_.files().contains(qtPath(file_))) watcher_.removePath(qtPath(file_));
-    const QStringList watched = watcher_.files() + watcher_.directories();
-    for (const QString& path : watched) {
-        if (!wanted.contains(path)) watcher_.removePath(path);
-    }
-    for (const QString& path : wanted) {
-        if (!watched.contains(path)) watcher_.addPath(path);
+
+    // A folder made after the nearest parent was found but before its watch was added
+    // sends its event to nobody, and a save inside it would go unseen: look again once
+    // the watches are in place, until what is wanted holds still. Anything made after
+    // that last look lands in a watched folder.
+    QStringList wanted = wantedPaths();
+    for (;;) {
+        const QStringList watched = watcher_.files() + watcher_.directories();
+        for (const QString& path : watched) {
+            if (!wanted.contains(path)) watcher_.removePath(path);
+        }
+        for (const QString& path : wanted) {
+            if (!watched.contains(path)) watcher_.addPath(path);
+        }
+        QStringList now = wantedPaths();
+        if (now == wanted) break;
+        wanted = std::move(now);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QStringList>
 #include <QObject>
 #include <QTimer>
 
@@ -46,6 +47,7 @@ signals:
 private:
     void update();
     void watch();
+    QStringList wantedPaths() const;
 
     std::filesystem::path file_;
     Render render_;
