@@ -5,16 +5,22 @@
 #include "QuotaCardTestFixtures.h"
 #include "RenderHarness.h"
 
+#include "model/AppTheme.h"
 #include "ui/PanelFooter.h"
 #include "ui/PanelHeader.h"
 #include "ui/PanelScrollArea.h"
+#include "ui/ProviderActionsMenu.h"
+#include "ui/ProviderActionsPopup.h"
+#include "ui/ProviderCardIdentity.h"
 #include "ui/ProviderCard.h"
 #include "ui/ProviderRail.h"
 #include "ui/ThemePicker.h"
 
 #include <QGraphicsEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +113,62 @@ TEST_F(PanelFitTest, ATabSwitchCrossFadesAndEasesTheHeight) {
     EXPECT_EQ(view.scrollArea()->widget()->graphicsEffect(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(view.scrollArea()->viewport()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).size(), 0);
+}
+
+// The actions menu opens in the theme's colours, right-aligned under its button and
+// inside the panel. With TALLYGLASS_RENDER_DIR set, the panel is kept in every theme as
+// it opens on 1280 × 800 and 1600 × 1000 screens under a 24-pixel bar, the picker and
+// the actions menu open.
+TEST(PanelActionsMenu, FollowsTheThemeAndOpensInsideThePanel) {
+    // A live model (a preview's cards have no actions), with Claude's fixture data.
+    test::ScriptedPanelModel scripted;
+    AppModel& model = *scripted.model;
+    model.refresh(ProviderID::claude);
+    ASSERT_TRUE(waitUntil([&] { return scripted.fakes[ProviderID::claude]->calls() == 1; }));
+    scripted.fakes[ProviderID::claude]->succeed(0, test::quotaCardFixture().snapshot);
+    ASSERT_TRUE(waitUntil([&] { return model.status(ProviderID::claude).snapshot.has_value(); }));
+    for (const AppTheme theme : allAppThemes) {
+        for (const QSize screen : {QSize(1280, 800), QSize(1600, 1000)}) {
+            SCOPED_TRACE(std::string(rawValue(theme)) + " " + std::to_string(screen.height()));
+            model.setTheme(theme);
+            MenuBarContentView view(model);
+            view.setAvailableHeight(screen.height() - 24 - 4);
+            view.setShowThemePicker(true);
+            view.resize(view.sizeHint());
+            view.move(screen.width() - 400, 28);
+            view.show();
+            ASSERT_TRUE(waitUntil([&] { return view.isVisible(); }));
+            EXPECT_LE(view.height(), screen.height() - 28);
+
+            auto* button = view.card()->findChild<ProviderActionsMenu*>();
+            ASSERT_NE(button, nullptr);
+            ProviderActionsPopup* popup = button->popup();
+            QImage menu;
+            QRect menuArea;
+            // The button opens the menu in a loop of its own: look and close from inside it.
+            QTimer::singleShot(100, popup, [&] {
+                menu = popup->grab().toImage();
+                menuArea = popup->geometry();
+                popup->close();
+            });
+            button->showMenu();
+            ASSERT_FALSE(menu.isNull());
+            const QRect panel(view.mapToGlobal(QPoint(0, 0)), view.size());
+            EXPECT_TRUE(panel.contains(menuArea)) << menuArea.x() << "," << menuArea.y();
+            EXPECT_EQ(menuArea.right(), button->mapToGlobal(QPoint(button->width() - 1, 0)).x());
+            // Its face is the theme's dark glass, not the desktop's light menu.
+            EXPECT_LT(menu.pixelColor(menu.width() / 2, 2).lightness(), 90);
+
+            QImage shot = view.grab().toImage();
+            QPainter painter(&shot);
+            painter.drawImage(menuArea.topLeft() - panel.topLeft(), menu);
+            painter.end();
+            test::keepRender(shot, QStringLiteral("panel-%1-%2x%3")
+                                       .arg(QString::fromLatin1(rawValue(theme).data(), qsizetype(rawValue(theme).size())))
+                                       .arg(screen.width())
+                                       .arg(screen.height()));
+        }
+    }
 }
 
 }  // namespace
