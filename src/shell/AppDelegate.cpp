@@ -164,6 +164,7 @@ void AppDelegate::showPanelAtTray() {
         showPanel();
         return;
     }
+    qCDebug(shellLog) << "show panel";
     popover_->setMode(PanelWindow::Mode::popup);
     popover_->present(statusItem_->geometry(), QCursor::pos());
 }
