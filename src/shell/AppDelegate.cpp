@@ -138,7 +138,7 @@ void AppDelegate::togglePanel() {
     if (popover_->isVisible() && popover_->mode() == PanelWindow::Mode::popup) {
         closePanel();
     } else if (!popover_->justDismissedByFocusLoss()) {
-        showPanel();
+        showPanelAtTray();
     }
 }
 
@@ -154,6 +154,17 @@ void AppDelegate::showPanel() {
         popover_->present({}, QCursor::pos());
         return;
     }
+    // Not from the tray (a second launch, a notification): the pointer may be anywhere.
+    popover_->setMode(PanelWindow::Mode::popup);
+    popover_->presentAgain();
+}
+
+void AppDelegate::showPanelAtTray() {
+    if (!hasTray() || (popover_->mode() == PanelWindow::Mode::window && popover_->isVisible())) {
+        showPanel();
+        return;
+    }
+    qCDebug(shellLog) << "show panel";
     popover_->setMode(PanelWindow::Mode::popup);
     popover_->present(statusItem_->geometry(), QCursor::pos());
 }
@@ -166,7 +177,7 @@ void AppDelegate::buildMenu() {
     menu_ = std::make_unique<QMenu>();
     // Some tray hosts (the GNOME AppIndicator extension among them) never pass on a left
     // click: every click opens this menu, so it must also open the panel.
-    QAction* open = menu_->addAction(QStringLiteral("Open tallyglass"), this, &AppDelegate::showPanel);
+    QAction* open = menu_->addAction(QStringLiteral("Open tallyglass"), this, &AppDelegate::showPanelAtTray);
     menu_->setDefaultAction(open);
     menu_->addSeparator();
     startAtLogin_ = menu_->addAction(QStringLiteral("Start at login"));

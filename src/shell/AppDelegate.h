@@ -52,8 +52,12 @@ public:
     // tray never lags behind the panel, and on a timer for the countdown in the tooltip.
     void updateLabel();
     void togglePanel();
-    // Shows the panel: next to the tray icon, or as the ordinary window without a tray.
+    // Shows the panel where the user last opened it from the tray (a second launch, a
+    // notification), or as the ordinary window without a tray.
     void showPanel();
+    // Opens the panel at the tray icon just clicked (or its menu's "Open" item): the pointer
+    // is at the tray.
+    void showPanelAtTray();
     void closePanel();
 
     AppModel& model() const { return *appModel_; }

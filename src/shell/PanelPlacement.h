@@ -17,4 +17,14 @@ inline constexpr int gap = 4;
 // corner inside it, so the header and the close paths stay reachable.
 QPoint place(QSize panel, QRect icon, QPoint cursor, QRect available);
 
+// Where the top-left corner of an open panel goes when its size changes: where it is, moved
+// only as far as needed to bring the panel into `available` (same rule for a panel larger
+// than the area). Its top edge, and so the rail under the pointer, stays put otherwise.
+QPoint keep(QSize panel, QPoint topLeft, QRect available);
+
+// An anchor for when nothing tells where the tray is: a point just outside the right-hand
+// corner of `available` on the side where the screen's panel bar takes room (the top when
+// none does, or when bars sit at the sides only). Given to place() as the icon.
+QRect trayCorner(QRect screen, QRect available);
+
 }  // namespace tallyglass::PanelPlacement

@@ -2,6 +2,7 @@
 
 #include "shell/PanelPlacement.h"
 #include "shell/ShellLog.h"
+#include "shell/X11WindowState.h"
 #include "ui/MenuBarContentView.h"
 
 #include <QAction>
@@ -22,10 +23,16 @@ constexpr const char* firstPaintReported = "tallyglass.firstPaintReported";
 
 Qt::WindowFlags flagsFor(PanelWindow::Mode mode) {
     if (mode == PanelWindow::Mode::popup) {
+        // Tool: a utility window on X11, which managers keep off the taskbar when it also
+        // asks to skip it (see markSkipTaskbar). Not Qt::Popup: that grabs the pointer and
+        // keyboard, which the sign-in token field and the actions menu cannot live with.
         return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     }
     return Qt::Window;
 }
+
+// Room a title bar and frame take around the ordinary window.
+constexpr int windowFrameAllowance = 40;
 
 }  // namespace
 
@@ -63,16 +70,67 @@ void PanelWindow::setMode(Mode mode) {
 }
 
 void PanelWindow::present(QRect icon, QPoint cursor) {
-    icon_ = icon;
-    cursor_ = cursor;
+    const Anchor anchor{icon, cursor};
+    if (mode_ == Mode::popup) lastTrayAnchor_ = anchor;
+    open(anchor);
+}
+
+void PanelWindow::presentAgain() { open(lastTrayAnchor_); }
+
+void PanelWindow::open(std::optional<Anchor> anchor) {
+    const bool reopening = !isVisible();
+    anchor_ = anchor;
+    QScreen* screen = mode_ == Mode::popup ? screenForAnchor() : this->screen();
+    if (screen != nullptr) {
+        const int frame = mode_ == Mode::popup ? PanelPlacement::gap : windowFrameAllowance;
+        content_->setAvailableHeight(screen->availableGeometry().height() - frame);
+    }
+    if (reopening) content_->scrollToTop();
     if (QLayout* layout = this->layout()) layout->activate();
-    if (mode_ == Mode::popup) place();
+    if (mode_ == Mode::popup && canPosition_ && screen != nullptr) move(openingPosition(*screen));
+    if (mode_ == Mode::popup && reopening) markSkipTaskbar();
     show();
     raise();
     activateWindow();
 }
 
+QScreen* PanelWindow::screenForAnchor() const {
+    QScreen* screen = nullptr;
+    if (anchor_) {
+        screen = QGuiApplication::screenAt(anchor_->icon.isEmpty() ? anchor_->cursor : anchor_->icon.center());
+    } else if (lastPosition_) {
+        screen = QGuiApplication::screenAt(*lastPosition_);
+    }
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+QPoint PanelWindow::openingPosition(const QScreen& screen) const {
+    const QRect available = screen.availableGeometry();
+    if (anchor_) return PanelPlacement::place(size(), anchor_->icon, anchor_->cursor, available);
+    if (lastPosition_) return PanelPlacement::keep(size(), *lastPosition_, available);
+    return PanelPlacement::place(size(), PanelPlacement::trayCorner(screen.geometry(), available), {}, available);
+}
+
+void PanelWindow::keepInPlace() {
+    if (!canPosition_) return;
+    QScreen* screen = this->screen();
+    if (screen == nullptr) screen = screenForAnchor();
+    if (screen == nullptr) return;
+    move(PanelPlacement::keep(size(), pos(), screen->availableGeometry()));
+}
+
+void PanelWindow::markSkipTaskbar() {
+    // The platform window must exist to carry the state; create() makes it without showing.
+    create();
+    if (QWindow* window = windowHandle()) X11WindowState::skipTaskbarAndPager(*window);
+}
+
 void PanelWindow::dismiss() { hide(); }
+
+void PanelWindow::hideEvent(QHideEvent* event) {
+    if (mode_ == Mode::popup && canPosition_) lastPosition_ = pos();
+    QWidget::hideEvent(event);
+}
 
 bool PanelWindow::justDismissedByFocusLoss() const {
     return dismissedByFocusLoss_.isValid() && dismissedByFocusLoss_.elapsed() < focusLossGraceMilliseconds;
@@ -109,16 +167,7 @@ void PanelWindow::closeEvent(QCloseEvent* event) {
 void PanelWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // A panel that grew must not run off the screen.
-    if (mode_ == Mode::popup && isVisible()) place();
-}
-
-void PanelWindow::place() {
-    if (!canPosition_) return;
-    const QPoint anchor = icon_.isEmpty() ? cursor_ : icon_.center();
-    QScreen* screen = QGuiApplication::screenAt(anchor);
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    move(PanelPlacement::place(size(), icon_, cursor_, screen->availableGeometry()));
+    if (mode_ == Mode::popup && isVisible()) keepInPlace();
 }
 
 }  // namespace tallyglass

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QScreen;
+
 namespace tallyglass {
 
 class AppModel;
@@ -31,8 +33,13 @@ public:
     void setMode(Mode mode);
 
     // Shows the popup next to `icon` (empty: at `cursor`) on the screen that holds it, or
-    // shows and raises the ordinary window.
+    // shows and raises the ordinary window. The anchor is remembered for presentAgain.
     void present(QRect icon, QPoint cursor);
+    // Shows the popup where the user last opened it from the tray; never opened that way,
+    // where it last stood, and otherwise in the corner of the primary screen nearest its
+    // panel bar. For openings that did not come from a click on the icon (a second launch,
+    // a notification), where the pointer says nothing about where the tray is.
+    void presentAgain();
     // Hides it.
     void dismiss();
 
@@ -53,14 +60,30 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    void place();
+    struct Anchor {
+        QRect icon;
+        QPoint cursor;
+    };
+
+    void open(std::optional<Anchor> anchor);
+    QScreen* screenForAnchor() const;
+    // Where the popup goes when it opens, on `screen`.
+    QPoint openingPosition(const QScreen& screen) const;
+    // Keeps the open popup's top-left where it is as its height changes, moving it only as
+    // far as it must to stay on the screen: the rail stays under the pointer.
+    void keepInPlace();
+    void markSkipTaskbar();
 
     MenuBarContentView* content_;
     Mode mode_ = Mode::window;
-    QRect icon_;
-    QPoint cursor_;
+    // What the popup hangs from now (none: a corner or its last place), and what it hung
+    // from the last time the tray was clicked.
+    std::optional<Anchor> anchor_;
+    std::optional<Anchor> lastTrayAnchor_;
+    std::optional<QPoint> lastPosition_;
     // Wayland compositors place windows themselves; a client cannot.
     const bool canPosition_;
     QElapsedTimer dismissedByFocusLoss_;

@@ -13,7 +13,7 @@ namespace tallyglass::TrayIconPainter {
 namespace {
 
 const QColor discColor(22, 24, 32, 235);
-const QColor trackColor(255, 255, 255, 56);
+const QColor noDataInk(200, 204, 212);
 
 // The largest font size at which `text` fits `width` by `height`, from `start` down.
 QFont fittingFont(const QString& text, qreal start, qreal width, qreal height) {
@@ -41,47 +41,45 @@ QImage paint(const TrayIconFace& face, int size) {
     painter.drawEllipse(outer);
 
     const QRectF ring = outer.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    const QColor color = face.ringColor();
+    // The whole track, thinner than the share: in the face's colour, so a ring with little
+    // or nothing left still reads as critical at a glance; plain grey for no data.
+    const qreal track = std::max(1.0, stroke * 0.5);
+    QColor trackInk = color;
+    if (face.remainingPercent) trackInk.setAlphaF(0.7);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(trackColor, stroke, Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(trackInk, track));
     painter.drawEllipse(ring);
 
-    const QColor color = face.ringColor();
-    if (!face.remainingPercent) {
-        painter.setPen(QPen(color, stroke));
-        painter.drawEllipse(ring);
-    } else {
-        // Clockwise from twelve o'clock; even 0 % left shows a sliver, so a critical
-        // icon never reads as the neutral one.
+    if (face.remainingPercent) {
+        // Clockwise from twelve o'clock; nothing left draws no arc, the track says it.
         const int percent = std::clamp(*face.remainingPercent, 0, 100);
-        const int span = percent >= 100 ? 360 * 16 : -std::max(percent * 360 * 16 / 100, 8 * 16);
         painter.setPen(QPen(color, stroke, Qt::SolidLine, percent >= 100 ? Qt::FlatCap : Qt::RoundCap));
         if (percent >= 100) {
             painter.drawEllipse(ring);
-        } else {
-            painter.drawArc(ring, 90 * 16, span);
+        } else if (percent > 0) {
+            painter.drawArc(ring, 90 * 16, -std::max(percent * 360 * 16 / 100, 4 * 16));
         }
     }
 
-    if (size >= 20) {
-        const qreal inner = size - 2 * stroke - 2;
-        if (face.remainingPercent) {
-            const QString text = face.text();
-            painter.setFont(fittingFont(text, size * 0.5, inner * 0.92, inner * 0.6));
-            painter.setPen(Qt::white);
-            painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
-        } else {
-            painter.setPen(QPen(QColor(225, 228, 235), std::max(1.5, size / 12.0), Qt::SolidLine, Qt::RoundCap));
-            const qreal half = inner * 0.28;
-            painter.drawLine(QPointF(size / 2.0 - half, size / 2.0), QPointF(size / 2.0 + half, size / 2.0));
-        }
-    } else if (!face.remainingPercent) {
-        painter.setPen(QPen(QColor(225, 228, 235), 1.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(size * 0.32, size / 2.0), QPointF(size * 0.68, size / 2.0));
-    } else {
+    const qreal inner = size - 2 * stroke - 2;
+    const QString text = face.text();
+    // Two digits cannot be read below 20 pixels; one can, and it is the one that matters.
+    if (face.remainingPercent && (size >= 20 || text.size() == 1)) {
+        painter.setFont(fittingFont(text, size * 0.5, inner * 0.92, inner * 0.6));
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
+    } else if (face.remainingPercent) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         const qreal dot = size * 0.22;
         painter.drawEllipse(QPointF(size / 2.0, size / 2.0), dot, dot);
+    } else {
+        // A short dash, like the em dash the panel shows for no data: a bar across the
+        // disc would read as a "no entry" sign.
+        const qreal half = std::max(2.0, inner * 0.2);
+        painter.setPen(QPen(noDataInk, std::max(1.2, size / 16.0), Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(size / 2.0 - half, size / 2.0), QPointF(size / 2.0 + half, size / 2.0));
     }
     painter.end();
     return image;

@@ -14,9 +14,12 @@
 
 #include <QEasingCurve>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -27,11 +30,13 @@ namespace tallyglass {
 
 namespace {
 
-PanelScrollHeight scrollLimits() {
+std::optional<int> primaryScreenHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return PanelScrollHeight::forScreen(screen != nullptr ? std::optional(screen->availableGeometry().height())
-                                                          : std::nullopt);
+    return screen != nullptr ? std::optional(screen->availableGeometry().height()) : std::nullopt;
 }
+
+// However small the room, the card's row keeps this much so the card's name row shows.
+constexpr int leastContentHeight = 120;
 
 }  // namespace
 
@@ -41,7 +46,8 @@ MenuBarContentView::MenuBarContentView(AppModel& model, bool usesStaticLayout, Q
       usesStaticLayout_(usesStaticLayout),
       // Before any child: they find their palette through the scope from the start.
       scope_(ThemeScope::install(this, model.theme())),
-      pickerAnimation_(new QVariantAnimation(this)) {
+      pickerAnimation_(new QVariantAnimation(this)),
+      tabAnimation_(new QVariantAnimation(this)) {
     setFixedWidth(width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
@@ -82,10 +88,15 @@ MenuBarContentView::MenuBarContentView(AppModel& model, bool usesStaticLayout, Q
 
     connect(&model_, &AppModel::themeChanged, this,
             [this](AppTheme theme) { scope_->setTheme(theme, isVisible()); });
-    connect(&model_, &AppModel::selectedTabChanged, this, [this] {
-        rebuildCard();
-        relayout();
-    });
+    // Spring response 0.28 s without bounce: an ease-out of about that length.
+    tabAnimation_->setDuration(tabMilliseconds);
+    tabAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    tabAnimation_->setStartValue(0.0);
+    tabAnimation_->setEndValue(1.0);
+    connect(tabAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setTabProgress(value.toReal()); });
+    connect(tabAnimation_, &QVariantAnimation::finished, this, [this] { setTabProgress(1); });
+    connect(&model_, &AppModel::selectedTabChanged, this, &MenuBarContentView::switchCard);
     // The card follows these itself; its height may change with them.
     connect(&model_, &AppModel::statusChanged, this, &MenuBarContentView::scheduleRelayout);
     connect(&model_, &AppModel::historyChanged, this, &MenuBarContentView::scheduleRelayout);
@@ -111,6 +122,63 @@ void MenuBarContentView::setShowThemePicker(bool show) {
     pickerAnimation_->start();
 }
 
+void MenuBarContentView::switchCard() {
+    const bool animates = isVisible() && scrollArea_ != nullptr && card_ != nullptr;
+    tabAnimation_->stop();
+    setTabProgress(1);
+    if (animates) {
+        leavingCard_ = new QLabel(scrollArea_->viewport());
+        leavingCard_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        leavingCard_->setPixmap(card_->grab());
+        leavingCard_->setGeometry(QRect(card_->mapTo(scrollArea_->viewport(), QPoint()), card_->size()));
+        leavingCard_->setGraphicsEffect(new QGraphicsOpacityEffect(leavingCard_));
+        leavingCard_->show();
+        tabFromHeight_ = scrollArea_->height();
+    }
+    rebuildCard();
+    // The new card opens at its name row, not at the old card's offset.
+    scrollToTop();
+    if (!animates) {
+        relayout();
+        return;
+    }
+    cardHolder_->setGraphicsEffect(new QGraphicsOpacityEffect(cardHolder_));
+    setTabProgress(0);
+    tabAnimation_->start();
+}
+
+void MenuBarContentView::setTabProgress(qreal progress) {
+    tabProgress_ = std::clamp<qreal>(progress, 0, 1);
+    if (tabProgress_ >= 1) {
+        // The effects render through an offscreen picture on every frame: gone once done.
+        if (cardHolder_ != nullptr) cardHolder_->setGraphicsEffect(nullptr);
+        if (leavingCard_ != nullptr) {
+            leavingCard_->deleteLater();
+            leavingCard_ = nullptr;
+        }
+    } else {
+        if (auto* in = cardHolder_ != nullptr ? qobject_cast<QGraphicsOpacityEffect*>(cardHolder_->graphicsEffect())
+                                              : nullptr) {
+            in->setOpacity(tabProgress_);
+        }
+        if (auto* out = leavingCard_ != nullptr ? qobject_cast<QGraphicsOpacityEffect*>(leavingCard_->graphicsEffect())
+                                                : nullptr) {
+            out->setOpacity(1 - tabProgress_);
+        }
+    }
+    relayout();
+}
+
+void MenuBarContentView::setAvailableHeight(std::optional<int> height) {
+    if (height == availableHeight_) return;
+    availableHeight_ = height;
+    relayout();
+}
+
+void MenuBarContentView::scrollToTop() {
+    if (scrollArea_ != nullptr) scrollArea_->verticalScrollBar()->setValue(0);
+}
+
 void MenuBarContentView::setPickerReveal(qreal reveal) {
     pickerReveal_ = std::clamp<qreal>(reveal, 0, 1);
     picker_->setRevealOpacity(pickerReveal_);
@@ -130,9 +198,20 @@ MenuBarContentView::Rows MenuBarContentView::rows() const {
     r.picker = int(std::lround((ThemePicker::preferredHeight() + pickerBottomPadding) * pickerReveal_));
     r.rail = ProviderRail::rowHeight();
     r.card = cardHeight();
-    r.content = usesStaticLayout_ ? r.card + cardBottomPadding + staticExtraPadding
-                                  : scrollLimits().heightFor(r.card + cardBottomPadding);
     r.footer = PanelFooter::preferredHeight();
+    if (usesStaticLayout_) {
+        r.content = r.card + cardBottomPadding + staticExtraPadding;
+        return r;
+    }
+    const std::optional<int> room = availableHeight_ ? availableHeight_ : primaryScreenHeight();
+    r.content = PanelScrollHeight::forScreen(room).heightFor(r.card + cardBottomPadding);
+    if (tabProgress_ < 1) r.content = int(std::lround(tabFromHeight_ + (r.content - tabFromHeight_) * tabProgress_));
+    // The limits leave a fixed reserve for the other rows, which the open picker outgrows:
+    // the card's row gives way, so the footer never leaves the screen.
+    if (room) {
+        const int others = r.header + r.picker + r.rail + r.footer;
+        r.content = std::min(r.content, std::max(*room - others, leastContentHeight));
+    }
     return r;
 }
 

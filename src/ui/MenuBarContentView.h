@@ -3,6 +3,9 @@
 // Qt first, for moc (see cmake/Layer.cmake).
 #include <QWidget>
 
+#include <optional>
+
+class QLabel;
 class QVariantAnimation;
 
 namespace tallyglass {
@@ -49,6 +52,14 @@ public:
     // The scroller around the card; none in the static layout.
     PanelScrollArea* scrollArea() const { return scrollArea_; }
 
+    // The most the whole column may be tall: the usable height of the screen the panel
+    // opens on, less what its window needs around it. The scroll area gives up height so
+    // the column stays within it, whatever else is open (the picker, a tall card). Until
+    // it is set, the primary screen's usable height is taken.
+    void setAvailableHeight(std::optional<int> height);
+    // Shows the top of the card (its name row), as after a tab switch.
+    void scrollToTop();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -59,6 +70,11 @@ public:
     static constexpr int cardBottomPadding = 4;
     static constexpr int staticExtraPadding = 10;
     static constexpr int pickerMilliseconds = 240;
+    static constexpr int tabMilliseconds = 250;
+
+    // How far the switch to the selected tab has gone (0…1): the old card fades out over
+    // the new one fading in while the card's row eases to its new height.
+    qreal tabTransition() const { return tabProgress_; }
 
 signals:
     // The footer's "Report a bug": the owner opens the prefilled issue page.
@@ -89,6 +105,8 @@ private:
     void relayout();
     void scheduleRelayout();
     void setPickerReveal(qreal reveal);
+    void switchCard();
+    void setTabProgress(qreal progress);
 
     AppModel& model_;
     bool usesStaticLayout_;
@@ -105,6 +123,12 @@ private:
     bool showThemePicker_ = false;
     qreal pickerReveal_ = 0;
     QVariantAnimation* pickerAnimation_;
+    QVariantAnimation* tabAnimation_;
+    // The old card's picture, fading out during a tab switch; none otherwise.
+    QLabel* leavingCard_ = nullptr;
+    qreal tabProgress_ = 1;
+    int tabFromHeight_ = 0;
+    std::optional<int> availableHeight_;
     bool relayoutPending_ = false;
     int laidOutHeight_ = -1;
 };

@@ -34,11 +34,7 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font_);
     const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
     painter.drawText(QPointF(0, baseline), text());
-    if (showsFocus()) {
-        painter.setOpacity(0.6);
-        painter.setPen(QPen(colour, 1, Qt::DotLine));
-        painter.drawLine(QPointF(0, baseline + 1.5), QPointF(width(), baseline + 1.5));
-    }
+    if (showsFocus()) paintFocusRing(painter, QRectF(rect()), 4, ThemeScope::tokensFor(this).accentText);
 }
 
 }  // namespace tallyglass

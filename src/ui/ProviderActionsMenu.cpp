@@ -45,11 +45,7 @@ void ProviderActionsMenu::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(rect()));
     painter.setPen(withOpacity(t.ink, 0.48));
     SymbolView::paintGlyph(painter, symbolGlyph("ellipsis"), 12, QRectF(rect()).center());
-    if (showsFocus()) {
-        painter.setPen(QPen(withOpacity(t.accent, 0.6), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+    if (showsFocus()) paintFocusRing(painter, QRectF(rect()), side / 2.0, t.accentText);
 }
 
 }  // namespace tallyglass

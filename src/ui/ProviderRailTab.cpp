@@ -1,7 +1,9 @@
 #include "ui/ProviderRailTab.h"
 
 #include "ui/Fonts.h"
+#include "ui/ProviderRail.h"
 #include "ui/ProviderRailText.h"
+#include "ui/QuotaCardTabular.h"
 #include "ui/Symbols.h"
 #include "ui/TextRoll.h"
 #include "ui/ThemeScope.h"
@@ -106,15 +108,11 @@ void ProviderRailTab::paintEvent(QPaintEvent*) {
         // Texts of either size share one baseline-centred line box.
         const qreal baseline = line.center().y() - metrics.height() / 2 + metrics.ascent() +
                                layer.offset * line.height();
-        const qreal x = centreX - metrics.horizontalAdvance(layer.text) / 2;
-        painter.drawText(QPointF(x, baseline), layer.text);
+        // Equal-width digits: a rolling figure keeps its place as its digits change.
+        const qreal x = centreX - QuotaCardTabular::advance(font, layer.text) / 2;
+        QuotaCardTabular::draw(painter, QPointF(x, baseline), font, layer.text);
     }
-    if (showsFocus()) {
-        painter.setClipping(false);
-        painter.setOpacity(0.6);
-        painter.setPen(QPen(ThemeScope::tokensFor(this).accentText, 1, Qt::DotLine));
-        painter.drawLine(QPointF(centreX - 8, height() - 4.5), QPointF(centreX + 8, height() - 4.5));
-    }
+    if (showsFocus()) paintFocusRing(painter, QRectF(rect()), ProviderRail::cornerRadius, ThemeScope::tokensFor(this).accentText);
 }
 
 }  // namespace tallyglass

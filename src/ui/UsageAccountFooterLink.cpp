@@ -1,6 +1,7 @@
 #include "ui/UsageAccountFooterLink.h"
 
 #include "ui/Fonts.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Symbols.h"
 #include "ui/ThemeScope.h"
 
@@ -61,11 +62,7 @@ void UsageAccountFooterLink::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.drawText(QPointF(x, baseline), text());
 
-    if (hasFocus()) {
-        painter.setOpacity(0.6);
-        painter.setPen(QPen(t.accentText, 1, Qt::DotLine));
-        painter.drawLine(QPointF(x, baseline + 1.5), QPointF(width(), baseline + 1.5));
-    }
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()), 4, t.accentText);
 }
 
 }  // namespace tallyglass

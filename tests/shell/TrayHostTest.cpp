@@ -19,6 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace tallyglass {
 namespace {
@@ -67,6 +75,55 @@ private:
     QProcess process_;
     QString display_;
 };
+
+// The names of the atoms in property `property` of the first viewable top-level window on
+// `display` whose WM_CLASS mentions "tallyglass"; empty when there is none.
+std::vector<std::string> windowAtoms(const QString& display, const char* property) {
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> closer(connection, &xcb_disconnect);
+    if (xcb_connection_has_error(connection)) return {};
+    const auto free = [](void* p) { std::free(p); };
+    const auto intern = [&](const char* name) {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr), free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const xcb_atom_t wanted = intern(property);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), free);
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(free)> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr),
+            free);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(free)> wmClass(
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
+                                   nullptr),
+            free);
+        if (!wmClass) continue;
+        const std::string names(static_cast<const char*>(xcb_get_property_value(wmClass.get())),
+                                size_t(xcb_get_property_value_length(wmClass.get())));
+        if (names.find("tallyglass") == std::string::npos) continue;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(free)> value(
+            xcb_get_property_reply(connection, xcb_get_property(connection, 0, children[i], wanted, XCB_ATOM_ATOM, 0, 64),
+                                   nullptr),
+            free);
+        std::vector<std::string> result;
+        if (!value) return result;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(value.get()));
+        for (int a = 0; a < xcb_get_property_value_length(value.get()) / 4; ++a) {
+            std::unique_ptr<xcb_get_atom_name_reply_t, decltype(free)> name(
+                xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atoms[a]), nullptr), free);
+            if (name) result.emplace_back(xcb_get_atom_name_name(name.get()), size_t(xcb_get_atom_name_name_length(name.get())));
+        }
+        return result;
+    }
+    return {};
+}
 
 // The stand-in StatusNotifier watcher and host.
 class FakeWatcher {
@@ -185,6 +242,17 @@ TEST_F(TrayHost, WithAWatcherTheIconRegistersAndActivatingItShowsThePanel) {
     EXPECT_TRUE(run.waitForError(QStringLiteral("show panel"))) << run.errors().toStdString();
     QThread::msleep(300);
     keepScreenshot(xvfb, QStringLiteral("tray-panel"));
+
+    // A popup for the window manager: a utility window kept off taskbars, pagers and
+    // window switching.
+    const std::vector<std::string> state = windowAtoms(xvfb.display(), "_NET_WM_STATE");
+    const auto has = [](const std::vector<std::string>& atoms, const char* name) {
+        return std::find(atoms.begin(), atoms.end(), name) != atoms.end();
+    };
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_SKIP_PAGER"));
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(has(windowAtoms(xvfb.display(), "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_UTILITY"));
 }
 
 TEST_F(TrayHost, AWatcherThatAppearsLateStillGetsTheIcon) {

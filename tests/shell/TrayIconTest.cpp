@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -94,7 +95,6 @@ double shareOf(const QImage& image, const QColor& color) {
 TEST(TrayIconPainter, DrawsEverySizeWithTheRingColourAndLegibleDigits) {
     const TrayIconFace faces[] = {{17, WindowTone::critical}, {45, WindowTone::warning},
                                   {100, WindowTone::accent}, {}};
-    const QString dir = qEnvironmentVariable("TALLYGLASS_RENDER_DIR");
     for (const TrayIconFace& face : faces) {
         for (const int size : TrayIconPainter::sizes) {
             const QImage image = TrayIconPainter::paint(face, size);
@@ -111,24 +111,63 @@ TEST(TrayIconPainter, DrawsEverySizeWithTheRingColourAndLegibleDigits) {
                 EXPECT_GT(coloured, 0.01) << size << " " << face.text().toStdString();
             }
         }
-        // From 22 pixels up, the digits (white) are drawn; at 16 there is no room for them.
+        // From 22 pixels up, the digits (white) are drawn; at 16 there is no room for two.
         if (face.remainingPercent) {
             EXPECT_GT(shareOf(TrayIconPainter::paint(face, 22), Qt::white), 0.03) << face.text().toStdString();
             EXPECT_EQ(shareOf(TrayIconPainter::paint(face, 16), Qt::white), 0.0);
         }
     }
     EXPECT_EQ(TrayIconPainter::icon({}).availableSizes().size(), TrayIconPainter::sizes.size());
+}
+
+// Whether `pixel` is an opaque shade of `color`'s hue (a dimmed track still counts).
+bool hueOf(const QColor& pixel, const QColor& color) {
+    return pixel.alpha() > 200 && pixel.hsvSaturation() > 80 && std::abs(pixel.hsvHue() - color.hsvHue()) < 20;
+}
+
+TEST(TrayIconPainter, NothingLeftStillShowsAFullCriticalRingAndTheFigure) {
+    for (const int percent : {0, 1}) {
+        const TrayIconFace face{percent, WindowTone::critical};
+        for (const int size : {16, 22, 32}) {
+            const QImage image = TrayIconPainter::paint(face, size);
+            // The track goes all the way round: left, right and bottom of the ring, not
+            // only the sliver at twelve o'clock.
+            // The middle of the ring's line (the painter's stroke is size / 9, at least 2).
+            const int edge = int(std::max(2.0, size / 9.0) / 2 + 0.5);
+            for (const QPoint p : {QPoint(edge, size / 2), QPoint(size - 1 - edge, size / 2),
+                                   QPoint(size / 2, size - 1 - edge)}) {
+                EXPECT_TRUE(hueOf(image.pixelColor(p), Semantic::critical())) << percent << "% at " << size;
+            }
+            // A single figure is drawn at every size, 16 pixels included.
+            EXPECT_GT(shareOf(image, Qt::white), 0.02) << percent << "% at " << size;
+        }
+    }
+    // No data: a grey track and a short dash, no colour and no bar across the disc.
+    const QImage neutral = TrayIconPainter::paint({}, 32);
+    for (int x = 0; x < 32; ++x) {
+        const QColor pixel = neutral.pixelColor(x, 16);
+        EXPECT_LT(std::max({pixel.red(), pixel.green(), pixel.blue()}) - std::min({pixel.red(), pixel.green(), pixel.blue()}),
+                  24)
+            << x;
+    }
+    // The dash leaves the disc dark a quarter of the way in from either side.
+    EXPECT_LT(neutral.pixelColor(8, 16).lightness(), 80);
+    EXPECT_LT(neutral.pixelColor(23, 16).lightness(), 80);
+    EXPECT_GT(neutral.pixelColor(16, 16).lightness(), 150);
 
     // For eyeballing: every face at every size, pixels enlarged four times, on a light and
     // on a dark panel.
+    const QString dir = qEnvironmentVariable("TALLYGLASS_RENDER_DIR");
+    const TrayIconFace sheetFaces[] = {{17, WindowTone::critical}, {45, WindowTone::warning}, {100, WindowTone::accent},
+                                       {0, WindowTone::critical},  {1, WindowTone::critical},   {}};
     if (!dir.isEmpty()) {
-        QImage sheet(2 * 4 * 420, 4 * 110 * 4, QImage::Format_ARGB32_Premultiplied);
+        QImage sheet(2 * 4 * 420, 6 * 110 * 4, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&sheet);
         painter.fillRect(0, 0, sheet.width() / 2, sheet.height(), QColor(240, 240, 240));
         painter.fillRect(sheet.width() / 2, 0, sheet.width() / 2, sheet.height(), QColor(32, 32, 36));
         for (int half = 0; half < 2; ++half) {
             int y = 8;
-            for (const TrayIconFace& face : faces) {
+            for (const TrayIconFace& face : sheetFaces) {
                 int x = half * sheet.width() / 2 + 8;
                 for (const int size : TrayIconPainter::sizes) {
                     const QImage icon = TrayIconPainter::paint(face, size);

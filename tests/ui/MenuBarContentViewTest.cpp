@@ -62,6 +62,8 @@ TEST_F(MenuBarContentViewTest, BeforeAnyRefreshEveryTabShowsADash) {
 
 TEST_F(MenuBarContentViewTest, PaletteButtonOpensAndClosesThePicker) {
     MenuBarContentView view(model);
+    // Room to spare: the open row adds its height (on a small screen the card gives way).
+    view.setAvailableHeight(4000);
     view.show();
     CircleButton* palette = view.header()->paletteButton();
     const int closedHeight = view.sizeHint().height();
