@@ -19,10 +19,12 @@ bool chosenHere = false;
 QtMessageHandler passOn = nullptr;
 
 void withoutIntegrationWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // The one complaint that follows from the choice above; everything else is passed on.
+    // The complaint that follows from the choice above (Qt names the integration it could
+    // not load, then lists those it has); everything else is passed on.
     const bool expected = type == QtWarningMsg && context.category != nullptr &&
                           std::strcmp(context.category, "qt.qpa.wayland") == 0 &&
-                          message.startsWith(QLatin1String("Failed to load client buffer integration"));
+                          (message.startsWith(QLatin1String("Failed to load client buffer integration")) ||
+                           message.startsWith(QLatin1String("Available client buffer integrations")));
     if (expected) return;
     if (passOn != nullptr) passOn(type, context, message);
 }
