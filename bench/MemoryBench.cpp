@@ -14,6 +14,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace tallyglass::bench {
 namespace {
@@ -58,7 +59,36 @@ BenchRow row(const std::string& name, double goal, const ProcStats::Memory& figu
 struct Desktop {
     std::string name;  // "X11 tray", "Wayland"
     std::string setting;
+    std::string display;  // the X server, where the tabs can be clicked; empty on Wayland
 };
+
+// The centres of the rail's four tabs in the panel (points from its top-left corner), left
+// to right, ending on the first.
+constexpr int tabCentres[] = {154, 246, 339, 61};
+constexpr int tabRow = 98;
+constexpr auto afterClick = 1500ms;
+
+// Clicks every tab of the panel window `program` shows, as the user would (xdotool).
+void clickEveryTab(const std::string& display, pid_t program) {
+    const std::string xdotool = ProgramRuns::findProgram("xdotool");
+    if (xdotool.empty()) throw std::runtime_error("xdotool is not installed (scripts/bootstrap bench)");
+    ChildProcess::Launch search;
+    search.program = xdotool;
+    search.arguments = {"search", "--onlyvisible", "--pid", std::to_string(program)};
+    search.environment = {{"DISPLAY", display}};
+    search.out = ChildProcess::Output::pipe();
+    ChildProcess found(search);
+    found.finish(false, 10s);
+    const std::string window = found.received(true).substr(0, found.received(true).find('\n'));
+    if (window.empty()) throw std::runtime_error("the panel window was not found on the X server");
+    for (const int x : tabCentres) {
+        ChildProcess::Launch click = search;
+        click.out = ChildProcess::Output::discard();
+        click.arguments = {"mousemove", "--window", window, std::to_string(x), std::to_string(tabRow), "click", "1"};
+        ChildProcess(click).finish(false, 10s);
+        std::this_thread::sleep_for(afterClick);
+    }
+}
 
 // Starts the program in `environment`, waits for `ready`, measures it settled, opens the
 // panel with a second launch (what the desktop's launcher does) and measures it again.
@@ -87,20 +117,26 @@ std::vector<BenchRow> measureRun(const Desktop& desktop, const std::map<std::str
         throw std::runtime_error("a second launch did not reach it: " + ProgramRuns::tail(program.received(false)));
     }
     program.drainFor(afterOpening);
+    std::string opening = " s after a second launch";
+    if (!desktop.display.empty()) {
+        clickEveryTab(desktop.display, program.pid());
+        program.drainFor(afterOpening);
+        opening += " and a click on each tab";
+    }
     const ProcStats::Memory opened = measure(program);
     program.finish(true, 10s);
 
     const std::string settledDetail = desktop.setting + ", " + std::to_string(settling.count()) + " s after start";
     return {row("memory settled, " + desktop.name, settledGoalMB, settled, settledDetail),
-            row("memory panel opened, " + desktop.name, openedGoalMB, opened,
-                desktop.setting + ", " + std::to_string(afterOpening.count()) + " s after a second launch")};
+            row("memory after use, " + desktop.name, openedGoalMB, opened,
+                desktop.setting + ", " + std::to_string(afterOpening.count()) + opening)};
 }
 
 std::vector<BenchRow> failed(const std::string& name, const std::string& why) {
     std::vector<BenchRow> rows(2);
     rows[0].name = "memory settled, " + name;
     rows[0].goal = settledGoalMB;
-    rows[1].name = "memory panel opened, " + name;
+    rows[1].name = "memory after use, " + name;
     rows[1].goal = openedGoalMB;
     for (BenchRow& r : rows) {
         r.unit = " MB";
@@ -110,13 +146,14 @@ std::vector<BenchRow> failed(const std::string& name, const std::string& why) {
 }
 
 std::vector<BenchRow> x11Rows() {
-    const Desktop desktop{"X11 tray", "Xvfb 1600×1000, xfce4-panel's StatusNotifier tray, 4 cached services"};
+    Desktop desktop{"X11 tray", "Xvfb 1600×1000, xfce4-panel's StatusNotifier tray, 4 cached services", ""};
     try {
         ProgramRuns::forgetStoredToken();
         ProxyTrap trap;
         ProgramHome home(true);
         XServer xserver("1600x1000x24");
         if (xserver.display().empty()) throw std::runtime_error("Xvfb could not be started");
+        desktop.display = xserver.display();
         XfcePanel panel(xserver.display(), home, trap);
         return measureRun(desktop, ProgramRuns::environment(home, trap, xserver.display()), "tray icon shown");
     } catch (const std::exception& error) {
@@ -125,7 +162,8 @@ std::vector<BenchRow> x11Rows() {
 }
 
 std::vector<BenchRow> waylandRows() {
-    const Desktop desktop{"Wayland", "weston headless 1600×1000, no tray (panel shown as a window), 4 cached services"};
+    const Desktop desktop{"Wayland", "weston headless 1600×1000, no tray (panel shown as a window), 4 cached services",
+                          ""};
     try {
         ProgramRuns::forgetStoredToken();
         ProxyTrap trap;
