@@ -7,7 +7,9 @@
 #include "BenchTable.h"
 #include "IdleBench.h"
 #include "LaunchBench.h"
+#include "MemoryBench.h"
 #include "PreviewBench.h"
+#include "QuitBench.h"
 #include "RefreshLatencyBench.h"
 
 #include "support/TestDataHome.h"
@@ -49,11 +51,13 @@ const std::vector<Suite> suites = {
     {"launch", [](const Options&, auto&) { return launchRows(); }},
     {"preview", [](const Options&, auto&) { return previewRows(); }},
     {"idle", [](const Options& o, auto&) { return idleRows(o.idleWindow); }},
+    {"memory", [](const Options&, auto&) { return memoryRows(); }},
+    {"quit", [](const Options&, auto&) { return quitRows(); }},
     {"refresh", [](const Options& o, auto& snapshots) { return refreshLatencyRows(o.refresh, snapshots); }},
 };
 
 int usage() {
-    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|refresh] [--delay-ms N] [--repeats N] "
+    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|memory|quit|refresh] [--delay-ms N] [--repeats N] "
                  "[--idle-seconds N] [--print-snapshot claude|copilot|cursor|openai]\n";
     return 2;
 }

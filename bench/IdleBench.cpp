@@ -5,6 +5,7 @@
 #include "ProgramHome.h"
 #include "ProgramRuns.h"
 #include "ProxyTrap.h"
+#include "XServer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,54 +32,6 @@ using namespace std::chrono_literals;
 constexpr auto settling = 10s;
 // Threads that live shorter than this between two looks may be missed.
 constexpr auto sampling = 200ms;
-
-std::string findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
-
-// A private X server, ended with SIGTERM so that it removes its lock and socket.
-class XServer {
-public:
-    XServer() {
-        const std::string program = findProgram("Xvfb");
-        if (program.empty()) return;
-        for (int number = 160 + ::getpid() % 100; number < 400; ++number) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
-            ChildProcess::Launch launch;
-            launch.program = program;
-            launch.arguments = {":" + std::to_string(number), "-screen", "0", "1280x800x24", "-nolisten", "tcp"};
-            process_ = std::make_unique<ChildProcess>(launch);
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            for (int wait = 0; wait < 100 && process_->running() && !std::filesystem::exists(socket); ++wait) {
-                std::this_thread::sleep_for(100ms);
-            }
-            if (process_->running() && std::filesystem::exists(socket)) {
-                display_ = ":" + std::to_string(number);
-                return;
-            }
-            process_->finish(true, 5s);
-            process_.reset();
-        }
-    }
-    ~XServer() {
-        if (process_) process_->finish(true, 5s);
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    // Empty when none could be started.
-    const std::string& display() const { return display_; }
-
-private:
-    std::unique_ptr<ChildProcess> process_;
-    std::string display_;
-};
 
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);

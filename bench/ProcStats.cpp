@@ -29,6 +29,24 @@ std::optional<long> statusField(const std::filesystem::path& file, const std::st
 
 std::optional<long> residentKiB(pid_t pid) { return statusField(processFolder(pid) / "status", "VmRSS"); }
 
+std::optional<Memory> memory(pid_t pid) {
+    const std::filesystem::path rollup = processFolder(pid) / "smaps_rollup";
+    const auto rss = statusField(rollup, "Rss");
+    const auto pss = statusField(rollup, "Pss");
+    const auto anonymous = statusField(rollup, "Anonymous");
+    if (!rss || !pss || !anonymous) return std::nullopt;
+    Memory figures{*rss, *pss, *anonymous, false};
+    std::ifstream maps(processFolder(pid) / "maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/dri/") != std::string::npos || line.find("libLLVM") != std::string::npos ||
+            line.find("libgallium") != std::string::npos) {
+            figures.glDriverMapped = true;
+            break;
+        }
+    }
+    return figures;
+}
+
 std::optional<double> cpuMilliseconds(pid_t pid) {
     std::ifstream stream(processFolder(pid) / "stat");
     std::string text;

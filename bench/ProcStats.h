@@ -14,6 +14,16 @@ namespace ProcStats {
 // VmRSS of /proc/<pid>/status, in KiB.
 std::optional<long> residentKiB(pid_t pid);
 
+// What smaps_rollup tells, in KiB, and whether a GL driver is mapped (Mesa's DRI
+// drivers, libLLVM, libgallium).
+struct Memory {
+    long residentKiB = 0;
+    long proportionalKiB = 0;  // PSS: shared pages split among the processes using them
+    long anonymousKiB = 0;
+    bool glDriverMapped = false;
+};
+std::optional<Memory> memory(pid_t pid);
+
 // utime + stime of /proc/<pid>/stat (every thread, those that ended included), in ms.
 std::optional<double> cpuMilliseconds(pid_t pid);
 

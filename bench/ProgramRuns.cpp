@@ -8,11 +8,27 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace tallyglass::bench::ProgramRuns {
 
-std::string binary() { return TALLYGLASS_BINARY; }
+std::string binary() {
+    const char* other = std::getenv("TALLYGLASS_BENCH_BINARY");
+    return other != nullptr && *other != '\0' ? other : TALLYGLASS_BINARY;
+}
+
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return {};
+}
 
 std::map<std::string, std::string> environment(const ProgramHome& home, const ProxyTrap& trap,
                                                const std::string& display) {

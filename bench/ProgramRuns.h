@@ -14,8 +14,12 @@ class ProxyTrap;
 // What the suites that start the real program share.
 namespace ProgramRuns {
 
-// The tray program built beside the bench.
+// The tray program built beside the bench, or the one TALLYGLASS_BENCH_BINARY names (to
+// compare a build with an older one).
 std::string binary();
+
+// The full path of a program on PATH; empty when there is none.
+std::string findProgram(const std::string& name);
 
 // The program's environment: `home`'s folders, `trap` as the proxy, the offscreen platform
 // (no display at all) unless `display` names an X server.

@@ -29,7 +29,7 @@ std::string requestLine(int client) {
 
 }  // namespace
 
-ProxyTrap::ProxyTrap() {
+ProxyTrap::ProxyTrap(Answer answer) : answer_(answer) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -48,6 +48,7 @@ ProxyTrap::ProxyTrap() {
 ProxyTrap::~ProxyTrap() {
     stopping_ = true;
     thread_.join();
+    for (const int client : held_) ::close(client);
     ::close(listener_);
 }
 
@@ -65,10 +66,15 @@ void ProxyTrap::serve() {
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         std::string line = requestLine(client);
-        // A proxy's refusal, so the client gives up at once instead of waiting.
-        static constexpr char refusal[] = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        (void)::send(client, refusal, sizeof refusal - 1, MSG_NOSIGNAL);
-        ::close(client);
+        if (answer_ == Answer::hold) {
+            held_.push_back(client);
+        } else {
+            // A proxy's refusal, so the client gives up at once instead of waiting.
+            static constexpr char refusal[] =
+                "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            (void)::send(client, refusal, sizeof refusal - 1, MSG_NOSIGNAL);
+            ::close(client);
+        }
         std::lock_guard lock(mutex_);
         requests_.push_back(std::move(line));
     }

@@ -13,8 +13,13 @@ namespace tallyglass::bench {
 // a request that would have gone to a real service is stopped here, and counted.
 class ProxyTrap {
 public:
+    enum class Answer {
+        refuse,  // at once, so the client gives up
+        hold,    // never: the request stays in flight until the client lets go
+    };
+
     // Listens on a free loopback port; throws std::runtime_error when it cannot.
-    ProxyTrap();
+    explicit ProxyTrap(Answer answer = Answer::refuse);
     ~ProxyTrap();
     ProxyTrap(const ProxyTrap&) = delete;
     ProxyTrap& operator=(const ProxyTrap&) = delete;
@@ -27,11 +32,13 @@ public:
 private:
     void serve();
 
+    Answer answer_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::vector<int> held_;  // only the serving thread touches it
     std::thread thread_;
 };
 

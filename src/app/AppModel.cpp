@@ -22,6 +22,10 @@ namespace tallyglass {
 namespace {
 
 constexpr std::string_view historyKey = "usage.history.v1";
+// How long quitting waits for running work. A stopped transfer or retry wait ends at
+// once; what is still running after this (a keyring call to a daemon that does not
+// answer) is left behind rather than holding the program on its way out.
+constexpr std::chrono::milliseconds shutdownGrace{150};
 
 UsageHistory loadHistory(const SettingsStore& settings) {
     const std::optional<nlohmann::json> stored = settings.value(historyKey);
@@ -48,7 +52,7 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
       stores_(std::move(stores)),
       gitHubToken_(stores_.gitHubKeyring),
       browserSignIns_(stores_.browsers),
-      tasks_(this, std::chrono::seconds(2)) {
+      tasks_(this, shutdownGrace) {
     if (!stores_.clearBrowserProfile) {
         stores_.clearBrowserProfile = [](ProviderID id, std::function<void()> cleared) {
             SessionAuthWindow::clearProfile(id, {}, [cleared = std::move(cleared)](bool) {

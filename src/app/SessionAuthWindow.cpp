@@ -30,12 +30,15 @@ SessionAuthWindow::SessionAuthWindow(Site site, Options options, QObject* parent
 
 SessionAuthWindow::~SessionAuthWindow() {
     if (helper_ && helper_->state() != QProcess::NotRunning) {
-        // The tray is quitting while the window is open: ask the helper to close it the
-        // normal way (final cookie sync, the browser's own store written) rather than let
-        // QProcess kill it and lose the last cookies.
+        // The tray is quitting while the window is open: the helper is asked to close the
+        // normal way (final cookie sync, the browser's own store written) and left to do
+        // that on its own. Waiting for it would hold the quit for seconds, and deleting its
+        // QProcess would kill it and lose the last cookies, so the QProcess is let go.
         helper_->disconnect(this);
         helper_->write("close\n");
-        helper_->waitForFinished(5000);
+        helper_->waitForBytesWritten(100);
+        helper_->setParent(nullptr);
+        helper_ = nullptr;
     }
 }
 

@@ -100,6 +100,26 @@ HeaderList headerList(const HTTPHeaders& headers) {
     return list;
 }
 
+// Runs the transfer to its end. curl_easy_perform would notice a stop only at its next
+// progress call (up to a second away while a connection waits); here a stop request wakes
+// the wait at once, and the transfer is abandoned with its connection.
+CURLcode runTransfer(CURL* easy, CURLM* multi, std::stop_token stop) {
+    if (stop.stop_requested()) return CURLE_ABORTED_BY_CALLBACK;
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    const std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+        int queued = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
+        }
+        if (stop.stop_requested()) return CURLE_ABORTED_BY_CALLBACK;
+        // The timeout only bounds the wait; curl's own timers end it earlier when due.
+        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    }
+}
+
 }  // namespace
 
 HTTPSession& HTTPSession::shared() {
@@ -134,29 +154,35 @@ void HTTPSession::unlockShared(CURL*, curl_lock_data data, void* self) {
     static_cast<HTTPSession*>(self)->shareLocks_.at(data).unlock();
 }
 
-CURL* HTTPSession::acquireHandle() {
+HTTPSession::Handle HTTPSession::acquireHandle() {
     {
         std::lock_guard lock(poolMutex_);
         if (!idleHandles_.empty()) {
-            CURL* handle = idleHandles_.back();
+            const Handle handle = idleHandles_.back();
             idleHandles_.pop_back();
             return handle;
         }
     }
-    CURL* handle = curl_easy_init();
-    if (handle == nullptr) throw std::bad_alloc();
+    Handle handle{curl_easy_init(), curl_multi_init()};
+    if (handle.easy == nullptr || handle.multi == nullptr) {
+        if (handle.easy != nullptr) curl_easy_cleanup(handle.easy);
+        if (handle.multi != nullptr) curl_multi_cleanup(handle.multi);
+        throw std::bad_alloc();
+    }
     return handle;
 }
 
-void HTTPSession::releaseHandle(CURL* handle) {
-    // Reset drops every option (and so every pointer into the finished transfer) but
-    // keeps the handle's live connections for the next request.
-    curl_easy_reset(handle);
+void HTTPSession::releaseHandle(Handle handle) {
+    // Reset drops every option (and so every pointer into the finished transfer); the
+    // multi handle keeps the live connections for the next request.
+    curl_multi_remove_handle(handle.multi, handle.easy);
+    curl_easy_reset(handle.easy);
     std::lock_guard lock(poolMutex_);
     if (idleHandles_.size() < maxIdleHandles) {
         idleHandles_.push_back(handle);
     } else {
-        curl_easy_cleanup(handle);
+        curl_easy_cleanup(handle.easy);
+        curl_multi_cleanup(handle.multi);
     }
 }
 
@@ -169,12 +195,13 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
     const HeaderList headers = headerList(request.headers);
 
     // Declared last so the handle is reset and pooled before the buffers above go away.
-    CURL* handle = acquireHandle();
+    const Handle pooled = acquireHandle();
     struct Release {
         HTTPSession* session;
-        CURL* handle;
+        Handle handle;
         ~Release() { session->releaseHandle(handle); }
-    } release{this, handle};
+    } release{this, pooled};
+    CURL* handle = pooled.easy;
 
     curl_easy_setopt(handle, CURLOPT_SHARE, share_);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -222,7 +249,7 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = runTransfer(handle, pooled.multi, stop);
     if (code == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

@@ -14,9 +14,10 @@
 namespace tallyglass {
 
 // The one process-wide HTTP session every client sends through. It shares the DNS cache
-// and TLS sessions between all transfers and keeps a few idle easy handles so that their
-// open connections are reused by later requests. Created once on first use, never torn
-// down. All members are safe to call from any thread.
+// and TLS sessions between all transfers and keeps a few idle handles so that their
+// open connections are reused by later requests. A stop request wakes a running transfer
+// at once (quitting must not wait for the next network event). Created once on first
+// use, never torn down. All members are safe to call from any thread.
 class HTTPSession {
 public:
     static HTTPSession& shared();
@@ -33,8 +34,15 @@ public:
 private:
     HTTPSession();
 
-    CURL* acquireHandle();
-    void releaseHandle(CURL* handle);
+    // An easy handle and the multi handle it runs in: the multi handle owns the
+    // connection cache, so the two are pooled together.
+    struct Handle {
+        CURL* easy = nullptr;
+        CURLM* multi = nullptr;
+    };
+
+    Handle acquireHandle();
+    void releaseHandle(Handle handle);
 
     static void lockShared(CURL*, curl_lock_data data, curl_lock_access, void* self);
     static void unlockShared(CURL*, curl_lock_data data, void* self);
@@ -42,7 +50,7 @@ private:
     CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
     std::mutex poolMutex_;
-    std::vector<CURL*> idleHandles_;
+    std::vector<Handle> idleHandles_;
 };
 
 }  // namespace tallyglass

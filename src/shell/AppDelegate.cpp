@@ -9,6 +9,7 @@
 #include "shell/TrayIconPainter.h"
 #include "shell/XEmbedTray.h"
 #include "tools/BugReport.h"
+#include "ui/LinkNotice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +51,11 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
 
     popover_ = std::make_unique<PanelWindow>(*appModel_);
     connect(popover_.get(), &PanelWindow::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    connect(popover_.get(), &PanelWindow::reportBugRequested, this, [this] { BugReport::openNewIssue(*appModel_); });
+    connect(popover_.get(), &PanelWindow::reportBugRequested, this, [this] {
+        BugReport::OpenNewIssueActions actions;
+        actions.openURL = [panel = popover_.get()](const QUrl& url) { LinkNotice::openFrom(panel, url); };
+        BugReport::openNewIssue(*appModel_, std::move(actions));
+    });
     connect(popover_.get(), &PanelWindow::closeRequested, this, [this] {
         // Without a tray, the window is all there is of the program: closing it quits.
         if (!hasTray()) QCoreApplication::quit();
@@ -60,6 +65,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     // then the tray, and only then may a notification say the same thing.
     shownToolTip_ = QString::fromUtf8(initialLabel);
     connect(appModel_.get(), &AppModel::statusChanged, this, &AppDelegate::updateLabel);
+    connect(appModel_.get(), &AppModel::statusChanged, &memoryTrim_, &MemoryTrim::soon);
     notifier_ = std::make_unique<UsageNotifier>(
         *appModel_, *settings, [this](const UsageNotification& notification) { notifications_.show(notification); });
     connect(&notifications_, &DesktopNotifications::actionInvoked, this, &AppDelegate::handleNotificationAction);
@@ -171,6 +177,7 @@ void AppDelegate::showPanelAtTray() {
 
 void AppDelegate::closePanel() {
     if (popover_->mode() == PanelWindow::Mode::popup) popover_->dismiss();
+    memoryTrim_.soon();
 }
 
 void AppDelegate::buildMenu() {

@@ -11,6 +11,7 @@
 #include "providers/ProviderTable.h"
 #include "shell/AutostartEntry.h"
 #include "shell/DesktopNotifications.h"
+#include "shell/MemoryTrim.h"
 #include "shell/TrayIconFace.h"
 
 #include <filesystem>
@@ -95,6 +96,7 @@ private:
     QString shownToolTip_;
     DesktopNotifications notifications_;
     std::unique_ptr<UsageNotifier> notifier_;
+    MemoryTrim memoryTrim_;
 };
 
 }  // namespace tallyglass

@@ -4,6 +4,7 @@
 #include "shell/QuitSignals.h"
 #include "shell/ShellLog.h"
 #include "shell/SingleInstance.h"
+#include "shell/WaylandBuffers.h"
 #include "ui/Fonts.h"
 
 #include <QApplication>
@@ -33,7 +34,9 @@ int TallyglassApp::run(int argc, char** argv) {
         return 1;
     }
 
+    WaylandBuffers::chooseBeforeStart();
     QApplication app(argc, argv);
+    WaylandBuffers::restoreEnvironment();
     QApplication::setApplicationName(QStringLiteral("tallyglass"));
     QApplication::setDesktopFileName(QStringLiteral("tallyglass"));
     // Closing the no-tray window is handled by the delegate; nothing else ends the program.

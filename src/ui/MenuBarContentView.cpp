@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "ui/Atmosphere.h"
 #include "ui/CircleButton.h"
+#include "ui/LinkNotice.h"
 #include "ui/PanelFooter.h"
 #include "ui/PanelHeader.h"
 #include "ui/PanelScrollArea.h"
@@ -72,6 +73,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, bool usesStaticLayout, Q
     }
 
     footer_ = new PanelFooter(model_, this);
+    new LinkNotice(this);
     connect(footer_, &PanelFooter::reportBugRequested, this, &MenuBarContentView::reportBugRequested);
     connect(footer_, &PanelFooter::quitRequested, this, &MenuBarContentView::quitRequested);
 

@@ -26,7 +26,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 ProviderCard::ProviderCard(AppModel& model, ProviderID providerID, QWidget* parent)
-    : ProviderCard(model, providerID, ProviderCardServices::system(), parent) {}
+    : ProviderCard(model, providerID, ProviderCardServices::system(this), parent) {}
 
 ProviderCard::ProviderCard(AppModel& model, ProviderID providerID, ProviderCardServices services, QWidget* parent)
     : QWidget(parent), model_(model), providerID_(providerID), services_(std::move(services)) {

@@ -1,12 +1,16 @@
 #include "ui/ProviderCardServices.h"
 
-#include <QDesktopServices>
+#include "ui/LinkNotice.h"
+
+#include <QWidget>
 
 namespace tallyglass {
 
-ProviderCardServices ProviderCardServices::system() {
+ProviderCardServices ProviderCardServices::system(QWidget* origin) {
     return {
-        .openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        // Called only by the card's own controls, so `origin` (the card, perhaps still being
+        // constructed now) exists by then.
+        .openURL = [origin](const QUrl& url) { LinkNotice::openFrom(origin, url); },
     };
 }
 

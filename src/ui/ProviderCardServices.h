@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+class QWidget;
+
 #include <functional>
 
 namespace tallyglass {
@@ -12,8 +14,9 @@ struct ProviderCardServices {
     // Opens a web address in the user's browser (main thread).
     std::function<void(const QUrl& url)> openURL;
 
-    // QDesktopServices::openUrl.
-    static ProviderCardServices system();
+    // The user's browser; a link that cannot be opened is reported in the panel `origin`
+    // belongs to.
+    static ProviderCardServices system(QWidget* origin);
 };
 
 }  // namespace tallyglass

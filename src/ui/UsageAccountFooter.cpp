@@ -3,12 +3,12 @@
 #include "model/ProviderSnapshot.h"
 
 #include "ui/Fonts.h"
+#include "ui/LinkNotice.h"
 #include "ui/UsageAccountFooterLabel.h"
 #include "ui/UsageAccountFooterLink.h"
 #include "ui/UsageAccountFooterText.h"
 #include "ui/PanelText.h"
 
-#include <QDesktopServices>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -22,7 +22,7 @@ PanelText* footerLine(const std::string& text, QWidget* parent) {
 }  // namespace
 
 UsageAccountFooter::UsageAccountFooter(const ProviderSnapshot& snapshot, QWidget* parent)
-    : QWidget(parent), openURL_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    : QWidget(parent), openURL_([this](const QUrl& url) { LinkNotice::openFrom(this, url); }) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 6, 0, 0);
     stack->setSpacing(5);

@@ -16,7 +16,7 @@ class UsageAccountFooter : public QWidget {
     Q_OBJECT
 
 public:
-    // Opens a web address in the user's browser; QDesktopServices::openUrl unless replaced.
+    // Opens a web address in the user's browser (reporting a failure in the panel) unless replaced.
     using OpenURL = std::function<void(const QUrl&)>;
 
     explicit UsageAccountFooter(const ProviderSnapshot& snapshot, QWidget* parent = nullptr);

@@ -140,6 +140,24 @@ TEST_F(FakeHelperTest, OpenTwiceRaisesTheRunningHelperAndKeepsTheFirstCallback) 
     EXPECT_EQ(readText(log), "start openai\nread raise\nstart openai\nread raise\n");
 }
 
+TEST_F(FakeHelperTest, QuittingWithTheWindowOpenAsksTheHelperToCloseAndDoesNotWaitForIt) {
+    // The helper closes only once the test lets it, after the window object is gone: a
+    // quit that waited for it (or killed it) would never see it finish its last sync.
+    const fs::path go = dir / "go";
+    const QString path = helper("while read line; do echo \"read $line\" >> \"$FAKE_HELPER_LOG\"; "
+                                "[ \"$line\" = close ] && break; done\n"
+                                "while [ ! -e \"" + go.string() + "\" ]; do sleep 0.05; done\n"
+                                "echo synced >> \"$FAKE_HELPER_LOG\"");
+    {
+        SignInWindows windows(options(path));
+        windows.present(ProviderID::claude, [](auto) { ADD_FAILURE() << "no callback while quitting"; });
+        ASSERT_TRUE(waitFor([&] { return readText(log) == "start claude\n"; }));
+    }
+    std::ofstream(go).flush();
+    ASSERT_TRUE(waitFor([&] { return readText(log).ends_with("synced\n"); }));
+    EXPECT_EQ(readText(log), "start claude\nread close\nsynced\n");
+}
+
 TEST_F(FakeHelperTest, AHelperThatFailsEndsInOneCloseSequenceThatSaysWhy) {
     const std::vector<Cookie> saved{Cookie{"sessionKey", "sk", ".claude.ai", "/", true, true, {}}};
     ASSERT_TRUE(CookiesFile::write(cookiesFile, saved));
