@@ -4,6 +4,7 @@
 #include "net/TransportError.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -32,6 +33,15 @@ std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(space);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+bool isHTTPS(std::string_view url) {
+    constexpr std::string_view scheme = "https:";
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
 }
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userdata) {
@@ -180,7 +190,10 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, webProtocols);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, webProtocols);
+    // A redirect never leaves https for plain http: the answer could then come from anyone
+    // on the path and would be taken as the service's.
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
+                     isHTTPS(request.url) ? "https" : webProtocols);
     // curl drops custom Authorization and Cookie headers when a redirect leads to
     // another host or port (CURLOPT_UNRESTRICTED_AUTH stays off), so credentials never
     // follow a redirect off the service.
