@@ -207,6 +207,26 @@ TEST_F(HTTPClientTest, AVendorMessageIsBoundedAndFreeOfControlCharacters) {
     EXPECT_EQ(characters, 2000u);
 }
 
+// The request's own credentials, echoed back in an error page, stay out of the capture.
+TEST_F(HTTPClientTest, ACaptureNeverKeepsTheCredentialsTheRequestCarried) {
+    const std::string cookieValue = "opaque-session-4f2c9e71";
+    const std::string token = "tok-from-keyring-5a1b2c3d";
+    auto jar = std::make_shared<MemoryCookieJar>();
+    CookieStore store(test::testDataHome() / "echo-cookies" / "cookies.txt", jar);
+    jar->setCookie(Cookie{.name = "session", .value = cookieValue, .domain = "127.0.0.1"});
+    store.syncToSharedStorage();
+    server.reply("/echo-cookie", {.status = 400, .body = "you sent session=" + cookieValue, .contentType = "text/plain"});
+    server.reply("/echo-token", {.status = 200, .body = "<p>token " + token + "</p>", .contentType = "text/html"});
+
+    HTTPClient c = client(ProviderID::claude, 1);
+    c.cookies = &store;
+    (void)providerErrorFrom([&] { c.fetchData(endpoint("/echo-cookie", "cookie"), RequestAuth::cookies()); });
+    (void)providerErrorFrom([&] { c.fetch<nlohmann::json>(endpoint("/echo-token", "token"), RequestAuth::token(token)); });
+
+    EXPECT_EQ(readCapture(ProviderID::claude, "HTTP400-cookie"), "you sent session=[redacted]");
+    EXPECT_EQ(readCapture(ProviderID::claude, "token"), "<p>[redacted]</p>") << "the whole Authorization value";
+}
+
 TEST_F(HTTPClientTest, ATransientFailureThenSuccessReturnsTheBodyAndKeepsTheCapture) {
     server.replySequence("/usage", {{.status = 503, .body = "busy"}, {.status = 200, .body = R"({"ok":true})"}});
     EXPECT_EQ(client().fetchData(endpoint("/usage"), RequestAuth::cookies()), R"({"ok":true})");
