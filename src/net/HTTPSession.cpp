@@ -136,6 +136,10 @@ HTTPSession::HTTPSession() {
     // idle handles instead, each keeping its own connections alive.
 }
 
+const char* HTTPSession::redirectProtocols(std::string_view url) {
+    return isHTTPS(url) ? "https" : webProtocols;
+}
+
 void HTTPSession::lockShared(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<HTTPSession*>(self)->shareLocks_.at(data).lock();
 }
@@ -190,10 +194,7 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, webProtocols);
-    // A redirect never leaves https for plain http: the answer could then come from anyone
-    // on the path and would be taken as the service's.
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
-                     isHTTPS(request.url) ? "https" : webProtocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols(request.url));
     // curl drops custom Authorization and Cookie headers when a redirect leads to
     // another host or port (CURLOPT_UNRESTRICTED_AUTH stays off), so credentials never
     // follow a redirect off the service.

@@ -59,8 +59,10 @@ std::string transportFailureText(const TransportError& error, std::string_view u
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_USE_SSL_FAILED: return "The secure connection to " + host + " failed.";
-    case CURLE_FILESIZE_EXCEEDED:
-    case CURLE_OUT_OF_MEMORY: return error.message();
+    case CURLE_FILESIZE_EXCEEDED: return error.message();
+    // What curl reports when a header line, a cookie jar or a token outgrows its own
+    // header limits; a real shortage of memory would end the process long before.
+    case CURLE_OUT_OF_MEMORY: return "The response was too large.";
     case CURLE_TOO_MANY_REDIRECTS: return host + " redirected too many times.";
     default: return "The connection to " + host + " failed.";
     }

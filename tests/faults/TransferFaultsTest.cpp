@@ -127,6 +127,13 @@ const Fault faults[] = {
          return std::any();
      },
      "Could not resolve host: usage.invalid", "Can't reach usage.invalid \u2014 check your connection.", 3},
+    {"a response header of 200 KB",
+     [](std::string& origin) {
+         return rawServer(origin, [](const RawServer::Connection& c) {
+             c.send(head("X-Padding: " + std::string(200 * 1024, 'p') + "\r\n") + "{}");
+         });
+     },
+     "", "The response was too large.", 1},
     {"a peer that does not speak HTTP",
      [](std::string& origin) {
          return rawServer(origin, [](const RawServer::Connection& c) {

@@ -4,6 +4,7 @@
 #include "auth/CookieStore.h"
 #include "auth/MemoryCookieJar.h"
 #include "model/CancellationError.h"
+#include "net/HTTPSession.h"
 #include "net/RawCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/TestDataHome.h"
@@ -411,6 +412,14 @@ TEST_F(HTTPClientTest, RedirectsStayOnTheWebAndEndAfterFive) {
     EXPECT_TRUE(waits.empty()) << "neither failure is retried";
 }
 
+// The loopback servers speak plain http, so the https side is checked on the options
+// the transfer gets; the http rows above show those options in use.
+TEST_F(HTTPClientTest, RedirectsFromHTTPSNeverDowngrade) {
+    EXPECT_STREQ(HTTPSession::redirectProtocols("https://claude.ai/api/organizations"), "https");
+    EXPECT_STREQ(HTTPSession::redirectProtocols("HTTPS://claude.ai/"), "https");
+    EXPECT_STREQ(HTTPSession::redirectProtocols("http://127.0.0.1:8080/usage"), "http,https");
+}
+
 TEST_F(HTTPClientTest, ParallelRequestsShareTheSessionSafely) {
     server.reply("/a", {.body = R"({"a":1})"});
     server.reply("/b", {.body = R"({"b":2})"});
@@ -499,6 +508,23 @@ TEST_F(HTTPClientTest, BodiesOverEightMebibytesAreRefusedWithoutRetrying) {
 
     server.reply("/exact", {.body = std::string(8 * mebibyte, 'x')});
     EXPECT_EQ(client().fetchData(endpoint("/exact"), RequestAuth::cookies()).size(), 8 * mebibyte);
+}
+
+// Header lines too large for curl to hold: the user hears what happened, not curl's
+// "Out of memory".
+TEST_F(HTTPClientTest, OversizeCredentialsAndHeadersSayTheTransferWasTooLarge) {
+    server.reply("/usage", {.body = "{}"});
+    const std::string huge(3 * mebibyte, 'a');
+    Endpoint withCookies = endpoint("/usage");
+    withCookies.headers = {{"Cookie", huge}};
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"a 3 MB token", [&] { client(ProviderID::copilot, 1).fetchData(endpoint("/usage"), RequestAuth::token(huge)); }},
+        {"a 3 MB cookie header", [&] { client(ProviderID::claude, 1).fetchData(withCookies, RequestAuth::cookies()); }},
+    };
+    for (const auto& [name, run] : cases) {
+        const ProviderError error = providerErrorFrom(run);
+        EXPECT_EQ(error.errorDescription(), "The response was too large.") << name << ": " << error.detail();
+    }
 }
 
 // --- cancellation ---
