@@ -58,17 +58,9 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userda
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* userdata) {
-    auto& headers = static_cast<Transfer*>(userdata)->response.headers;
     const std::size_t length = size * count;
-    const std::string_view line = trimmed(std::string_view(data, length));
-    // Each response of the chain (1xx, redirects, a proxy's CONNECT answer) starts with
-    // its status line; only the last response's fields are kept.
-    if (line.starts_with("HTTP/")) {
-        headers.clear();
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        headers.add(std::string(trimmed(line.substr(0, colon))),
-                    std::string(trimmed(line.substr(colon + 1))));
-    }
+    // Only the last response of a chain keeps its fields.
+    static_cast<Transfer*>(userdata)->response.headers.addResponseLine(std::string_view(data, length));
     return length;
 }
 

@@ -80,6 +80,26 @@ bool scrubString(std::string& text, const std::vector<std::string>& secrets) {
     return false;
 }
 
+// A service that echoes a request as a map ({"<cookie value>": …}) puts the secret in a
+// member name. Two members that end up with the same name keep the later value.
+bool redactKeys(nlohmann::json& object, const std::vector<std::string>& secrets) {
+    bool any = false;
+    for (const auto& item : object.items()) {
+        if (redactedText(item.key(), secrets)) {
+            any = true;
+            break;
+        }
+    }
+    if (!any) return false;
+    nlohmann::json renamed = nlohmann::json::object();
+    for (auto& item : object.items()) {
+        std::optional<std::string> key = redactedText(item.key(), secrets);
+        renamed[key ? *key : item.key()] = std::move(item.value());
+    }
+    object = std::move(renamed);
+    return true;
+}
+
 // Recursion is bounded: parseJSON refuses documents nested deeper than maxJSONDepth.
 bool redact(nlohmann::json& value, const std::vector<std::string>& secrets) {
     bool changed = false;
@@ -94,6 +114,7 @@ bool redact(nlohmann::json& value, const std::vector<std::string>& secrets) {
                 changed = redact(member, secrets) || changed;
             }
         }
+        changed = redactKeys(value, secrets) || changed;
     } else if (value.is_array()) {
         for (auto& element : value) changed = redact(element, secrets) || changed;
     } else if (value.is_string()) {
