@@ -2,13 +2,17 @@
 
 #include "FuzzFinding.h"
 #include "model/ProviderStatus.h"
+#include "model/ServiceText.h"
 #include "model/StatusSummary.h"
 
 #include <map>
 
 namespace tallyglass::fuzz {
 
-void exerciseSnapshot(const ProviderSnapshot& snapshot) {
+void exerciseSnapshot(const ProviderSnapshot& produced) {
+    // What the app keeps and shows is the bounded snapshot (an adapter's answer is bounded
+    // on its way to the model, a stored one as it is read).
+    const ProviderSnapshot snapshot = ServiceText::bounded(produced);
     for (const QuotaWindow& window : snapshot.windows) {
         if (window.used) (void)window.format(*window.used);
         if (window.limit) (void)QuotaWindow::compact(*window.limit);

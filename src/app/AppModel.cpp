@@ -9,6 +9,7 @@
 #include "model/CancellationError.h"
 #include "model/ProviderError.h"
 #include "model/ProviderTraits.h"
+#include "model/ServiceText.h"
 #include "model/StatusSummary.h"
 #include "providers/openai/AccessTokenCache.h"
 
@@ -169,7 +170,9 @@ void AppModel::startRefresh(ProviderID id, std::optional<std::stop_token> parent
         [this, id, provider = adapter->second](std::stop_token stop) -> std::function<void()> {
             FetchOutcome outcome;
             try {
-                outcome.snapshot = provider->fetchSnapshot(stop);
+                // Bounded here, on the worker, so no service text of any length or
+                // content reaches the model, the cache, the terminal or the panel.
+                outcome.snapshot = ServiceText::bounded(provider->fetchSnapshot(stop));
             } catch (...) {
                 outcome.error = std::current_exception();
             }
@@ -197,6 +200,7 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
     }
 
     std::string text;
+    std::string detail;
     bool isAuth = false;
     try {
         std::rethrow_exception(outcome.error);
@@ -207,6 +211,7 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
         return;
     } catch (const ProviderError& error) {
         text = error.errorDescription();
+        detail = error.detail();
         isAuth = error.isAuthRequired();
     } catch (const std::exception& error) {
         text = error.what();
@@ -215,7 +220,9 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
     }
 
     status.isLoading = false;
-    status.error = std::move(text);
+    // Error texts may quote a service (its message, a date string it sent).
+    status.error = ServiceText::message(text);
+    status.errorDetail = detail.empty() ? std::nullopt : std::optional(ServiceText::message(detail));
     status.errorIsAuth = isAuth;
     status.lastAttempt = at;
     ++failureCounts_[id];
@@ -300,6 +307,7 @@ void AppModel::connect(ProviderID id) {
                 ProviderStatus& status = statuses_.at(id);
                 status.error = "The sign-in window could not open: " + *failure + ".";
                 status.errorIsAuth = false;
+                status.errorDetail.reset();
                 emit statusChanged(id);
                 return;
             }
@@ -385,6 +393,7 @@ void AppModel::useBrowserSignIn(ProviderID id, const BrowserProfile& profile) {
         ProviderStatus& status = statuses_.at(id);
         status.error = std::move(text);
         status.errorIsAuth = false;
+        status.errorDetail.reset();
         emit statusChanged(id);
     };
     const int epoch = disconnects(id);

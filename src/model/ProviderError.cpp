@@ -1,11 +1,23 @@
 #include "model/ProviderError.h"
 
+#include <cmath>
 #include <utility>
 
 namespace tallyglass {
 namespace {
 
-std::string describe(ProviderError::Kind kind, const std::string& message, int status) {
+// "about 28 hours", "about 20 minutes": the wait a server asked for, rounded up.
+std::string waitText(double seconds) {
+    constexpr double hour = 3600, day = 24 * hour;
+    const auto rounded = [](double value) { return static_cast<long long>(std::ceil(value)); };
+    if (seconds > 365 * day) return "more than a year";
+    if (seconds >= 2 * day) return "about " + std::to_string(rounded(seconds / day)) + " days";
+    if (seconds >= 2 * hour) return "about " + std::to_string(rounded(seconds / hour)) + " hours";
+    return "about " + std::to_string(rounded(seconds / 60)) + " minutes";
+}
+
+std::string describe(ProviderError::Kind kind, const std::string& message, int status,
+                     std::optional<double> retryAfter) {
     using Kind = ProviderError::Kind;
     switch (kind) {
     case Kind::authRequired:
@@ -13,7 +25,11 @@ std::string describe(ProviderError::Kind kind, const std::string& message, int s
     case Kind::parseFailed:
     case Kind::network: return message;
     case Kind::httpError: return "HTTP " + std::to_string(status);
-    case Kind::rateLimited: return "Rate limited \u2014 backing off.";
+    case Kind::rateLimited:
+        if (retryAfter && *retryAfter > ProviderError::maxRetryAfterSeconds) {
+            return "Rate limited \u2014 the service asks to wait " + waitText(*retryAfter) + ".";
+        }
+        return "Rate limited \u2014 backing off.";
     case Kind::serverError: return "Server error (" + std::to_string(status) + ") \u2014 retrying.";
     case Kind::invalidResponse: return "Invalid response from server.";
     }
@@ -25,7 +41,7 @@ std::string describe(ProviderError::Kind kind, const std::string& message, int s
 ProviderError::ProviderError(Kind kind, std::string message, int status,
                              std::optional<double> retryAfter)
     : kind_(kind), message_(std::move(message)), status_(status), retryAfter_(retryAfter),
-      description_(describe(kind_, message_, status_)) {}
+      description_(describe(kind_, message_, status_, retryAfter_)) {}
 
 ProviderError ProviderError::authRequired(std::string m) { return {Kind::authRequired, std::move(m), 0, {}}; }
 ProviderError ProviderError::notEntitled(std::string m) { return {Kind::notEntitled, std::move(m), 0, {}}; }
@@ -35,7 +51,11 @@ ProviderError ProviderError::rateLimited(std::optional<double> retryAfter) {
     return {Kind::rateLimited, {}, 0, retryAfter};
 }
 ProviderError ProviderError::serverError(int status) { return {Kind::serverError, {}, status, {}}; }
-ProviderError ProviderError::network(std::string m) { return {Kind::network, std::move(m), 0, {}}; }
+ProviderError ProviderError::network(std::string m, std::string detail) {
+    ProviderError error{Kind::network, std::move(m), 0, {}};
+    error.detail_ = std::move(detail);
+    return error;
+}
 ProviderError ProviderError::invalidResponse() { return {Kind::invalidResponse, {}, 0, {}}; }
 
 }  // namespace tallyglass

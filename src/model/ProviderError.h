@@ -28,21 +28,30 @@ public:
     static ProviderError httpError(int status);
     static ProviderError rateLimited(std::optional<double> retryAfter);
     static ProviderError serverError(int status);
-    static ProviderError network(std::string message);
+    // `detail` is the transport's own technical account ("Failed to connect to claude.ai
+    // port 443 after 3 ms: Couldn't connect to server"): not for the card, but kept for a
+    // bug report.
+    static ProviderError network(std::string message, std::string detail = {});
     static ProviderError invalidResponse();
 
     Kind kind() const { return kind_; }
     // The payload of authRequired, notEntitled, parseFailed and network; empty otherwise.
     const std::string& message() const { return message_; }
+    // The technical text of a network failure; empty otherwise.
+    const std::string& detail() const { return detail_; }
     // The payload of httpError and serverError; 0 otherwise.
     int status() const { return status_; }
     // The payload of rateLimited.
     std::optional<double> retryAfter() const { return retryAfter_; }
+    // The longest Retry-After the HTTP client waits for. A longer one ends the request as
+    // rateLimited at once, and its description then names the wait.
+    static constexpr double maxRetryAfterSeconds = 15 * 60;
 
     bool isAuthRequired() const { return kind_ == Kind::authRequired; }
     const std::string& errorDescription() const { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
+    // The detail is diagnostics, not part of what the error is.
     friend bool operator==(const ProviderError& a, const ProviderError& b) {
         return a.kind_ == b.kind_ && a.message_ == b.message_ && a.status_ == b.status_ &&
                a.retryAfter_ == b.retryAfter_;
@@ -53,6 +62,7 @@ private:
 
     Kind kind_;
     std::string message_;
+    std::string detail_;
     int status_ = 0;
     std::optional<double> retryAfter_;
     std::string description_;

@@ -1,5 +1,7 @@
 #include "model/ProviderSnapshot.h"
 
+#include "model/ServiceText.h"
+
 #include <cmath>
 
 namespace tallyglass {
@@ -34,7 +36,9 @@ const QuotaWindow* ProviderSnapshot::mostConstrainedWindow() const {
 }
 
 ProviderSnapshot ProviderSnapshot::decode(const Decoder& d) {
-    return {
+    // A stored snapshot (the cache, a preview file) may come from an older build that let
+    // any text through; it is held to the same bounds as a fresh one.
+    return ServiceText::bounded({
         .provider = d.required<ProviderID>("provider"),
         .plan = d.optional<std::string>("plan"),
         .accountLabel = d.optional<std::string>("accountLabel"),
@@ -45,7 +49,7 @@ ProviderSnapshot ProviderSnapshot::decode(const Decoder& d) {
         .capabilities = d.required<std::vector<ProviderCapability>>("capabilities"),
         .notes = d.required<std::vector<std::string>>("notes"),
         .usageDetails = d.optional<std::vector<UsageSection>>("usageDetails"),
-    };
+    });
 }
 
 nlohmann::json ProviderSnapshot::toJSON() const {

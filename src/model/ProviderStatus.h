@@ -17,6 +17,9 @@ struct ProviderStatus {
     std::optional<std::string> error{};
     bool errorIsAuth = false;
     std::optional<Date> lastAttempt{};
+    // The technical account behind `error` (a transport failure's own text), for a bug
+    // report only; the card shows `error`.
+    std::optional<std::string> errorDetail{};
 };
 
 }  // namespace tallyglass

@@ -4,10 +4,13 @@
 #include "auth/CookieStore.h"
 #include "model/CancellationError.h"
 #include "model/Decoder.h"
+#include "model/ServiceText.h"
 #include "net/HTTPSession.h"
 #include "net/InterruptibleSleep.h"
 #include "net/RawCapture.h"
 #include "net/RequestURL.h"
+#include "net/SecretRedaction.h"
+#include "net/TransportFailureText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,6 +22,8 @@ namespace {
 
 constexpr std::string_view sessionExpired = "Session expired — click Connect to sign in again.";
 constexpr std::string_view signInAgain = " — click Connect to sign in again.";
+// In characters: the sentence is all ASCII but for the dash.
+constexpr std::size_t signInAgainLength = 34;
 
 // Header names and values end up as raw header lines; CR, LF or NUL in either would
 // let a value add lines of its own.
@@ -35,6 +40,14 @@ bool isSafeHeader(std::string_view name, std::string_view value) {
 double jitter() {
     thread_local std::mt19937 generator{std::random_device{}()};
     return std::uniform_real_distribution<double>(0.0, 0.4)(generator);
+}
+
+// A server may ask for any wait; one asking for more than the ceiling would hang a
+// status-bar script for hours. Such a request ends rate-limited at once (its text names the
+// wait) and the app's own back-off decides when to ask again.
+bool exceedsWaitCeiling(const ProviderError& error) {
+    return error.kind() == ProviderError::Kind::rateLimited && error.retryAfter() &&
+           *error.retryAfter() > ProviderError::maxRetryAfterSeconds;
 }
 
 bool isRetried(const ProviderError& error) {
@@ -96,11 +109,12 @@ std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth&
 
     if (response.status < 200 || response.status > 299) {
         RawCapture::dump(provider, "HTTP" + std::to_string(response.status) + "-" + endpoint.captureName,
-                         response.body);
+                         response.body, std::nullopt, requestSecrets(request));
         throw error(response, response.body, provider);
     }
     if (response.status == 204 || response.body.empty()) {
-        RawCapture::dump(provider, "EMPTY-" + endpoint.captureName, response.body);
+        RawCapture::dump(provider, "EMPTY-" + endpoint.captureName, response.body, std::nullopt,
+                         requestSecrets(request));
         throw ProviderError::authRequired(std::string(displayName(provider)) +
                                           " returned an empty session — click Connect to sign in.");
     }
@@ -115,11 +129,11 @@ std::string HTTPClient::fetchData(const Endpoint& endpoint, const RequestAuth& a
         try {
             return attemptOnce(endpoint, auth, stop);
         } catch (const ProviderError& failure) {
-            if (!isRetried(failure) || attempt >= attempts) throw;
+            if (!isRetried(failure) || attempt >= attempts || exceedsWaitCeiling(failure)) throw;
             pause(delayAfter(failure, attempt), stop);
         } catch (const TransportError& failure) {
             if (!isRetryable(failure) || attempt >= attempts) {
-                throw ProviderError::network(failure.message());
+                throw ProviderError::network(transportFailureText(failure, endpoint.url), failure.message());
             }
             pause(backoffDelay(attempt), stop);
         }
@@ -160,7 +174,8 @@ std::optional<std::string> HTTPClient::vendorMessage(std::string_view body) {
     if (visibility == details->end() || *visibility != "user_facing") return std::nullopt;
     const auto message = error->find("message");
     if (message == error->end() || !message->is_string()) return std::nullopt;
-    const auto& text = message->get_ref<const std::string&>();
+    const std::string text = ServiceText::bounded(message->get_ref<const std::string&>(),
+                                                  ServiceText::maxMessageLength - signInAgainLength);
     if (text.empty()) return std::nullopt;
     return text + std::string(signInAgain);
 }
@@ -215,9 +230,17 @@ void HTTPClient::pause(double seconds, std::stop_token stop) const {
     if (stop.stop_requested()) throw CancellationError();
 }
 
-ProviderError HTTPClient::formatChanged(const Endpoint& endpoint, std::string_view body,
-                                        const DecodingError& error) const {
-    RawCapture::dump(provider, endpoint.captureName, body, std::string_view(error.what()));
+ProviderError HTTPClient::formatChanged(const Endpoint& endpoint, const RequestAuth& auth,
+                                        std::string_view body, const DecodingError& error) const {
+    // A body may echo the request's own credentials; the capture must not keep them.
+    std::vector<std::string> secrets;
+    try {
+        secrets = requestSecrets(makeRequest(endpoint, auth));
+    } catch (const std::exception&) {
+        // The request was sent moments ago; if it cannot be rebuilt now, the pattern
+        // scrub alone applies.
+    }
+    RawCapture::dump(provider, endpoint.captureName, body, std::string_view(error.what()), secrets);
     return ProviderError::parseFailed(std::string(displayName(provider)) + " response format changed (" +
                                       endpoint.captureName + ").");
 }

@@ -53,11 +53,14 @@ struct HTTPClient {
         try {
             return style.makeDecoder().template decode<T>(body);
         } catch (const DecodingError& error) {
-            throw formatChanged(endpoint, body, error);
+            throw formatChanged(endpoint, auth, body, error);
         }
     }
 
-    // The body of a successful response, after up to maxAttempts attempts.
+    // The body of a successful response, after up to maxAttempts attempts. A Retry-After
+    // longer than ProviderError::maxRetryAfterSeconds is not waited for: the fetch ends
+    // rateLimited at once. A final transport failure becomes network with a plain text
+    // naming the host, libcurl's own text as its detail.
     std::string fetchData(const Endpoint& endpoint, const RequestAuth& auth,
                           std::stop_token stop = {}) const;
 
@@ -89,7 +92,7 @@ private:
     static double delayAfter(const ProviderError& error, int attempt);
     static double backoffDelay(int attempt);
     void pause(double seconds, std::stop_token stop) const;
-    ProviderError formatChanged(const Endpoint& endpoint, std::string_view body,
+    ProviderError formatChanged(const Endpoint& endpoint, const RequestAuth& auth, std::string_view body,
                                 const DecodingError& error) const;
 };
 

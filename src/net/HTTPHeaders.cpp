@@ -22,6 +22,26 @@ void HTTPHeaders::set(std::string name, std::string value) {
     *first = Field(std::move(name), std::move(value));
 }
 
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\r\n";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace
+
+void HTTPHeaders::addResponseLine(std::string_view line) {
+    line = trimmed(line);
+    if (line.starts_with("HTTP/")) {
+        clear();
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        add(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+    }
+}
+
 void HTTPHeaders::add(std::string name, std::string value) {
     fields_.emplace_back(std::move(name), std::move(value));
 }

@@ -20,6 +20,10 @@ public:
     void add(std::string name, std::string value);
     // The first field of that name.
     std::optional<std::string> value(std::string_view name) const;
+    // One line of a response head as the server sent it: a status line starts a new
+    // response (1xx, a redirect, a proxy's CONNECT answer) and drops the fields so far;
+    // "Name: value" adds a field, both parts trimmed; anything else is ignored.
+    void addResponseLine(std::string_view line);
     void clear() { fields_.clear(); }
 
     const std::vector<Field>& fields() const { return fields_; }

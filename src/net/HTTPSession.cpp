@@ -4,6 +4,7 @@
 #include "net/TransportError.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -34,6 +35,15 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
+bool isHTTPS(std::string_view url) {
+    constexpr std::string_view scheme = "https:";
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
+}
+
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userdata) {
     auto& transfer = *static_cast<Transfer*>(userdata);
     const std::size_t length = size * count;
@@ -48,17 +58,9 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userda
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* userdata) {
-    auto& headers = static_cast<Transfer*>(userdata)->response.headers;
     const std::size_t length = size * count;
-    const std::string_view line = trimmed(std::string_view(data, length));
-    // Each response of the chain (1xx, redirects, a proxy's CONNECT answer) starts with
-    // its status line; only the last response's fields are kept.
-    if (line.starts_with("HTTP/")) {
-        headers.clear();
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        headers.add(std::string(trimmed(line.substr(0, colon))),
-                    std::string(trimmed(line.substr(colon + 1))));
-    }
+    // Only the last response of a chain keeps its fields.
+    static_cast<Transfer*>(userdata)->response.headers.addResponseLine(std::string_view(data, length));
     return length;
 }
 
@@ -146,6 +148,10 @@ HTTPSession::HTTPSession() {
     // idle handles instead, each keeping its own connections alive.
 }
 
+const char* HTTPSession::redirectProtocols(std::string_view url) {
+    return isHTTPS(url) ? "https" : webProtocols;
+}
+
 void HTTPSession::lockShared(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<HTTPSession*>(self)->shareLocks_.at(data).lock();
 }
@@ -207,7 +213,7 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, webProtocols);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, webProtocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols(request.url));
     // curl drops custom Authorization and Cookie headers when a redirect leads to
     // another host or port (CURLOPT_UNRESTRICTED_AUTH stays off), so credentials never
     // follow a redirect off the service.

@@ -9,6 +9,7 @@
 #include <array>
 #include <mutex>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 namespace tallyglass {
@@ -27,6 +28,10 @@ public:
     // requested while it ran. Response cookies are not stored anywhere.
     HTTPResponse send(const HTTPRequest& request, const TransferLimits& limits,
                       std::stop_token stop);
+
+    // The schemes a redirect from `url` may lead to: web URLs, and from https only https
+    // (a downgrade would let anyone on the path answer for the service).
+    static const char* redirectProtocols(std::string_view url);
 
     HTTPSession(const HTTPSession&) = delete;
     HTTPSession& operator=(const HTTPSession&) = delete;

@@ -79,12 +79,12 @@ std::string fileName(ProviderID provider, std::string_view name) {
 }
 
 void dump(ProviderID provider, std::string_view name, std::string_view data,
-          std::optional<std::string_view> error) noexcept {
+          std::optional<std::string_view> error, const std::vector<std::string>& secrets) noexcept {
     std::string path;
     try {
         const fs::path file = dir() / fileName(provider, name);
         path = file.string();
-        const std::optional<std::string> redacted = redactedSecrets(data);
+        const std::optional<std::string> redacted = redactedSecrets(data, secrets);
         {
             std::lock_guard lock(folderMutex());
             makePrivateFolder(dir());

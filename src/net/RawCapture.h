@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tallyglass {
 
@@ -22,11 +23,14 @@ const std::filesystem::path& dir();
 std::string fileName(ProviderID provider, std::string_view name);
 
 // Writes `data` to the capture file, replacing an older one (folder 0700, file 0600).
-// A JSON body has the values of secret-bearing members replaced by "[redacted]" first;
-// anything else is written byte for byte. With `error` (a decoding failure's text) a
-// "Parse failed" line is logged. Never throws: a failed write is only logged.
+// Credentials are redacted first (see redactedSecrets): secret-bearing JSON members,
+// token-shaped strings, echoed Authorization/Cookie values and each of `secrets` (the
+// values the request carried); a body with none is written byte for byte. With `error`
+// (a decoding failure's text) a "Parse failed" line is logged. Never throws: a failed
+// write is only logged.
 void dump(ProviderID provider, std::string_view name, std::string_view data,
-          std::optional<std::string_view> error = std::nullopt) noexcept;
+          std::optional<std::string_view> error = std::nullopt,
+          const std::vector<std::string>& secrets = {}) noexcept;
 
 // Receives each log line. The default writes "app.tallyglass.rawcapture: <line>" to
 // standard error; the app installs its own to route lines into its logging. An empty

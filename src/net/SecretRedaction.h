@@ -1,17 +1,36 @@
 #pragma once
 
+#include "net/HTTPRequest.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tallyglass {
 
-// Member names whose values are credentials wherever they appear in a JSON body.
+// Member names whose values are credentials wherever they appear in a JSON body: the
+// exact names services use for them, whatever the value's type.
 bool isSecretMemberName(std::string_view name);
+// Member names that suggest a credential (they contain token, key, secret, session,
+// cookie, auth or password, in any case). Their text values are redacted; numbers and
+// flags ("input_tokens": 1200) stay, as they are what a capture is kept for.
+bool isSecretLookingMemberName(std::string_view name);
 
-// When `body` is JSON holding at least one secret-bearing member (at any depth), the
-// document re-serialised with each such value replaced by "[redacted]". No value when
-// the body is not JSON or holds no secret, so the caller can keep the bytes as they are.
-std::optional<std::string> redactedSecrets(std::string_view body);
+// The credential values a request carries: its Authorization value (and the token in it)
+// and each of its cookies' values. Values too short to be a secret are left out, so that
+// scrubbing them could not mangle a capture.
+std::vector<std::string> requestSecrets(const HTTPRequest& request);
+
+// `text` with every credential it shows replaced by "[redacted]": each of `secrets`,
+// GitHub and API-key style tokens (ghp_…, github_pat_…, sk-…) and the value of an
+// echoed Authorization or Cookie header. None when nothing was found.
+std::optional<std::string> redactedText(std::string_view text, const std::vector<std::string>& secrets = {});
+
+// The body as a capture may keep it. JSON has its secret-bearing members and every text
+// value scrubbed as above, and is re-serialised; any other body (plain text, HTML) gets
+// the same text scrub. None when nothing needed redacting, so the caller can keep the
+// bytes as they are.
+std::optional<std::string> redactedSecrets(std::string_view body, const std::vector<std::string>& secrets = {});
 
 }  // namespace tallyglass

@@ -4,10 +4,16 @@
 #include "shell/TallyglassApp.h"
 #include "tools/PreviewRenderer.h"
 
+#include <glib.h>
+
 #include <iostream>
 #include <optional>
 
 int main(int argc, char** argv) {
+    // GLib's default writer puts debug and info messages on standard output, so with
+    // G_MESSAGES_DEBUG set libsecret's lines would land inside --json output. Every log
+    // line belongs on standard error.
+    g_log_writer_default_set_use_stderr(TRUE);
     tallyglass::routeRawCaptureLog();
     // A preview run comes first: it must choose Qt's platform before anything creates
     // an application object.

@@ -41,6 +41,8 @@ std::string serviceLine(ProviderID id, const std::map<ProviderID, ProviderStatus
     if (status) {
         if (status->error) {
             fields.push_back("error=" + *status->error);
+            // The card says it plainly; whoever reads the report needs the transport's words.
+            if (status->errorDetail) fields.push_back("detail=" + *status->errorDetail);
         } else if (snapshot) {
             fields.push_back("ok");
         }

@@ -40,7 +40,8 @@ QUrl newIssueURL(std::string_view diagnostics, std::optional<ProviderID> provide
 std::string systemHeader();
 
 // The header, an empty line, and one line per service: raw value padded to 8, plan,
-// whether its credential is in place, window count, and error= or ok.
+// whether its credential is in place, window count, and error= (with the technical
+// detail= behind it, when there is one) or ok.
 std::string diagnostics(std::string_view header, const std::map<ProviderID, ProviderStatus>& statuses,
                         const std::set<ProviderID>& configured);
 

@@ -186,6 +186,49 @@ TEST_F(AppModelTest, SuccessReplacesTheStatusCachesItAndRecordsHistory) {
     EXPECT_TRUE(std::all_of(changed.begin(), changed.end(), [](ProviderID id) { return id == ProviderID::claude; }));
 }
 
+// A hostile or broken service decides how long its texts are and what bytes they hold;
+// the model, the cache and the terminal only ever see them bounded and printable.
+TEST_F(AppModelTest, ServiceTextsReachTheModelAndTheCacheBounded) {
+    auto model = makeModel({ProviderID::claude});
+    ProviderSnapshot fetched = snapshotOf(ProviderID::claude, 0.42, clock->current);
+    fetched.plan = "Max\x1b[2J\r\nclaude: ok 100% left";
+    fetched.windows.front().label = std::string(120'000, 'W');
+    fetched.notes.assign(500, "note");
+
+    bool done = false;
+    model->refresh(ProviderID::claude, [&] { done = true; });
+    awaitCall(ProviderID::claude, 0);
+    fakes[ProviderID::claude]->succeed(0, fetched);
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+
+    const ProviderSnapshot& shown = *model->status(ProviderID::claude).snapshot;
+    EXPECT_EQ(shown.plan, "Max[2J  claude: ok 100% left");
+    EXPECT_EQ(shown.windows.front().label, std::string(199, 'W') + "\u2026");
+    EXPECT_EQ(shown.notes.size(), 16u);
+    EXPECT_EQ(SnapshotCache::load(settings, ProviderID::claude), shown);
+
+    done = false;
+    model->refresh(ProviderID::claude, [&] { done = true; });
+    awaitCall(ProviderID::claude, 1);
+    fakes[ProviderID::claude]->fail(1, ProviderError::network("Can't reach claude.ai \u2014 check your connection.",
+                                                             "Failed to connect\x1b[31m to claude.ai port 443"));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    const ProviderStatus& failed = model->status(ProviderID::claude);
+    EXPECT_EQ(failed.error, "Can't reach claude.ai \u2014 check your connection.");
+    EXPECT_EQ(failed.errorDetail, "Failed to connect[31m to claude.ai port 443") << "kept for a bug report";
+
+    done = false;
+    model->refresh(ProviderID::claude, [&] { done = true; });
+    awaitCall(ProviderID::claude, 2);
+    fakes[ProviderID::claude]->failWith(2, std::make_exception_ptr(std::runtime_error(
+                                               "Unrecognized date: \x1b]0;x\x07" + std::string(5000, 'd'))));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    const std::string& text = *model->status(ProviderID::claude).error;
+    EXPECT_TRUE(text.starts_with("Unrecognized date: ]0;x")) << text;
+    EXPECT_EQ(text.size(), 2000u + 2) << "2,000 characters, the last an ellipsis";
+    EXPECT_FALSE(model->status(ProviderID::claude).errorDetail);
+}
+
 TEST_F(AppModelTest, OnlyAnAuthenticationFailureDropsTheSnapshotAndItsCache) {
     struct Row {
         const char* name;

@@ -1,5 +1,5 @@
 // Transfers that go wrong on the wire. Each fault must end as one network failure that
-// carries curl's own explanation, retried only when a later attempt could succeed, within
+// says plainly what happened and keeps curl's own explanation as its detail, retried only when a later attempt could succeed, within
 // the transfer limits; and a refresh that meets it must keep the last good figures on
 // screen beside the error.
 
@@ -65,7 +65,8 @@ struct Fault {
     const char* name;
     // Starts the faulty peer; returns what keeps it alive and sets the origin to use.
     std::function<std::any(std::string& origin)> start;
-    const char* text;  // part of the failure's text
+    const char* text;  // part of curl's text, kept as the failure's detail
+    const char* said;  // what the card says
     int attempts;      // 1 when the failure is final
 };
 
@@ -82,14 +83,14 @@ const Fault faults[] = {
              c.send(head("Content-Length: 100\r\n") + "{\"email\":");
          });
      },
-     "transfer closed with 91 bytes remaining to read", 3},
+     "transfer closed with 91 bytes remaining to read", "Can't reach 127.0.0.1 \u2014 check your connection.", 3},
     {"a chunked body cut off mid-way",
      [](std::string& origin) {
          return rawServer(origin, [](const RawServer::Connection& c) {
              c.send(head("Transfer-Encoding: chunked\r\n") + "9\r\n{\"email\":\r\n");
          });
      },
-     "transfer closed with outstanding read data remaining", 3},
+     "transfer closed with outstanding read data remaining", "Can't reach 127.0.0.1 \u2014 check your connection.", 3},
     {"a body that drips slower than the idle limit",
      [](std::string& origin) {
          return rawServer(origin, [](const RawServer::Connection& c) {
@@ -98,41 +99,48 @@ const Fault faults[] = {
              }
          });
      },
-     "Operation too slow", 3},
+     "Operation too slow", "127.0.0.1 took too long to answer.", 3},
     {"a declared body one byte over the cap",
      [](std::string& origin) {
          return rawServer(origin, [](const RawServer::Connection& c) {
              c.send(head("Content-Length: " + std::to_string(cap + 1) + "\r\n") + std::string(cap + 1, ' '));
          });
      },
-     "The response was larger than 8 MiB.", 1},
+     "The response was larger than 8 MiB.", "The response was larger than 8 MiB.", 1},
     {"an undeclared body one byte over the cap",
      [](std::string& origin) {
          return rawServer(origin, [](const RawServer::Connection& c) {
              c.send(head("") + std::string(cap + 1, ' '));
          });
      },
-     "The response was larger than 8 MiB.", 1},
+     "The response was larger than 8 MiB.", "The response was larger than 8 MiB.", 1},
     {"a certificate no one vouches for",
      [](std::string& origin) {
          auto server = std::make_shared<test::SelfSignedServer>();
          origin = server->url();
          return std::any(server);
      },
-     "SSL certificate problem", 1},
+     "SSL certificate problem", "The secure connection to 127.0.0.1 failed.", 1},
     {"a name that does not resolve",
      [](std::string& origin) {
          origin = "http://usage.invalid";
          return std::any();
      },
-     "Could not resolve host: usage.invalid", 3},
+     "Could not resolve host: usage.invalid", "Can't reach usage.invalid \u2014 check your connection.", 3},
+    {"a response header of 200 KB",
+     [](std::string& origin) {
+         return rawServer(origin, [](const RawServer::Connection& c) {
+             c.send(head("X-Padding: " + std::string(200 * 1024, 'p') + "\r\n") + "{}");
+         });
+     },
+     "", "The response was too large.", 1},
     {"a peer that does not speak HTTP",
      [](std::string& origin) {
          return rawServer(origin, [](const RawServer::Connection& c) {
              c.send("SSH-2.0-OpenSSH_9.2p1 Debian-2\r\nProtocol mismatch.\r\n");
          });
      },
-     "HTTP/0.9", 1},
+     "HTTP/0.9", "The connection to 127.0.0.1 failed.", 1},
 };
 
 class TransferFaultsTest : public ::testing::Test {
@@ -165,7 +173,8 @@ TEST_F(TransferFaultsTest, EachFaultEndsAsOneNetworkFailureWithCurlsText) {
             ADD_FAILURE() << "the fetch succeeded";
         } catch (const ProviderError& error) {
             EXPECT_EQ(error.kind(), ProviderError::Kind::network);
-            EXPECT_NE(error.errorDescription().find(fault.text), std::string::npos) << error.errorDescription();
+            EXPECT_EQ(error.errorDescription(), fault.said);
+            EXPECT_NE(error.detail().find(fault.text), std::string::npos) << error.detail();
         }
         EXPECT_EQ(pauses + 1, fault.attempts);
         // Not a speed figure: a fault that the limits miss would hang here far longer.
@@ -212,7 +221,9 @@ TEST_F(TransferFaultsTest, ARefreshThatMeetsAFaultKeepsThePreviousSnapshotBeside
         const ProviderStatus& status = model.status(ProviderID::cursor);
         EXPECT_EQ(status.snapshot, previous);
         ASSERT_TRUE(status.error);
-        EXPECT_NE(status.error->find(fault.text), std::string::npos) << *status.error;
+        EXPECT_EQ(*status.error, fault.said);
+        ASSERT_TRUE(status.errorDetail);
+        EXPECT_NE(status.errorDetail->find(fault.text), std::string::npos) << *status.errorDetail;
         EXPECT_FALSE(status.errorIsAuth);
         EXPECT_FALSE(status.isLoading);
         EXPECT_EQ(SnapshotCache::load(settings, ProviderID::cursor), previous);

@@ -4,11 +4,13 @@
 #include "auth/CookieStore.h"
 #include "auth/MemoryCookieJar.h"
 #include "model/CancellationError.h"
+#include "net/HTTPSession.h"
 #include "net/RawCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/TestDataHome.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -158,6 +160,72 @@ TEST_F(HTTPClientTest, RetryAfterIsReadAsAFiniteNonNegativeNumberOfSeconds) {
     for (const auto& [header, expected] : cases) {
         EXPECT_EQ(HTTPClient::retryAfterSeconds(header), expected) << "'" << header << "'";
     }
+}
+
+// One header must not hang a status-bar script for a day.
+TEST_F(HTTPClientTest, ARetryAfterOverTheCeilingIsNotWaitedForButNamedInTheText) {
+    struct Case {
+        std::string header;
+        std::size_t requests;
+        std::vector<double> waits;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"900", 3, {900, 900}, "Rate limited \u2014 backing off."},
+        {"901", 1, {}, "Rate limited \u2014 the service asks to wait about 16 minutes."},
+        {"100000", 1, {}, "Rate limited \u2014 the service asks to wait about 28 hours."},
+        {"1e300", 1, {}, "Rate limited \u2014 the service asks to wait more than a year."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        LoopbackServer fresh;
+        fresh.reply("/usage", {.status = 429, .headers = {{"Retry-After", c.header}}});
+        waits.clear();
+        const ProviderError error = providerErrorFrom(
+            [&] { client().fetchData({.url = fresh.url("/usage"), .captureName = "usage"}, RequestAuth::cookies()); });
+        EXPECT_EQ(error.kind(), ProviderError::Kind::rateLimited);
+        EXPECT_EQ(error.errorDescription(), c.text);
+        EXPECT_EQ(fresh.requests().size(), c.requests);
+        EXPECT_EQ(waits, c.waits);
+    }
+}
+
+// A service's own message is shown in the card and printed by --refresh.
+TEST_F(HTTPClientTest, AVendorMessageIsBoundedAndFreeOfControlCharacters) {
+    const auto body = [](const std::string& message) {
+        return nlohmann::json{{"error", {{"message", message}, {"details", {{"error_visibility", "user_facing"}}}}}}.dump();
+    };
+    const std::string suffix = " \u2014 click Connect to sign in again.";
+    EXPECT_EQ(HTTPClient::vendorMessage(body("Disabled\x1b[2J\r\nclaude: ok 100% left")),
+              "Disabled[2J  claude: ok 100% left" + suffix);
+    EXPECT_EQ(HTTPClient::vendorMessage(body("\x1b\x07")), std::nullopt) << "nothing left to show";
+
+    const std::optional<std::string> huge = HTTPClient::vendorMessage(body(std::string(240'000, 'm')));
+    ASSERT_TRUE(huge);
+    EXPECT_TRUE(huge->ends_with(suffix));
+    std::size_t characters = 0;
+    for (const char c : *huge) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_EQ(characters, 2000u);
+}
+
+// The request's own credentials, echoed back in an error page, stay out of the capture.
+TEST_F(HTTPClientTest, ACaptureNeverKeepsTheCredentialsTheRequestCarried) {
+    const std::string cookieValue = "opaque-session-4f2c9e71";
+    const std::string token = "tok-from-keyring-5a1b2c3d";
+    auto jar = std::make_shared<MemoryCookieJar>();
+    CookieStore store(test::testDataHome() / "echo-cookies" / "cookies.txt", jar);
+    jar->setCookie(Cookie{.name = "session", .value = cookieValue, .domain = "127.0.0.1"});
+    store.syncToSharedStorage();
+    server.reply("/echo-cookie", {.status = 400, .body = "you sent session=" + cookieValue, .contentType = "text/plain"});
+    server.reply("/echo-token", {.status = 200, .body = "<p>token " + token + "</p>", .contentType = "text/html"});
+
+    HTTPClient c = client(ProviderID::claude, 1);
+    c.cookies = &store;
+    (void)providerErrorFrom([&] { c.fetchData(endpoint("/echo-cookie", "cookie"), RequestAuth::cookies()); });
+    (void)providerErrorFrom([&] { c.fetch<nlohmann::json>(endpoint("/echo-token", "token"), RequestAuth::token(token)); });
+
+    EXPECT_EQ(readCapture(ProviderID::claude, "HTTP400-cookie"), "you sent session=[redacted]");
+    EXPECT_EQ(readCapture(ProviderID::claude, "token"), "<p>[redacted]</p>") << "the whole Authorization value";
 }
 
 TEST_F(HTTPClientTest, ATransientFailureThenSuccessReturnsTheBodyAndKeepsTheCapture) {
@@ -336,12 +404,20 @@ TEST_F(HTTPClientTest, RedirectsStayOnTheWebAndEndAfterFive) {
 
     const ProviderError ftp = providerErrorFrom([&] { client().fetchData(endpoint("/ftp"), RequestAuth::cookies()); });
     EXPECT_EQ(ftp.kind(), ProviderError::Kind::network);
-    EXPECT_NE(ftp.message().find("ftp"), std::string::npos) << ftp.message();
+    EXPECT_NE(ftp.detail().find("ftp"), std::string::npos) << ftp.detail();
 
     const ProviderError loop = providerErrorFrom([&] { client().fetchData(endpoint("/loop"), RequestAuth::cookies()); });
     EXPECT_EQ(loop.kind(), ProviderError::Kind::network);
     EXPECT_EQ(server.requests("/loop").size(), 6u) << "the request and five redirects";
     EXPECT_TRUE(waits.empty()) << "neither failure is retried";
+}
+
+// The loopback servers speak plain http, so the https side is checked on the options
+// the transfer gets; the http rows above show those options in use.
+TEST_F(HTTPClientTest, RedirectsFromHTTPSNeverDowngrade) {
+    EXPECT_STREQ(HTTPSession::redirectProtocols("https://claude.ai/api/organizations"), "https");
+    EXPECT_STREQ(HTTPSession::redirectProtocols("HTTPS://claude.ai/"), "https");
+    EXPECT_STREQ(HTTPSession::redirectProtocols("http://127.0.0.1:8080/usage"), "http,https");
 }
 
 TEST_F(HTTPClientTest, ParallelRequestsShareTheSessionSafely) {
@@ -382,12 +458,13 @@ TEST_F(HTTPClientTest, TransportErrorsAreRetriedOnlyWhenTransient) {
     }
 }
 
-TEST_F(HTTPClientTest, AClosedPortIsRetriedThenReportedWithCurlsText) {
+TEST_F(HTTPClientTest, AClosedPortIsRetriedThenReportedPlainlyWithCurlsTextAsDetail) {
     const std::string url = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/usage";
     const ProviderError error =
         providerErrorFrom([&] { client().fetchData({.url = url, .captureName = "usage"}, RequestAuth::cookies()); });
     EXPECT_EQ(error.kind(), ProviderError::Kind::network);
-    EXPECT_NE(error.message().find("127.0.0.1"), std::string::npos) << error.message();
+    EXPECT_EQ(error.errorDescription(), "Can't reach 127.0.0.1 \u2014 check your connection.");
+    EXPECT_NE(error.detail().find("127.0.0.1 port"), std::string::npos) << error.detail();
     expectExponentialWaits(2);
 }
 
@@ -397,7 +474,8 @@ TEST_F(HTTPClientTest, AnUnresolvableHostIsANetworkFailure) {
                                                 RequestAuth::cookies());
     });
     EXPECT_EQ(error.kind(), ProviderError::Kind::network);
-    EXPECT_NE(error.message().find("resolve"), std::string::npos) << error.message();
+    EXPECT_EQ(error.errorDescription(), "Can't reach tallyglass-test.invalid \u2014 check your connection.");
+    EXPECT_NE(error.detail().find("resolve"), std::string::npos) << error.detail();
     expectExponentialWaits(1);
 }
 
@@ -407,7 +485,8 @@ TEST_F(HTTPClientTest, AServerThatNeverAnswersTimesOut) {
     c.limits = {.connectTimeout = 1s, .idleTimeout = 1s, .totalTimeout = 1s};
     const ProviderError error = providerErrorFrom([&] { c.fetchData(endpoint("/usage"), RequestAuth::cookies()); });
     EXPECT_EQ(error.kind(), ProviderError::Kind::network);
-    EXPECT_NE(error.message().find("timed out"), std::string::npos) << error.message();
+    EXPECT_EQ(error.errorDescription(), "127.0.0.1 took too long to answer.");
+    EXPECT_NE(error.detail().find("timed out"), std::string::npos) << error.detail();
     EXPECT_EQ(server.requests().size(), 2u);
     expectExponentialWaits(1);
 }
@@ -429,6 +508,23 @@ TEST_F(HTTPClientTest, BodiesOverEightMebibytesAreRefusedWithoutRetrying) {
 
     server.reply("/exact", {.body = std::string(8 * mebibyte, 'x')});
     EXPECT_EQ(client().fetchData(endpoint("/exact"), RequestAuth::cookies()).size(), 8 * mebibyte);
+}
+
+// Header lines too large for curl to hold: the user hears what happened, not curl's
+// "Out of memory".
+TEST_F(HTTPClientTest, OversizeCredentialsAndHeadersSayTheTransferWasTooLarge) {
+    server.reply("/usage", {.body = "{}"});
+    const std::string huge(3 * mebibyte, 'a');
+    Endpoint withCookies = endpoint("/usage");
+    withCookies.headers = {{"Cookie", huge}};
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"a 3 MB token", [&] { client(ProviderID::copilot, 1).fetchData(endpoint("/usage"), RequestAuth::token(huge)); }},
+        {"a 3 MB cookie header", [&] { client(ProviderID::claude, 1).fetchData(withCookies, RequestAuth::cookies()); }},
+    };
+    for (const auto& [name, run] : cases) {
+        const ProviderError error = providerErrorFrom(run);
+        EXPECT_EQ(error.errorDescription(), "The response was too large.") << name << ": " << error.detail();
+    }
 }
 
 // --- cancellation ---

@@ -112,6 +112,49 @@ TEST_F(RawCaptureTest, SecretsInJSONBodiesAreRedactedAtAnyDepth) {
                                             {"token", "[redacted]"}}));
 }
 
+// Services echo requests in error pages and name their credentials in many ways.
+TEST_F(RawCaptureTest, CredentialsAreRedactedByPatternAndByValueInEveryKindOfBody) {
+    const std::string cookie = "sk-ant-sid01-PlantedSessionValue0123456789";
+    const std::string pat = "ghp_PlantedGitHubToken0123456789abcdef";
+    const std::string fineGrained = "github_pat_11ABCDEFG0123456789_abcdefghijklmnop";
+    const std::string opaque = "opaque-cookie-value-7f3a9c";  // no pattern: only its value gives it away
+    const std::vector<std::string> secrets{opaque, cookie};
+
+    const std::vector<std::pair<std::string, std::string>> bodies = {
+        {"html", "<html><pre>GET /api\nCookie: sessionKey=" + cookie + "; other=" + opaque +
+                     "\nAuthorization: token " + pat + "\n</pre></html>"},
+        {"text", "upstream said: bad request (cookie=" + opaque + ") " + fineGrained},
+        {"json", R"({"received":{"Authorization":")" + pat + R"(","Cookie":"x"},"sessionKey":")" + cookie +
+                     R"(","apiKey":"k","clientAuthToken":"c","userPassword":"p","note":"echo )" + opaque + R"("})"},
+        {"json in a string", R"({"error":"request had Cookie: a=)" + opaque + R"("})"},
+    };
+    for (const auto& [name, body] : bodies) {
+        SCOPED_TRACE(name);
+        RawCapture::dump(ProviderID::claude, "HTTP400-" + name, body, std::nullopt, secrets);
+        const std::string written = read(RawCapture::dir() / RawCapture::fileName(ProviderID::claude, "HTTP400-" + name));
+        for (const std::string& secret : {cookie, pat, fineGrained, opaque}) {
+            EXPECT_EQ(written.find(secret), std::string::npos) << secret << " in " << written;
+        }
+        EXPECT_NE(written.find("[redacted]"), std::string::npos) << written;
+    }
+
+    const auto json = nlohmann::json::parse(read(RawCapture::dir() / "claude-HTTP400-json.json"));
+    for (const char* member : {"sessionKey", "apiKey", "clientAuthToken", "userPassword"}) {
+        EXPECT_EQ(json[member], "[redacted]") << member;
+    }
+    EXPECT_EQ(json["received"], nlohmann::json({{"Authorization", "[redacted]"}, {"Cookie", "[redacted]"}}));
+    EXPECT_EQ(json["note"], "echo [redacted]");
+}
+
+TEST_F(RawCaptureTest, OrdinaryTextAndFiguresSurviveTheScrub) {
+    const std::vector<std::string> kept = {
+        R"({"input_tokens":1200,"keyboard_shortcuts":true,"monkey":5,"task-name":"desk-top"})",
+        "Please enable cookies: this page needs them. See https://example.com/ask-sk-questions",
+        "short sk-abc and ghp_short stay",
+    };
+    for (const std::string& body : kept) EXPECT_EQ(redactedSecrets(body, {"12345678"}), std::nullopt) << body;
+}
+
 TEST_F(RawCaptureTest, BodiesWithoutSecretsAreKeptByteForByte) {
     for (const std::string& body : std::vector<std::string>{R"({ "b": 1,   "a": [1.50, "x"] })", "not json {\"token\":1", ""}) {
         EXPECT_EQ(redactedSecrets(body), std::nullopt) << body;

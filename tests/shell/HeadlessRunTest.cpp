@@ -111,5 +111,20 @@ TEST(HeadlessRun, RefreshWithoutAnyDBusSessionSaysTheSecretServiceIsMissing) {
     EXPECT_EQ(out.find("Re-enter"), std::string::npos) << out;
 }
 
+// GLib writes its debug lines to standard output unless told otherwise; libsecret has
+// plenty of them once G_MESSAGES_DEBUG asks.
+TEST(HeadlessRun, JSONOutputStaysJSONWhateverGLibDebuggingAsks) {
+    QTemporaryDir runtime;
+    ProgramRun refresh(runtime.path());
+    QProcessEnvironment env = refresh.process.processEnvironment();
+    env.insert(QStringLiteral("G_MESSAGES_DEBUG"), QStringLiteral("all"));
+    env.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:9"));
+    refresh.process.setProcessEnvironment(env);
+    refresh.start({"--refresh", "--json", "--providers", "copilot"});
+    ASSERT_TRUE(refresh.process.waitForFinished(30000));
+    const std::string out = refresh.process.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(nlohmann::json::accept(out)) << out;
+}
+
 }  // namespace
 }  // namespace tallyglass

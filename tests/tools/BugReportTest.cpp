@@ -68,6 +68,9 @@ TEST(BugReportDiagnostics, ServiceLines) {
     ProviderStatus failedWithout;
     failedWithout.error = "Session expired \u2014 click Connect to sign in again.";
     failedWithout.errorIsAuth = true;
+    ProviderStatus unreachable;
+    unreachable.error = "Can't reach claude.ai \u2014 check your connection.";
+    unreachable.errorDetail = "Failed to connect to claude.ai port 443 after 0 ms: Couldn't connect to server";
 
     struct Row {
         const char* name;
@@ -85,6 +88,9 @@ TEST(BugReportDiagnostics, ServiceLines) {
          "cursor    plan=Pro  creds=yes  windows=2  error=Cursor is not responding \u2014 try again later."},
         {"error without snapshot", ProviderID::openai, failedWithout, false,
          "openai    plan=\u2014  creds=no  windows=0  error=Session expired \u2014 click Connect to sign in again."},
+        {"transport failure with the transport's own text", ProviderID::claude, unreachable, true,
+         "claude    plan=\u2014  creds=yes  windows=0  error=Can't reach claude.ai \u2014 check your connection."
+         "  detail=Failed to connect to claude.ai port 443 after 0 ms: Couldn't connect to server"},
         {"snapshot without plan", ProviderID::openai, withSnapshot(ProviderID::openai, std::nullopt, 0), true,
          "openai    plan=\u2014  creds=yes  windows=0  ok"},
         {"copilot shown but its token unreadable", ProviderID::copilot, withSnapshot(ProviderID::copilot, "Business", 3),

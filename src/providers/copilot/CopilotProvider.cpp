@@ -37,6 +37,13 @@ bool isSendable(const std::string& token) {
     return token.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
+std::string trimmedToken(std::string_view token) {
+    constexpr std::string_view space = " \t\r\n\v\f";
+    const auto first = token.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return std::string(token.substr(first, token.find_last_not_of(space) - first + 1));
+}
+
 }  // namespace
 
 CopilotProvider::CopilotProvider(std::string_view apiOrigin)
@@ -72,6 +79,9 @@ std::string CopilotProvider::readToken() const {
     } catch (const KeychainError& error) {
         throw tokenError(error);
     }
+    // `echo tok | secret-tool store …` keeps the newline; spaces or line breaks around a
+    // token are never part of it.
+    token = trimmedToken(token);
     if (!isSendable(token)) throw tokenError(KeychainError::unreadable());
     return token;
 }

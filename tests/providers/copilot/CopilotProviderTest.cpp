@@ -190,6 +190,18 @@ TEST_F(CopilotProviderTest, FailuresAndTheirTexts) {
     EXPECT_EQ(captures.find(secretToken), std::string::npos);
 }
 
+// `echo tok | secret-tool store …` stores the newline with the token.
+TEST_F(CopilotProviderTest, WhitespaceAroundTheStoredTokenIsNotSent) {
+    server.serveFixture(userPath, "copilot/user_business.json");
+    for (const std::string& stored : {secretToken + "\n", "  " + secretToken + "\r\n", "\t" + secretToken + " "}) {
+        storeToken(stored);
+        EXPECT_EQ(provider.fetchSnapshot({}).plan, "Business");
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& request : requests) EXPECT_EQ(request.header("Authorization"), "token " + secretToken);
+}
+
 TEST_F(CopilotProviderTest, MissingOrUnsendableTokenAsksForOneWithoutARequest) {
     server.serveFixture(userPath, "copilot/user_business.json");
     EXPECT_EQ(fetchError(), ProviderError::authRequired("Add a GitHub token to track Copilot usage."));
