@@ -170,6 +170,11 @@ TEST_F(CommandLineTest, StatusWithNothingCachedOrACorruptFile) {
     const Outcome status = run({"--status"});
     EXPECT_EQ(status.status, 0);
     EXPECT_EQ(status.out, "\u2014\n");
+    // The user is told why there are no figures, on stderr so a bar's input stays clean.
+    EXPECT_EQ(status.err, "tallyglass: The settings file " + settingsFile.string() + " is not valid settings.\n");
+    const Outcome json = run({"--status", "--format", "json"});
+    EXPECT_TRUE(nlohmann::json::accept(json.out)) << json.out;
+    EXPECT_EQ(json.err, status.err);
     // A bar says so instead of showing an empty meter.
     const auto broken = nlohmann::json::parse(run({"--status", "--format", "waybar"}).out);
     EXPECT_EQ(broken["class"], "error");
