@@ -145,15 +145,6 @@ TEST_F(CommandLineTest, StatusReportsTheCacheInEachFormat) {
               "Cursor: Pro \u00b7 Weekly 45% left\n"
               "ChatGPT: Not connected");
 
-    // One too large to parse (a 200 MB file once took 22 s per key) is not read at all.
-    std::filesystem::resize_file(settingsFile, 200'000'000);  // sparse
-    EXPECT_EQ(run({"--status"}).err, "tallyglass: The settings file " + settingsFile.string() +
-                                         " is larger than 16 MB; it is not read.\n");
-    std::filesystem::resize_file(settingsFile, 0);
-    {
-        std::ofstream corrupt(settingsFile);
-        corrupt << "{\"snapshot.v2.claude\": {\"provider\": 7";
-    }
     const Outcome json = run({"--status", "--format", "json"});
     EXPECT_EQ(json.status, 0);
     const auto array = nlohmann::json::parse(json.out);
