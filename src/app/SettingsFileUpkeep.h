@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <optional>
 
-// Housekeeping beside the settings file, done by a process that holds the file's lock:
-// temporaries left by writers that were killed mid-write, and copies of files that could
-// not be read as settings.
+// Housekeeping beside the settings file: temporaries left by writers that were killed
+// mid-write (once per process, at its start), and copies of files that could not be read
+// as settings (by a writer that holds the file's lock).
 namespace tallyglass::SettingsFileUpkeep {
 
 // A temporary younger than this may belong to a writer that is still running.

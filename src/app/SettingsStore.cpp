@@ -86,8 +86,19 @@ std::filesystem::path SettingsStore::defaultFile() {
     return PrivateFiles::configHome() / "tallyglass" / "settings.json";
 }
 
+void SettingsStore::tidyOnce() const {
+    if (tidied_) return;
+    tidied_ = true;
+    // What writers killed mid-write left behind. Only temporaries too old to belong to a
+    // writer that is still running go, so this needs no lock.
+    SettingsFileUpkeep::removeStaleTemporaries(file_, std::time(nullptr));
+}
+
 const SettingsStore::Contents& SettingsStore::contents() const {
-    if (!loaded_) loaded_ = load(file_);
+    if (!loaded_) {
+        tidyOnce();
+        loaded_ = load(file_);
+    }
     return *loaded_;
 }
 
@@ -119,11 +130,7 @@ bool SettingsStore::update(std::string_view key, const Change& change) {
     // The lock file is kept beside the settings, since every write replaces the file itself.
     const CookiesFile::Lock lock(file_);
     const std::time_t now = std::time(nullptr);
-    if (!tidied_) {
-        // Once per process: what writers killed mid-write left behind.
-        tidied_ = true;
-        SettingsFileUpkeep::removeStaleTemporaries(file_, now);
-    }
+    tidyOnce();
 
     Contents fresh = load(file_);
     const auto found = fresh.object.find(key);

@@ -22,7 +22,8 @@ namespace tallyglass {
 // A missing, unreadable, corrupt or oversized file reads as every key absent, and a write
 // that fails leaves the previous file as it was; problem() says what went wrong. A corrupt
 // or oversized file is moved aside under its own timestamped name before a write replaces
-// it; a file that cannot be read is never replaced.
+// it; a file that cannot be read is never replaced. The first read or write of a store
+// removes the old temporaries that writers killed mid-write left behind.
 //
 // Not thread-safe; the tray program uses it from the main thread only.
 class SettingsStore {
@@ -72,13 +73,15 @@ public:
 
 private:
     const Contents& contents() const;
+    // At the first read or write of this store, so every process clears up at its start.
+    void tidyOnce() const;
 
     std::filesystem::path file_;
     mutable std::optional<Contents> loaded_;
     std::optional<std::string> writeProblem_;
     // Where this process moved an unusable file, so the user can be told where it went.
     std::optional<std::filesystem::path> setAside_;
-    bool tidied_ = false;
+    mutable bool tidied_ = false;
 };
 
 }  // namespace tallyglass

@@ -182,9 +182,10 @@ TEST_F(SettingsStoreTest, ReadsComeFromOneLoadAndWritesMergeWithTheDisk) {
     EXPECT_EQ(SettingsStore(file).value("count"), json(2));
 }
 
-// A writer killed mid-write leaves its temporary behind; the next writer removes this
-// user's old ones, never a young one that a running writer may still be filling.
-TEST_F(SettingsStoreTest, StaleTemporariesGoAtTheFirstWrite) {
+// A writer killed mid-write leaves its temporary behind; the next process removes this
+// user's old ones when it starts, never a young one that a running writer may still be
+// filling.
+TEST_F(SettingsStoreTest, StaleTemporariesGoAtTheFirstRead) {
     const auto putAged = [&](const std::string& name, int secondsOld) {
         putFile(dir / name, std::string(1000, 'x'));
         fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::seconds(secondsOld));
@@ -196,15 +197,15 @@ TEST_F(SettingsStoreTest, StaleTemporariesGoAtTheFirstWrite) {
     putAged(".cookies.txt.a1B2c3", 3600);       // another file's
     putAged("settings.json.a1B2c3", 3600);
 
+    putFile(file, R"({"app.theme": "aurora"})");
     SettingsStore store(file);
-    store.setValue("app.theme", "aurora");
+    EXPECT_EQ(store.value("app.theme"), json("aurora"));
 
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".cookies.txt.a1B2c3", ".settings.json.toolong1",
-                                              ".settings.json.young1", "settings.json", "settings.json.a1B2c3",
-                                              "settings.json.lock"}));
+                                              ".settings.json.young1", "settings.json", "settings.json.a1B2c3"}));
 }
 
 TEST_F(SettingsStoreTest, UnreadableFilesAreReportedAndNeverReplaced) {
