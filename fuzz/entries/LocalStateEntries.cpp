@@ -17,6 +17,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -43,11 +44,23 @@ const fs::path& scratchFolder() {
     return folder.path;
 }
 
+// Where unreadable settings were kept aside ("<name>.corrupt-<time>").
+std::vector<fs::path> corruptCopies(const fs::path& file) {
+    std::vector<fs::path> copies;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ignored)) {
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".corrupt")) {
+            copies.push_back(entry.path());
+        }
+    }
+    return copies;
+}
+
 fs::path freshFile(const std::string& name, std::string_view bytes) {
     const fs::path file = scratchFolder() / name;
     std::error_code ignored;
     fs::remove(file, ignored);
-    fs::remove(fs::path(file) += ".corrupt", ignored);
+    for (const fs::path& copy : corruptCopies(file)) fs::remove(copy, ignored);
     std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     return file;
 }
@@ -82,7 +95,7 @@ void historyJSON(std::string_view bytes) {
             (void)history.burnRatePerHour(*provider, key.substr(bar + 1));
         }
     }
-    // Recording prunes each series it touches, by age and by length.
+    // Recording prunes every series, by age, by length and by count.
     ProviderSnapshot snapshot;
     snapshot.fetchedAt = Date{700'000'000};
     for (const auto& [key, points] : history.series) {
@@ -122,7 +135,7 @@ void settingsFile(std::string_view bytes) {
                 throw FuzzFinding("saving lost the settings key " + item.key());
             }
         }
-    } else if (fileText(fs::path(file) += ".corrupt") != bytes) {
+    } else if (const std::vector<fs::path> aside = corruptCopies(file); aside.size() != 1 || fileText(aside[0]) != bytes) {
         throw FuzzFinding("saving over an unreadable settings file did not keep it aside");
     }
 }

@@ -428,7 +428,7 @@ void AppModel::clearStatus(ProviderID id) {
     failureCounts_[id] = 0;
     SnapshotCache::remove(settings_, id);
     history_.clear(id);
-    saveHistory();
+    saveHistory(id);
     emit statusChanged(id);
     emit historyChanged();
 }
@@ -441,12 +441,31 @@ std::string AppModel::compactSummary() const { return tallyglass::compactSummary
 
 // --- helpers ---
 
-void AppModel::saveHistory() {
+void AppModel::saveHistory(std::optional<ProviderID> cleared) {
+    // Another process (a --refresh from a script, or the tray program) may have added
+    // points since this one loaded the history: the stored copy is merged, not replaced,
+    // and this model takes over the other's points too.
+    const Date at = now();
     try {
-        settings_.setValue(historyKey, history_.toJSON());
+        settings_.update(historyKey, [&](const std::optional<nlohmann::json>& stored) {
+            UsageHistory merged = stored ? UsageHistory::fromJSON(*stored) : UsageHistory{};
+            if (cleared) merged.clear(*cleared);
+            merged.merge(history_);
+            merged.prune(at);
+            history_ = std::move(merged);
+            return std::optional<nlohmann::json>(history_.toJSON());
+        });
     } catch (const nlohmann::json::exception&) {
         // Not encodable: keep the previous entry.
     }
+}
+
+std::vector<std::string> AppModel::localStateProblems() const {
+    std::vector<std::string> problems;
+    if (isPreview_) return problems;
+    if (std::optional<std::string> problem = settings_.problem()) problems.push_back(std::move(*problem));
+    if (std::optional<std::string> problem = cookies().problem()) problems.push_back(std::move(*problem));
+    return problems;
 }
 
 CookieStore& AppModel::cookies() const {

@@ -150,6 +150,11 @@ public:
     std::string statusText(ProviderID id) const;
     std::string compactSummary() const;
 
+    // What is wrong with the files this model keeps its state in (settings that cannot be
+    // read or written, a cookie file that cannot be read), one text each, for the user;
+    // empty when all is well and always in a preview model.
+    std::vector<std::string> localStateProblems() const;
+
     // The model's clock: the moment its statuses are judged at.
     Date now() const;
 
@@ -187,7 +192,8 @@ private:
     // Counts the service's disconnects: work that began under an earlier count was for an
     // account that is gone, and its completion must not act.
     int disconnects(ProviderID id) const;
-    void saveHistory();
+    // `cleared`: a service whose series go from the stored copy too.
+    void saveHistory(std::optional<ProviderID> cleared = std::nullopt);
     CookieStore& cookies() const;
     // Runs work on a worker thread; on the main thread, applies its result unless the
     // work was discarded meanwhile, then runs finish.

@@ -36,7 +36,7 @@ std::filesystem::path settingsFile(const CommandLineSeams& seams) {
 
 // Refreshes the named services in parallel, exactly as the tray program would: the
 // same model, the same stored credentials, the same cache and history updates.
-int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::ostream& out,
+int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::ostream& out, std::ostream& err,
                const CommandLineSeams& seams) {
     std::unique_ptr<QCoreApplication> application;
     if (QCoreApplication::instance() == nullptr) {
@@ -78,6 +78,13 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
         if (!options.json) out << StatusReport::serviceLine(id, status, now) << '\n';
     }
     if (options.json) out << StatusReport::dump(results, 2) << '\n';
+    // The exit status is about the services; trouble with the local files is said on
+    // stderr, so a script's JSON stays clean and the user learns why nothing was kept.
+    for (const std::string& problem : model.localStateProblems()) {
+        err << "tallyglass: " << problem
+            << (problem == settings.problem() && settings.lastWriteFailed() ? " The figures were not kept." : "")
+            << '\n';
+    }
     return allSucceeded ? 0 : 1;
 }
 
@@ -116,7 +123,8 @@ StatusFollower::Rendered renderStatus(const CommandLineOptions& options, const S
 // Reports the cached figures; no network. Without --follow no event loop either.
 int runStatus(const CommandLineOptions& options, int argc, char** argv, std::ostream& out, std::ostream& err,
               const CommandLineSeams& seams) {
-    const SettingsStore settings(settingsFile(seams));
+    SettingsStore settings(settingsFile(seams));
+    if (const std::optional<std::string> problem = settings.problem()) err << "tallyglass: " << *problem << '\n';
     if (!options.follow) {
         out << renderStatus(options, settings, Date::now(), false).line << '\n';
         return 0;
@@ -133,7 +141,13 @@ int runStatus(const CommandLineOptions& options, int argc, char** argv, std::ost
     }
     QEventLoop loop;
     StatusFollower follower(
-        settings.file(), [&] { return renderStatus(options, settings, Date::now(), true); }, out);
+        settings.file(),
+        [&] {
+            // Each render follows what the tray program has written since.
+            settings.reload();
+            return renderStatus(options, settings, Date::now(), true);
+        },
+        out);
     QObject::connect(&follower, &StatusFollower::outputFailed, &loop, [&] { loop.exit(1); });
     follower.start();
     return loop.exec();
@@ -252,7 +266,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
             err << "tallyglass: --render-preview is handled by the program's entry, not here.\n";
             return 1;
         case Mode::tray: return runTray(argc, argv);
-        case Mode::refresh: return runRefresh(options, argc, argv, out, seams);
+        case Mode::refresh: return runRefresh(options, argc, argv, out, err, seams);
         case Mode::status: return runStatus(options, argc, argv, out, err, seams);
         case Mode::listBrowsers: return runListBrowsers(out, err, seams);
         case Mode::importCookies: return runImportCookies(options, out, err, seams);

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,16 +12,25 @@
 namespace tallyglass {
 
 // The user's saved state ("snapshot.v2.<service>", "usage.history.v1", "app.theme") as
-// one JSON object in one file. Every call reads the file afresh, so the tray program and
-// a command-line run never work from a stale copy of each other's writes.
+// one JSON object in one file, which the tray program and command-line runs share.
 //
-// Nothing here reports an error: a missing, unreadable or corrupt file reads as every key
-// absent, and a write that fails leaves the previous file as it was. Before a write
-// replaces a corrupt file, that file is kept beside it as "<name>.corrupt".
+// Reads come from one copy of the file, loaded at the first read. Every write takes an
+// advisory lock (flock on "<name>.lock" beside it), reads the file afresh, changes one key
+// and replaces the file, so a key another process wrote meanwhile is never lost; the copy
+// then follows what was written.
+//
+// A missing, unreadable, corrupt or oversized file reads as every key absent, and a write
+// that fails leaves the previous file as it was; problem() says what went wrong. A corrupt
+// or oversized file is moved aside under its own timestamped name before a write replaces
+// it; a file that cannot be read is never replaced. The first read or write of a store
+// removes the old temporaries that writers killed mid-write left behind.
 //
 // Not thread-safe; the tray program uses it from the main thread only.
 class SettingsStore {
 public:
+    // A file beyond this is not parsed: it is treated as corrupt.
+    static constexpr std::uintmax_t maximumFileSize = 16 * 1024 * 1024;
+
     explicit SettingsStore(std::filesystem::path file);
 
     // $XDG_CONFIG_HOME/tallyglass/settings.json ($XDG_CONFIG_HOME defaults to ~/.config).
@@ -28,16 +39,49 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
     std::optional<nlohmann::json> value(std::string_view key) const;
-    // Why the file's contents cannot be used, for the user; none when it reads as
-    // settings or does not exist yet (every key is then simply absent).
+    // Why the settings cannot be used or kept, for the user: the last write that failed,
+    // else a file that cannot be read as settings. None when all is well or the file does
+    // not exist yet (every key is then simply absent).
     std::optional<std::string> problem() const;
-    // Writes atomically (temporary file in the same folder, fsync, rename), mode 0600,
-    // creating missing folders with mode 0700.
+    // The last write did not reach the file (what problem() then reports).
+    bool lastWriteFailed() const { return writeProblem_.has_value(); }
+
+    // What a key should hold, given what the file holds now (none: absent); none removes it.
+    using Change = std::function<std::optional<nlohmann::json>(const std::optional<nlohmann::json>& stored)>;
+    // Applies `change` to the key as the file holds it under the lock, and writes the result
+    // atomically (temporary file in the same folder, fsync, rename; mode 0600, missing
+    // folders made with mode 0700). Nothing is written when the key stays as it was. False
+    // when the file could not be written; the change still shows in this store's reads.
+    bool update(std::string_view key, const Change& change);
     void setValue(std::string_view key, nlohmann::json value);
     void remove(std::string_view key);
 
+    // Drops the loaded copy, so the next read sees what other processes wrote since.
+    void reload();
+
+    enum class FileState {
+        missing,
+        readable,    // a JSON object
+        corrupt,     // there, but not a JSON object
+        tooLarge,    // over maximumFileSize: not parsed
+        unreadable,  // there, but could not be read: never overwritten, since we cannot know what it holds
+    };
+    struct Contents {
+        FileState state = FileState::missing;
+        nlohmann::json object = nlohmann::json::object();
+    };
+
 private:
+    const Contents& contents() const;
+    // At the first read or write of this store, so every process clears up at its start.
+    void tidyOnce() const;
+
     std::filesystem::path file_;
+    mutable std::optional<Contents> loaded_;
+    std::optional<std::string> writeProblem_;
+    // Where this process moved an unusable file, so the user can be told where it went.
+    std::optional<std::filesystem::path> setAside_;
+    mutable bool tidied_ = false;
 };
 
 }  // namespace tallyglass

@@ -217,10 +217,20 @@ void CookieStore::syncJar(const std::function<bool(const Cookie&)>& replaced,
 }
 
 void CookieStore::reload() {
-    auto loaded = std::make_shared<const std::vector<Cookie>>(CookiesFile::read(cookiesFile_));
+    std::optional<std::vector<Cookie>> read = CookiesFile::readExisting(cookiesFile_);
+    unreadable_ = !read;
+    auto loaded = std::make_shared<const std::vector<Cookie>>(read ? std::move(*read) : std::vector<Cookie>{});
     std::lock_guard lock(sharedMutex_);
     shared_ = std::move(loaded);
     fileMatchesSnapshot_ = true;
+}
+
+std::optional<std::string> CookieStore::problem() const {
+    if (unreadable_) {
+        return "The cookie file " + cookiesFile_.string() + " cannot be read; requests go out without its sign-ins.";
+    }
+    if (!fileMatchesSnapshot_) return "The cookie file " + cookiesFile_.string() + " could not be saved.";
+    return std::nullopt;
 }
 
 std::string CookieStore::cookieHeader(std::string_view url) const {

@@ -74,6 +74,10 @@ public:
 
     // Re-reads cookies.txt (after another process, such as the sign-in helper, wrote it).
     void reload();
+    // Why requests go out without the stored sessions (cookies.txt exists but cannot be
+    // read, or the last change could not be written), for the user; none when all is well.
+    // Main thread only, like every change.
+    std::optional<std::string> problem() const;
 
     // Thread-safe: the Cookie header value for a request to url ("a=1; b=2") built from
     // the shared storage; empty when no cookie belongs to the URL.
@@ -118,6 +122,8 @@ private:
     // False after a failed write, so the next change writes the file even if the cookies
     // themselves did not change.
     bool fileMatchesSnapshot_ = true;
+    // cookies.txt was there at the last load but could not be read.
+    bool unreadable_ = false;
     mutable std::mutex sharedMutex_;
     std::shared_ptr<const std::vector<Cookie>> shared_;
 };

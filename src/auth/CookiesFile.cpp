@@ -138,6 +138,9 @@ std::vector<Cookie> CookiesFile::read(const std::filesystem::path& file) {
 }
 
 std::optional<std::vector<Cookie>> CookiesFile::readExisting(const std::filesystem::path& file) {
+    // A folder opens as a stream that simply reads nothing, which would pass for an
+    // empty storage.
+    if (std::error_code error; std::filesystem::is_directory(file, error)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::error_code error;

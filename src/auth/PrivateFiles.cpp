@@ -55,7 +55,11 @@ fs::path configHome() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 bool ensureFolder(const fs::path& dir) {
     if (dir.empty()) return true;
     struct stat info {};
-    if (::stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    if (::stat(dir.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     if (errno != ENOENT) return false;
     if (dir.has_parent_path() && dir.parent_path() != dir && !ensureFolder(dir.parent_path())) {
         return false;
@@ -74,9 +78,13 @@ bool writeAtomically(const fs::path& file, std::string_view data) {
     if (fd < 0) return false;
 
     const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    int failure = written ? 0 : errno;
     const bool closed = ::close(fd) == 0;
+    if (written && !closed) failure = errno;
     if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        if (failure == 0) failure = errno;
         ::unlink(temporary.c_str());
+        errno = failure;
         return false;
     }
     // Makes the rename itself durable; a failure here no longer risks the old contents.

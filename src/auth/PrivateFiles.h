@@ -22,7 +22,9 @@ bool ensureFolder(const std::filesystem::path& dir);
 
 // Replaces `file` with `data`: written to a temporary file beside it (mode 0600), synced,
 // then renamed over it, so a crash or a full disk leaves either the old or the new
-// contents, never a torn file. False when anything failed; the old file is then intact.
+// contents, never a torn file. False when anything failed; the old file is then intact
+// and errno tells why (ENOSPC for a full disk, EROFS or EACCES for a folder that cannot
+// be written).
 bool writeAtomically(const std::filesystem::path& file, std::string_view data);
 
 }  // namespace tallyglass::PrivateFiles

@@ -1,40 +1,35 @@
 #include "model/UsageHistory.h"
 
-#include "model/Decoder.h"
-#include "model/DecodingError.h"
-
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace tallyglass {
 namespace {
 
-// The stored form, read with the same strictness as any other record: a point missing
-// its date or fraction, or a value of the wrong type, makes the whole entry unreadable.
-struct StoredSample {
-    Date date;
-    double fraction = 0;
+// Points a process added since it last looked at the stored copy, and the stored copy
+// itself, are combined point by point: the date is a point's identity.
+void mergePoints(std::vector<UsageSample>& into, const std::vector<UsageSample>& from) {
+    into.insert(into.end(), from.begin(), from.end());
+    std::stable_sort(into.begin(), into.end(),
+                     [](const UsageSample& a, const UsageSample& b) { return a.date < b.date; });
+    into.erase(std::unique(into.begin(), into.end(),
+                           [](const UsageSample& a, const UsageSample& b) { return a.date == b.date; }),
+               into.end());
+}
 
-    static StoredSample decode(const Decoder& d) {
-        return {.date = d.required<Date>("date"), .fraction = d.required<double>("fraction")};
+std::optional<UsageSample> storedSample(const nlohmann::json& point) {
+    if (!point.is_object()) return std::nullopt;
+    const auto date = point.find("date");
+    const auto fraction = point.find("fraction");
+    if (date == point.end() || fraction == point.end() || !date->is_number() || !fraction->is_number()) {
+        return std::nullopt;
     }
-};
-
-struct StoredHistory {
-    std::map<std::string, std::vector<StoredSample>> series;
-
-    static StoredHistory decode(const Decoder& d) {
-        return {.series = d.required<std::map<std::string, std::vector<StoredSample>>>("series")};
-    }
-};
-
-void prune(std::vector<UsageSample>& points, Date now) {
-    const Date oldestKept = now.addingTimeInterval(-UsageHistory::maximumAge);
-    std::erase_if(points, [&](const UsageSample& point) { return !(point.date >= oldestKept); });
-    if (points.size() > UsageHistory::maximumLength) {
-        points.erase(points.begin(),
-                     points.end() - std::ptrdiff_t(UsageHistory::maximumLength));
-    }
+    const double seconds = date->get<double>();
+    const double used = fraction->get<double>();
+    if (!std::isfinite(seconds) || !std::isfinite(used)) return std::nullopt;
+    return UsageSample{.date = Date{seconds}, .fraction = used};
 }
 
 }  // namespace
@@ -47,8 +42,8 @@ std::string UsageHistory::seriesKey(ProviderID provider, std::string_view label)
 }
 
 void UsageHistory::record(const ProviderSnapshot& snapshot, Date now) {
-    // JSON has no NaN or infinity: such a point would be written as null and make the
-    // whole stored history unreadable at the next launch, so it is never recorded.
+    // JSON has no NaN or infinity: such a point would be written as null and dropped at
+    // the next launch, so it is never recorded.
     if (!std::isfinite(snapshot.fetchedAt.timeIntervalSinceReferenceDate)) return;
     for (const QuotaWindow& window : snapshot.windows) {
         if (!window.usedFraction || !std::isfinite(*window.usedFraction)) continue;
@@ -59,8 +54,32 @@ void UsageHistory::record(const ProviderSnapshot& snapshot, Date now) {
             continue;
         }
         points.push_back({.date = snapshot.fetchedAt, .fraction = *window.usedFraction});
-        prune(points, now);
     }
+    prune(now);
+}
+
+void UsageHistory::merge(const UsageHistory& other) {
+    for (const auto& [key, points] : other.series) mergePoints(series[key], points);
+}
+
+void UsageHistory::prune(Date now) {
+    const Date oldestKept = now.addingTimeInterval(-maximumAge);
+    for (auto& [key, points] : series) {
+        std::erase_if(points, [&](const UsageSample& point) { return !(point.date >= oldestKept); });
+        if (points.size() > maximumLength) {
+            points.erase(points.begin(), points.end() - std::ptrdiff_t(maximumLength));
+        }
+    }
+    // A window that stopped showing up (or a label that changes every time) leaves a
+    // series nobody adds to; once its last point is too old, the series itself goes.
+    std::erase_if(series, [](const auto& entry) { return entry.second.empty(); });
+    if (series.size() <= maximumSeriesCount) return;
+    // Labels that change on every refresh start a new series each time: the ones seen
+    // longest ago go first, so the file stays bounded even within the age limit.
+    std::vector<std::pair<Date, std::string>> byLastSeen;
+    for (const auto& [key, points] : series) byLastSeen.emplace_back(points.back().date, key);
+    std::sort(byLastSeen.begin(), byLastSeen.end());
+    for (std::size_t i = 0; i + maximumSeriesCount < byLastSeen.size(); ++i) series.erase(byLastSeen[i].second);
 }
 
 const std::vector<UsageSample>& UsageHistory::samples(ProviderID provider,
@@ -98,21 +117,23 @@ nlohmann::json UsageHistory::toJSON() const {
 }
 
 UsageHistory UsageHistory::fromJSON(const nlohmann::json& value) {
-    try {
-        const DecoderOptions options;
-        const StoredHistory stored = Decoder(value, options).decode<StoredHistory>();
-        UsageHistory history;
-        for (const auto& [key, points] : stored.series) {
-            std::vector<UsageSample>& target = history.series[key];
-            target.reserve(points.size());
-            for (const StoredSample& point : points) {
-                target.push_back({.date = point.date, .fraction = point.fraction});
-            }
+    // Read point by point: one damaged sample costs that sample, not the whole trail.
+    UsageHistory history;
+    if (!value.is_object()) return history;
+    const auto stored = value.find("series");
+    if (stored == value.end() || !stored->is_object()) return history;
+    for (const auto& [key, points] : stored->items()) {
+        if (!points.is_array()) continue;
+        std::vector<UsageSample> kept;
+        kept.reserve(points.size());
+        for (const nlohmann::json& point : points) {
+            if (const std::optional<UsageSample> sample = storedSample(point)) kept.push_back(*sample);
         }
-        return history;
-    } catch (const DecodingError&) {
-        return {};
+        if (kept.empty()) continue;
+        // A hand-edited or merged entry may be out of order; series are kept in date order.
+        mergePoints(history.series[key], kept);
     }
+    return history;
 }
 
 }  // namespace tallyglass

@@ -25,10 +25,18 @@ struct UsageHistory {
     static constexpr double minimumSpacing = 120;
     static constexpr double maximumAge = 604'800;  // seven days
     static constexpr std::size_t maximumLength = 240;
+    // Across all services; the series whose newest point is oldest are dropped first.
+    static constexpr std::size_t maximumSeriesCount = 64;
 
     // Adds one point per window that has a used fraction, stamped with the snapshot's
-    // fetchedAt, then prunes each series that received one; `now` decides what is too old.
+    // fetchedAt, then prunes; `now` decides what is too old.
     void record(const ProviderSnapshot& snapshot, Date now);
+    // Adds every point of `other` that this history lacks (same series, other date), so
+    // two processes that each recorded a point keep both. No pruning.
+    void merge(const UsageHistory& other);
+    // Drops points older than the maximum age and beyond the maximum length, series left
+    // without points, and the least recently seen series beyond the maximum count.
+    void prune(Date now);
     // The series of one window; an empty list when there is none.
     const std::vector<UsageSample>& samples(ProviderID provider, std::string_view label) const;
     // Change of the used fraction per hour from the first to the last point; absent with
@@ -39,7 +47,8 @@ struct UsageHistory {
 
     // {"series": {"claude|Weekly": [{"date": <seconds since 2001>, "fraction": x}]}}
     nlohmann::json toJSON() const;
-    // Anything that does not decode as that form gives an empty history. No pruning.
+    // A point that does not decode (no date, a fraction that is no number) is left out
+    // alone; anything else that does not have that form gives an empty history. No pruning.
     static UsageHistory fromJSON(const nlohmann::json& value);
 
     static std::string seriesKey(ProviderID provider, std::string_view label);

@@ -11,6 +11,8 @@
 #include <QPainter>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace tallyglass {
 
@@ -41,9 +43,9 @@ PanelHeader::PanelHeader(AppModel& model, QWidget* parent)
     connect(refresh_, &CircleButton::clicked, this, [this] { model_.refresh(model_.selectedTab()); });
 
     connect(&model_, &AppModel::selectedTabChanged, this, &PanelHeader::refreshStatus);
-    connect(&model_, &AppModel::statusChanged, this, [this](ProviderID id) {
-        if (id == model_.selectedTab()) refreshStatus();
-    });
+    // Any service's refresh may be the save that fails (or the one that works again),
+    // which the notice follows; an unchanged line does not roll.
+    connect(&model_, &AppModel::statusChanged, this, &PanelHeader::refreshStatus);
     refreshStatus();
     resize(sizeHint());
     layoutButtons();
@@ -62,7 +64,17 @@ QSize PanelHeader::sizeHint() const { return {400, preferredHeight()}; }
 
 void PanelHeader::refreshStatus() {
     const ProviderID selected = model_.selectedTab();
-    status_->setText(QString::fromStdString(model_.statusText(selected)));
+    // Trouble with the local files outranks one service's status: until it is fixed,
+    // figures are not kept, or requests go out without their sign-ins.
+    const std::vector<std::string> problems = model_.localStateProblems();
+    status_->setText(QString::fromStdString(problems.empty() ? model_.statusText(selected) : problems.front()));
+    QString notice;
+    for (const std::string& problem : problems) {
+        if (!notice.isEmpty()) notice += QLatin1Char('\n');
+        notice += QString::fromStdString(problem);
+    }
+    // The line is cut to the header's width; the whole text is a hover away.
+    setToolTip(notice);
     const auto found = model_.statuses().find(selected);
     refresh_->setSpinning(found != model_.statuses().end() && found->second.isLoading);
 }

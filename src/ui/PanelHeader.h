@@ -11,7 +11,7 @@ class CircleButton;
 class TextRoll;
 
 // The top of the panel: the gradient product title over the selected service's status
-// line, and on the right the palette toggle and the refresh button, whose arrow turns
+// line (or, while the settings or cookie file are in trouble, a notice saying so), and on the right the palette toggle and the refresh button, whose arrow turns
 // while that service is loading. The palette state belongs to the panel (it owns the
 // picker); the header only reports the click.
 class PanelHeader : public QWidget {

@@ -229,6 +229,41 @@ TEST_F(AppModelTest, ServiceTextsReachTheModelAndTheCacheBounded) {
     EXPECT_FALSE(model->status(ProviderID::claude).errorDetail);
 }
 
+// A script's --refresh writes the same settings while the tray program runs: each save
+// merges with the stored history instead of writing back the copy loaded at launch.
+TEST_F(AppModelTest, SavingTheHistoryKeepsThePointsAnotherProcessAdded) {
+    auto model = makeModel({ProviderID::claude});
+    const Date scriptTime = clock->current.addingTimeInterval(-30);
+    {
+        SettingsStore script(settings.file());
+        UsageHistory theirs;
+        theirs.record(snapshotOf(ProviderID::claude, 0.3, scriptTime), scriptTime);
+        theirs.record(snapshotOf(ProviderID::cursor, 0.6, scriptTime), scriptTime);
+        script.setValue("usage.history.v1", theirs.toJSON());
+    }
+
+    bool done = false;
+    model->refresh(ProviderID::claude, [&] { done = true; });
+    awaitCall(ProviderID::claude, 0);
+    fakes[ProviderID::claude]->succeed(0, snapshotOf(ProviderID::claude, 0.35, clock->current));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+
+    const std::vector<UsageSample> both{{scriptTime, 0.3}, {clock->current, 0.35}};
+    const UsageHistory stored = UsageHistory::fromJSON(SettingsStore(settings.file()).value("usage.history.v1").value());
+    EXPECT_EQ(stored.samples(ProviderID::claude, "Weekly"), both);
+    EXPECT_EQ(stored.samples(ProviderID::cursor, "Weekly").size(), 1u);
+    // The model shows what is stored, the script's points included.
+    EXPECT_EQ(model->history(), stored);
+
+    // A disconnect clears the service's series from the stored copy as well.
+    done = false;
+    model->disconnect(ProviderID::claude, [&] { done = true; });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    const UsageHistory after = UsageHistory::fromJSON(SettingsStore(settings.file()).value("usage.history.v1").value());
+    EXPECT_TRUE(after.samples(ProviderID::claude, "Weekly").empty());
+    EXPECT_EQ(after.samples(ProviderID::cursor, "Weekly").size(), 1u);
+}
+
 TEST_F(AppModelTest, OnlyAnAuthenticationFailureDropsTheSnapshotAndItsCache) {
     struct Row {
         const char* name;

@@ -170,6 +170,20 @@ TEST_F(CommandLineTest, StatusWithNothingCachedOrACorruptFile) {
     const Outcome status = run({"--status"});
     EXPECT_EQ(status.status, 0);
     EXPECT_EQ(status.out, "\u2014\n");
+    // The user is told why there are no figures, on stderr so a bar's input stays clean.
+    EXPECT_EQ(status.err, "tallyglass: The settings file " + settingsFile.string() + " is not valid settings.\n");
+    // One too large to parse (a 200 MB file once took 22 s per key) is not read at all.
+    std::filesystem::resize_file(settingsFile, 200'000'000);  // sparse
+    EXPECT_EQ(run({"--status"}).err, "tallyglass: The settings file " + settingsFile.string() +
+                                         " is larger than 16 MB; it is not read.\n");
+    std::filesystem::resize_file(settingsFile, 0);
+    {
+        std::ofstream corrupt(settingsFile);
+        corrupt << "{\"snapshot.v2.claude\": {\"provider\": 7";
+    }
+    const Outcome json = run({"--status", "--format", "json"});
+    EXPECT_TRUE(nlohmann::json::accept(json.out)) << json.out;
+    EXPECT_EQ(json.err, status.err);
     // A bar says so instead of showing an empty meter.
     const auto broken = nlohmann::json::parse(run({"--status", "--format", "waybar"}).out);
     EXPECT_EQ(broken["class"], "error");

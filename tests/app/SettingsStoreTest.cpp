@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,6 +42,15 @@ protected:
         struct stat info {};
         EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
         return info.st_mode & 07777;
+    }
+    // The set-aside copies of the file, oldest first.
+    std::vector<fs::path> corruptCopies() const {
+        std::vector<fs::path> copies;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().filename().string().starts_with("settings.json.corrupt")) copies.push_back(entry.path());
+        }
+        std::sort(copies.begin(), copies.end());
+        return copies;
     }
     size_t entriesIn(const fs::path& folder) const {
         return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -73,7 +85,8 @@ TEST_F(SettingsStoreTest, ValuesSurviveInAPrivateFile) {
     EXPECT_EQ(modeOf(nested), 0600u);
     EXPECT_EQ(modeOf(nested.parent_path()), 0700u);
     EXPECT_EQ(modeOf(nested.parent_path().parent_path()), 0700u);
-    EXPECT_EQ(entriesIn(nested.parent_path()), 1u) << "temporary file left behind";
+    // The file and the lock file that writers take turns on.
+    EXPECT_EQ(entriesIn(nested.parent_path()), 2u) << "temporary file left behind";
 }
 
 TEST_F(SettingsStoreTest, CorruptFileReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
@@ -93,11 +106,118 @@ TEST_F(SettingsStoreTest, CorruptFileReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
         EXPECT_EQ(fileContents(file), contents);
 
         store.setValue("usage.history.v1", {{"series", json::object()}});
-        EXPECT_EQ(fileContents(fs::path(file) += ".corrupt"), contents);
+        const std::vector<fs::path> aside = corruptCopies();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fileContents(aside[0]), contents);
         EXPECT_EQ(store.value("usage.history.v1"), json({{"series", json::object()}}));
         EXPECT_EQ(store.value("app.theme"), std::nullopt);
-        fs::remove(fs::path(file) += ".corrupt");
+        EXPECT_EQ(store.problem(), "The settings file " + file.string() + " was not valid settings; it was kept as " +
+                                       aside[0].string() + ".");
+        fs::remove(aside[0]);
     }
+}
+
+// Each damaged file is kept under its own name, a few at most: a second corruption does
+// not overwrite the copy of the first.
+TEST_F(SettingsStoreTest, EachCorruptFileIsKeptOnItsOwnAndOnlyTheNewestFew) {
+    putFile(fs::path(file) += ".corrupt", "from an earlier version");
+    for (int i = 0; i < 5; ++i) {
+        putFile(file, "torn " + std::to_string(i));
+        SettingsStore(file).setValue("app.theme", "aurora");
+    }
+    const std::vector<fs::path> aside = corruptCopies();
+    ASSERT_EQ(aside.size(), 3u);
+    for (size_t i = 0; i < aside.size(); ++i) {
+        EXPECT_EQ(fileContents(aside[i]), "torn " + std::to_string(i + 2)) << aside[i];
+        EXPECT_TRUE(aside[i].filename().string().starts_with("settings.json.corrupt-20")) << aside[i];
+    }
+}
+
+// A file beyond the ceiling is not even parsed (a 200 MB file once took 22 s and 840 MB
+// per key); it is set aside like a corrupt one at the next write.
+TEST_F(SettingsStoreTest, AnOversizedFileIsNotParsedAndIsSetAside) {
+    {
+        std::ofstream big(file, std::ios::binary);
+        big << "{\"app.theme\": \"aurora\", \"pad\": \"";
+    }
+    fs::resize_file(file, SettingsStore::maximumFileSize + 1);  // sparse: no disk used
+    SettingsStore store(file);
+    EXPECT_EQ(store.value("app.theme"), std::nullopt);
+    EXPECT_EQ(store.problem(), "The settings file " + file.string() + " is larger than 16 MB; it is not read.");
+
+    store.setValue("app.theme", "graphite");
+    EXPECT_EQ(json::parse(fileContents(file)), json({{"app.theme", "graphite"}}));
+    const std::vector<fs::path> aside = corruptCopies();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::file_size(aside[0]), SettingsStore::maximumFileSize + 1);
+}
+
+// Read once per process: later reads come from the loaded copy, not the disk; a write
+// re-reads under the lock, so keys another process wrote meanwhile survive it.
+TEST_F(SettingsStoreTest, ReadsComeFromOneLoadAndWritesMergeWithTheDisk) {
+    putFile(file, R"({"app.theme": "aurora"})");
+    SettingsStore tray(file);
+    EXPECT_EQ(tray.value("app.theme"), json("aurora"));
+
+    SettingsStore script(file);
+    script.setValue("snapshot.v2.cursor", {{"plan", "Pro"}});
+    // Not seen until this store writes or reloads.
+    EXPECT_EQ(tray.value("snapshot.v2.cursor"), std::nullopt);
+
+    tray.setValue("app.theme", "graphite");
+    EXPECT_EQ(json::parse(fileContents(file)),
+              json({{"app.theme", "graphite"}, {"snapshot.v2.cursor", {{"plan", "Pro"}}}}));
+    EXPECT_EQ(tray.value("snapshot.v2.cursor"), json({{"plan", "Pro"}}));
+
+    script.setValue("app.theme", "ember");
+    EXPECT_EQ(tray.value("app.theme"), json("graphite"));
+    tray.reload();
+    EXPECT_EQ(tray.value("app.theme"), json("ember"));
+
+    // update() hands the change what the file holds now, not what was loaded.
+    SettingsStore(file).setValue("count", 1);
+    ASSERT_TRUE(tray.update("count", [](const std::optional<json>& stored) {
+        return std::optional<json>(stored.value_or(0).get<int>() + 1);
+    }));
+    EXPECT_EQ(SettingsStore(file).value("count"), json(2));
+}
+
+// A writer killed mid-write leaves its temporary behind; the next process removes this
+// user's old ones when it starts, never a young one that a running writer may still be
+// filling.
+TEST_F(SettingsStoreTest, StaleTemporariesGoAtTheFirstRead) {
+    const auto putAged = [&](const std::string& name, int secondsOld) {
+        putFile(dir / name, std::string(1000, 'x'));
+        fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::seconds(secondsOld));
+    };
+    putAged(".settings.json.a1B2c3", 3600);
+    putAged(".settings.json.Zz9Yy8", 120);
+    putAged(".settings.json.young1", 5);        // perhaps a live writer's
+    putAged(".settings.json.toolong1", 3600);   // not a name the write uses
+    putAged(".cookies.txt.a1B2c3", 3600);       // another file's
+    putAged("settings.json.a1B2c3", 3600);
+
+    putFile(file, R"({"app.theme": "aurora"})");
+    SettingsStore store(file);
+    EXPECT_EQ(store.value("app.theme"), json("aurora"));
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".cookies.txt.a1B2c3", ".settings.json.toolong1",
+                                              ".settings.json.young1", "settings.json", "settings.json.a1B2c3"}));
+}
+
+TEST_F(SettingsStoreTest, UnreadableFilesAreReportedAndNeverReplaced) {
+    // A folder where the file should be cannot be read, even by root.
+    fs::create_directory(file);
+    SettingsStore store(file);
+    EXPECT_EQ(store.value("app.theme"), std::nullopt);
+    EXPECT_EQ(store.problem(), "The settings file " + file.string() + " cannot be read.");
+    EXPECT_FALSE(store.update("app.theme", [](const auto&) { return std::optional<json>("aurora"); }));
+    // This process goes on with its change; the folder is left alone.
+    EXPECT_EQ(store.value("app.theme"), json("aurora"));
+    EXPECT_TRUE(fs::is_directory(file));
 }
 
 TEST_F(SettingsStoreTest, FailedWriteKeepsThePreviousFile) {
@@ -116,13 +236,19 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsThePreviousFile) {
     std::signal(SIGXFSZ, savedHandler);
 
     EXPECT_EQ(fileContents(file), before);
-    EXPECT_EQ(entriesIn(dir), 1u) << "temporary file left behind";
+    EXPECT_EQ(entriesIn(dir), 2u) << "temporary file left behind";  // the file and its lock
+    EXPECT_EQ(store.problem(), "Settings could not be saved to " + file.string() + ": the disk is full.");
+    // The change still counts in this process.
+    EXPECT_EQ(store.value("usage.history.v1"), json(std::string(4096, 'x')));
+    store.setValue("app.theme", "aurora");
+    EXPECT_EQ(store.problem(), std::nullopt) << "a write that works again clears it";
 
-    // A folder that cannot exist (its path is a regular file) fails just as quietly.
+    // A folder that cannot exist (its path is a regular file) fails and says so.
     SettingsStore blocked(file / "settings.json");
     blocked.setValue("app.theme", "aurora");
-    EXPECT_EQ(blocked.value("app.theme"), std::nullopt);
-    EXPECT_EQ(fileContents(file), before);
+    EXPECT_EQ(blocked.problem(), "Settings could not be saved to " + (file / "settings.json").string() +
+                                     ": a file stands where the folder " + file.string() + " should be.");
+    EXPECT_EQ(json::parse(fileContents(file))["app.theme"], "aurora");
 }
 
 TEST_F(SettingsStoreTest, DefaultFileFollowsTheConfigHome) {

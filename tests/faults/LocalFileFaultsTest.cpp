@@ -71,6 +71,14 @@ protected:
     fs::path settingsFile = folder.path() / "settings.json";
     fs::path cookiesFile = folder.path() / "cookies.txt";
 
+    std::vector<fs::path> corruptCopies() const {
+        std::vector<fs::path> copies;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            if (entry.path().filename().string().starts_with("settings.json.corrupt")) copies.push_back(entry.path());
+        }
+        return copies;
+    }
+
     // A settings file as the program writes it: a snapshot, the history and the theme.
     std::string fullSettings() {
         SettingsStore settings(settingsFile);
@@ -96,7 +104,7 @@ TEST_F(LocalFileFaultsTest, TornOrGarbageSettingsLoadAsAbsentAndAreKeptAsideByTh
     for (const std::string& bytes : damaged) {
         SCOPED_TRACE(bytes.substr(0, 40));
         writeFile(settingsFile, bytes);
-        fs::remove(fs::path(settingsFile) += ".corrupt");
+        for (const fs::path& copy : corruptCopies()) fs::remove(copy);
         SettingsStore settings(settingsFile);
 
         EXPECT_FALSE(SnapshotCache::load(settings, ProviderID::claude));
@@ -107,7 +115,9 @@ TEST_F(LocalFileFaultsTest, TornOrGarbageSettingsLoadAsAbsentAndAreKeptAsideByTh
 
         // The first save starts a fresh file; the damaged one is kept for the user.
         ThemeStore::save(settings, AppTheme::ultraviolet);
-        EXPECT_EQ(readFile(fs::path(settingsFile) += ".corrupt"), bytes);
+        const std::vector<fs::path> aside = corruptCopies();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), bytes);
         EXPECT_TRUE(settings.value("app.theme"));
     }
 }

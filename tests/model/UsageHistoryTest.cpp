@@ -58,7 +58,7 @@ TEST(UsageHistoryTest, RecordsMeasuredWindowsAtLeastTwoMinutesApart) {
     EXPECT_TRUE(history.samples(ProviderID::cursor, "Weekly").empty());
 }
 
-TEST(UsageHistoryTest, PrunesByAgeFromNowAndByLengthOnlyWhereAPointIsAdded) {
+TEST(UsageHistoryTest, PrunesEverySeriesByAgeFromNowAndByLength) {
     const Date now = start;
     UsageHistory history;
     history.series["claude|Weekly"] = {
@@ -77,16 +77,52 @@ TEST(UsageHistoryTest, PrunesByAgeFromNowAndByLengthOnlyWhereAPointIsAdded) {
     EXPECT_EQ(history.series["claude|Weekly"],
               (std::vector<UsageSample>{{now.addingTimeInterval(-604'800), 0.2},
                                         {now.addingTimeInterval(-3000), 0.5}}));
-    // A series whose window no longer shows up keeps its old points.
-    EXPECT_EQ(history.series["claude|Gone"].size(), 1u);
+    // A series whose window no longer shows up goes once its last point is too old.
+    EXPECT_FALSE(history.series.contains("claude|Gone"));
 
     const auto& full = history.series["cursor|Full"];
     ASSERT_EQ(full.size(), 240u);
     EXPECT_EQ(full.front().date, now.addingTimeInterval(-240 * 200 + 200));
     EXPECT_EQ(full.back(), (UsageSample{now, 0.6}));
 
-    // A refused point leaves its series untouched, old points included.
-    EXPECT_EQ(history.series["cursor|Close"].size(), 2u);
+    // A refused point adds nothing, but the series is still pruned.
+    EXPECT_EQ(history.series["cursor|Close"], (std::vector<UsageSample>{{now.addingTimeInterval(-60), 0.3}}));
+}
+
+// Labels that change on every refresh must not grow the stored entry without bound.
+TEST(UsageHistoryTest, ChangingLabelsKeepOnlyTheMostRecentlySeenSeries) {
+    UsageHistory history;
+    const size_t refreshes = UsageHistory::maximumSeriesCount + 40;
+    for (size_t i = 0; i < refreshes; ++i) {
+        const Date at = start.addingTimeInterval(300.0 * double(i));
+        history.record(snapshot(ProviderID::cursor, at,
+                                {window("Steady", 0.5), window("Run " + std::to_string(i), 0.1)}),
+                       at);
+    }
+    EXPECT_EQ(history.series.size(), UsageHistory::maximumSeriesCount);
+    EXPECT_EQ(history.samples(ProviderID::cursor, "Steady").size(), refreshes);
+    EXPECT_FALSE(history.samples(ProviderID::cursor, "Run " + std::to_string(refreshes - 1)).empty());
+    EXPECT_TRUE(history.samples(ProviderID::cursor, "Run 0").empty());
+}
+
+TEST(UsageHistoryTest, MergeKeepsThePointsOfBothSides) {
+    UsageHistory disk;
+    disk.series["claude|Weekly"] = {{start, 0.1}, {start.addingTimeInterval(600), 0.2}};
+    disk.series["cursor|Plan"] = {{start, 0.4}};
+    UsageHistory mine;
+    // Recorded by another process a few seconds after the disk's last point: both stay,
+    // in date order, and a point both sides hold is kept once.
+    mine.series["claude|Weekly"] = {{start, 0.1}, {start.addingTimeInterval(300), 0.15},
+                                    {start.addingTimeInterval(605), 0.21}};
+    mine.series["openai|5h"] = {{start, 0.7}};
+
+    disk.merge(mine);
+    EXPECT_EQ(disk.series["claude|Weekly"],
+              (std::vector<UsageSample>{{start, 0.1}, {start.addingTimeInterval(300), 0.15},
+                                        {start.addingTimeInterval(600), 0.2},
+                                        {start.addingTimeInterval(605), 0.21}}));
+    EXPECT_EQ(disk.series["cursor|Plan"].size(), 1u);
+    EXPECT_EQ(disk.series["openai|5h"].size(), 1u);
 }
 
 TEST(UsageHistoryTest, BurnRateNeedsThreePointsOverAQuarterHour) {
@@ -155,7 +191,7 @@ TEST(UsageHistoryTest, IncompatibleStoredDataGivesAnEmptyHistory) {
         R"({"claude|Weekly": [{"date": 1, "fraction": 0.5}]})",
         R"({"series": {"claude|Weekly": [{"date": "2025-03-14T09:26:53Z", "fraction": 0.5}]}})",
         R"({"series": {"claude|Weekly": [{"date": 1}]}})",
-        R"({"series": {"ok|A": [{"date": 1, "fraction": 0.5}], "bad|B": [{"date": 2, "fraction": null}]}})",
+        R"({"series": {"claude|Weekly": {"date": 1, "fraction": 0.5}}})",
     };
     for (const char* text : stored) {
         EXPECT_EQ(UsageHistory::fromJSON(json::parse(text)), UsageHistory{}) << text;
@@ -164,6 +200,33 @@ TEST(UsageHistoryTest, IncompatibleStoredDataGivesAnEmptyHistory) {
     const auto tolerant = UsageHistory::fromJSON(
         json::parse(R"({"version": 2, "series": {"claude|Weekly": [{"date": 1, "fraction": 0.5, "x": 0}]}})"));
     EXPECT_EQ(tolerant.samples(ProviderID::claude, "Weekly"), (std::vector<UsageSample>{{Date{1}, 0.5}}));
+}
+
+TEST(UsageHistoryTest, AMalformedSampleIsDroppedAloneAndTheRestKept) {
+    json stored = UsageHistory{}.toJSON();
+    for (int i = 0; i < 50; ++i) stored["series"]["claude|Weekly"].push_back({{"date", 1000 * i}, {"fraction", 0.01 * i}});
+    stored["series"]["cursor|Plan"] = json::array({{{"date", 5}, {"fraction", 0.5}}});
+    const json damaged[] = {
+        {{"date", 20'500}, {"fraction", nullptr}},
+        {{"date", "yesterday"}, {"fraction", 0.3}},
+        {{"fraction", 0.3}},
+        json("not a point"),
+        json::array({1, 2}),
+    };
+    for (const json& bad : damaged) {
+        json withBad = stored;
+        withBad["series"]["claude|Weekly"].push_back(bad);
+        withBad["series"]["openai|5h"] = json::array({bad});
+        const UsageHistory history = UsageHistory::fromJSON(withBad);
+        EXPECT_EQ(history.samples(ProviderID::claude, "Weekly").size(), 50u) << bad;
+        EXPECT_EQ(history.samples(ProviderID::cursor, "Plan").size(), 1u) << bad;
+        EXPECT_FALSE(history.series.contains("openai|5h")) << bad;
+    }
+    // Points out of order (a hand edit) come back sorted.
+    json shuffled = UsageHistory{}.toJSON();
+    shuffled["series"]["claude|Weekly"] = json::parse(R"([{"date": 9, "fraction": 0.9}, {"date": 1, "fraction": 0.1}])");
+    EXPECT_EQ(UsageHistory::fromJSON(shuffled).samples(ProviderID::claude, "Weekly"),
+              (std::vector<UsageSample>{{Date{1}, 0.1}, {Date{9}, 0.9}}));
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tallyglass {
 namespace {
 
@@ -46,6 +48,32 @@ protected:
         return PanelHeader::preferredHeight() + ProviderRail::rowHeight() + PanelFooter::preferredHeight();
     }
 };
+
+// Figures that cannot be kept, or sign-ins that cannot be read, are said in the header
+// in place of the service's status line until the files are usable again.
+TEST_F(MenuBarContentViewTest, TheHeaderSaysWhenTheLocalFilesAreInTrouble) {
+    MenuBarContentView view(model);
+    const std::filesystem::path settingsFile = scripted.settings.file();
+    const auto refreshClaude = [&](int call) {
+        model.refresh(ProviderID::claude);
+        ASSERT_TRUE(waitUntil([&] { return scripted.fakes[ProviderID::claude]->calls() > call; }));
+        scripted.fakes[ProviderID::claude]->succeed(call, test::snapshotOf(ProviderID::claude, 0.4, scripted.clock->current));
+        ASSERT_TRUE(waitUntil([&] { return !model.status(ProviderID::claude).isLoading; }));
+    };
+
+    // A folder where the file should be cannot be read, even by root.
+    std::filesystem::create_directory(settingsFile);
+    refreshClaude(0);
+    const QString notice = QString::fromStdString("The settings file " + settingsFile.string() + " cannot be read.");
+    EXPECT_EQ(view.header()->statusLine(), notice);
+    EXPECT_EQ(view.header()->toolTip(), notice);
+
+    std::filesystem::remove(settingsFile);
+    scripted.clock->current = scripted.clock->current.addingTimeInterval(300);
+    refreshClaude(1);
+    EXPECT_EQ(view.header()->statusLine(), QString::fromStdString(model.statusText(ProviderID::claude)));
+    EXPECT_EQ(view.header()->toolTip(), QString());
+}
 
 TEST_F(MenuBarContentViewTest, BeforeAnyRefreshEveryTabShowsADash) {
     MenuBarContentView view(model);

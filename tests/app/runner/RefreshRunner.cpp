@@ -1,0 +1,27 @@
+// The command line of the real program, with every service's origin moved to one
+// loopback server: a test starts several of these at once to see what concurrent
+// --refresh runs do to the shared settings. Settings and cookies come from the usual
+// XDG folders, which the test points at its own.
+//
+//     refresh_runner http://127.0.0.1:PORT --refresh --providers cursor
+
+#include "app/CommandLine.h"
+#include "auth/CookieStore.h"
+#include "providers/ProviderTable.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace tallyglass;
+    if (argc < 2) {
+        std::cerr << "usage: refresh_runner ORIGIN ARGUMENTS...\n";
+        return 2;
+    }
+    const std::string origin = argv[1];
+    // The program's own name stays first; the origin is not one of its arguments.
+    argv[1] = argv[0];
+    CommandLineSeams seams;
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(origin), &CookieStore::shared()); };
+    return runCommandLine(argc - 1, argv + 1, std::cout, std::cerr,
+                          [](int, char**) { return 2; }, seams);
+}
