@@ -105,20 +105,30 @@ HeaderList headerList(const HTTPHeaders& headers) {
 // Runs the transfer to its end. curl_easy_perform would notice a stop only at its next
 // progress call (up to a second away while a connection waits); here a stop request wakes
 // the wait at once, and the transfer is abandoned with its connection.
+// A failure of the multi handle itself, as curl_easy_perform reports it: out of memory
+// stays that, anything else is a transfer that could not be run at all.
+CURLcode easyCode(CURLMcode code) {
+    return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+}
+
 CURLcode runTransfer(CURL* easy, CURLM* multi, std::stop_token stop) {
     if (stop.stop_requested()) return CURLE_ABORTED_BY_CALLBACK;
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    if (const CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK) return easyCode(added);
     const std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+        if (const CURLMcode performed = curl_multi_perform(multi, &running); performed != CURLM_OK) {
+            return easyCode(performed);
+        }
         int queued = 0;
         while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
         }
         if (stop.stop_requested()) return CURLE_ABORTED_BY_CALLBACK;
         // The timeout only bounds the wait; curl's own timers end it earlier when due.
-        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+        if (const CURLMcode polled = curl_multi_poll(multi, nullptr, 0, 1000, nullptr); polled != CURLM_OK) {
+            return easyCode(polled);
+        }
     }
 }
 
