@@ -48,7 +48,8 @@ function(tallyglass_tests name)
   endif()
   target_compile_definitions(${name} PRIVATE
     TALLYGLASS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  set(properties TIMEOUT 120)
+  # The label is the executable's name, so one suite can be picked: ctest -L '^app_tests$'.
+  set(properties TIMEOUT 120 LABELS ${name})
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()

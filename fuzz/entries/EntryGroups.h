@@ -18,6 +18,7 @@ std::span<const FuzzEntry> cursorEntries();
 std::span<const FuzzEntry> copilotEntries();
 std::span<const FuzzEntry> localStateEntries();
 std::span<const FuzzEntry> netEntries();
+std::span<const FuzzEntry> commandLineEntries();
 
 // The body decoded exactly as the service's HTTP client decodes it; none when the
 // decoder rejects it (which the client reports as a changed format: no finding).

@@ -11,7 +11,7 @@ std::span<const FuzzEntry> fuzzEntries() {
     static const std::vector<FuzzEntry> all = [] {
         std::vector<FuzzEntry> entries;
         for (const auto group : {claudeEntries(), openAIEntries(), cursorEntries(), copilotEntries(),
-                                 localStateEntries(), netEntries()}) {
+                                 localStateEntries(), netEntries(), commandLineEntries()}) {
             entries.insert(entries.end(), group.begin(), group.end());
         }
         return entries;

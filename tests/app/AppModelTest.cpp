@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -115,8 +116,9 @@ TEST_F(AppModelTest, PauseTableOfEveryService) {
             EXPECT_EQ(AppModel::autoRefreshPause(row.id, failures), row.pauses[failures])
                 << rawValue(row.id) << " after " << failures;
         }
-        // The doubling stops at ×64 and a count never goes negative in effect.
-        EXPECT_EQ(AppModel::autoRefreshPause(row.id, 40), 900);
+        // However long the failures run, the pause stays at the cap; a negative count
+        // counts as none.
+        EXPECT_EQ(AppModel::autoRefreshPause(row.id, std::numeric_limits<int>::max()), 900);
         EXPECT_EQ(AppModel::autoRefreshPause(row.id, -1), row.pauses[0]);
     }
 }

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace tallyglass {
 namespace {
@@ -36,29 +39,45 @@ TEST(BackgroundTasksTest, DeliversOnTheReceiversThread) {
     EXPECT_EQ(*deliveredOn, std::this_thread::get_id());
 }
 
+// Goes with a result call, whether that call ran or was dropped: once every witness is
+// gone, no result can still arrive.
+struct DropWitness {
+    explicit DropWitness(std::shared_ptr<std::atomic<int>> gone) : gone(std::move(gone)) {}
+    ~DropWitness() { ++*gone; }
+    std::shared_ptr<std::atomic<int>> gone;
+};
+
 TEST(BackgroundTasksTest, WorkThatOutlivesItsReceiverReachesNothing) {
     auto release = std::make_shared<std::atomic<bool>>(false);
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    auto delivered = std::make_shared<int>(0);
+    auto firstDone = std::make_shared<std::atomic<bool>>(false);
+    auto delivered = std::make_shared<std::atomic<int>>(0);
+    auto gone = std::make_shared<std::atomic<int>>(0);
+    auto result = [delivered, gone] {
+        return [delivered, witness = std::make_shared<DropWitness>(gone)] { ++*delivered; };
+    };
 
     {
         Receiver receiver;
-        // Done before the receiver goes: its result is queued for the receiver ...
-        receiver.tasks.run([](std::stop_token) { return 1; }, [delivered](int) { ++*delivered; });
+        // Done before the receiver goes: its result is on its way to the receiver ...
+        receiver.tasks.start([firstDone, result](BackgroundTasks::ID, std::stop_token) -> std::function<void()> {
+            *firstDone = true;
+            return result();
+        });
         // ... and one that ignores the stop request and finishes after.
-        receiver.tasks.run(
-            [release, finished](std::stop_token) {
-                while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                *finished = true;
-                return 2;
-            },
-            [delivered](int) { ++*delivered; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        receiver.tasks.start([release, result](BackgroundTasks::ID, std::stop_token) -> std::function<void()> {
+            while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return result();
+        });
+        // Waiting without running events, so nothing can be delivered yet.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!*firstDone && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(*firstDone);
     }  // the stubborn worker is left to finish on its own here
 
     *release = true;
-    ASSERT_TRUE(test::pumpUntil([&] { return finished->load(); }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::pumpUntil([&] { return gone->load() == 2; }));
     EXPECT_EQ(*delivered, 0);
 }
 

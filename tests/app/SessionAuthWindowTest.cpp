@@ -2,6 +2,7 @@
 #include "app/SignInWindows.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
+#include "support/QtWarningCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -177,6 +180,9 @@ TEST_F(FakeHelperTest, AHelperThatFailsEndsInOneCloseSequenceThatSaysWhy) {
         {"closed", helper("exit 0"), std::nullopt},
     };
     for (const Case& c : cases) {
+        // A helper that cannot be started is worth a warning in the log.
+        std::optional<test::ExpectedQtWarning> startFailure;
+        if (std::string_view(c.name) == "missing") startFailure.emplace(QStringLiteral("cannot start the sign-in helper"));
         auto o = options(c.helperPath);
         o.cookies = &cookies;
         SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::claude), o);

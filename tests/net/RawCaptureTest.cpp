@@ -172,7 +172,7 @@ TEST_F(RawCaptureTest, AParseFailureIsLoggedWithTheSavedFile) {
 
 TEST_F(RawCaptureTest, AFailedWriteIsLoggedAndNeverThrown) {
     const std::string tooLong(300, 'n');  // longer than a file name may be
-    EXPECT_NO_THROW(RawCapture::dump(ProviderID::claude, tooLong, "{}", "some error"));
+    RawCapture::dump(ProviderID::claude, tooLong, "{}", "some error");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_TRUE(logged[0].starts_with("Could not write capture " + (RawCapture::dir() / "claude-").string()))
         << logged[0];
@@ -181,7 +181,7 @@ TEST_F(RawCaptureTest, AFailedWriteIsLoggedAndNeverThrown) {
     logged.clear();
     fs::remove_all(RawCapture::dir());
     std::ofstream(RawCapture::dir()) << "in the way";
-    EXPECT_NO_THROW(RawCapture::dump(ProviderID::claude, "usage", "{}"));
+    RawCapture::dump(ProviderID::claude, "usage", "{}");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_TRUE(logged[0].starts_with("Could not write capture ")) << logged[0];
     fs::remove(RawCapture::dir());

@@ -28,10 +28,11 @@ TEST(TaskGroup, ChildrenRunInParallelAndReturnValues) {
     TaskGroup group{std::stop_token{}};
     std::atomic<int> arrived{0};
     auto rendezvous = [&](std::stop_token) {
-        // Each child waits for the other: this only finishes if both run at once.
+        // Each child waits for the other: both return 7 only if they run at once.
         ++arrived;
-        while (arrived.load() < 2) std::this_thread::yield();
-        return 7;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (arrived.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return arrived.load() < 2 ? 0 : 7;
     };
     auto a = group.spawn(rendezvous);
     auto b = group.spawn(rendezvous);

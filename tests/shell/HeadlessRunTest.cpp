@@ -101,7 +101,6 @@ TEST(HeadlessRun, RefreshWithoutAnyDBusSessionSaysTheSecretServiceIsMissing) {
     ProgramRun refresh(runtime.path());
     QProcessEnvironment env = refresh.process.processEnvironment();
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:9"));
     refresh.process.setProcessEnvironment(env);
     refresh.start({"--refresh", "--providers", "copilot"});
     ASSERT_TRUE(refresh.process.waitForFinished(30000));

@@ -2,8 +2,10 @@
 
 // Runs the real tallyglass binary for the shell tests: its own runtime folder (so its
 // single-instance socket, settings and data are private to the test), the shell's debug log switched on so
-// the test can follow what it does, and the rest of the environment from the test
-// session (private D-Bus, keyring and XDG folders).
+// the test can follow what it does, no way out to the real services, and the rest of the
+// environment from the test session (private D-Bus, keyring and XDG folders).
+
+#include "support/OfflineEnvironment.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -32,6 +34,7 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), runtimeDir + QStringLiteral("/data"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.tallyglass.shell.debug=true"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        keepOffline(env);
         if (display.isEmpty()) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             env.remove(QStringLiteral("DISPLAY"));

@@ -1,7 +1,8 @@
 // The shell suite runs on one QApplication on the offscreen platform (the tests that need
 // a real X server start their own Xvfb and run the program there). Settings, data and the
-// runtime folder are private to the test process.
+// runtime folder are private to the test process. A Qt warning during a test fails it.
 
+#include "support/QtWarningCheck.h"
 #include "support/TestDataHome.h"
 #include "ui/Fonts.h"
 
@@ -26,5 +27,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     tallyglass::Fonts::ensureLoaded();
+    // The offscreen platform's notice that it ignores a window-manager request (raise,
+    // propagateSizeHints, ...): about the platform, not our code.
+    tallyglass::test::installQtWarningCheck({QStringLiteral("This plugin does not support")});
     return RUN_ALL_TESTS();
 }

@@ -115,6 +115,7 @@ TEST(TallyglassProgram, WithoutADisplayItSaysWhatElseToRun) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    test::keepOffline(env);
     process.setProcessEnvironment(env);
     process.start(test::binary(), {});
     ASSERT_TRUE(process.waitForFinished(15000));

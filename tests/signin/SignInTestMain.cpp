@@ -1,5 +1,8 @@
 // The web engine needs its application object before any test runs, created once on the
-// main thread, without a display and (as root here) without its sandbox.
+// main thread, without a display and (as root here) without its sandbox. A Qt warning
+// during a test fails it.
+
+#include "support/QtWarningCheck.h"
 
 #include <QApplication>
 
@@ -19,5 +22,12 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    // Notices about the test machine, not our code: the offscreen platform ignores
+    // window-manager requests, and there is no GPU for the web engine.
+    tallyglass::test::installQtWarningCheck({
+        QStringLiteral("This plugin does not support"),
+        QStringLiteral("WebEngineContext used before QtWebEngineCore::initialize() or OpenGL context creation failed"),
+        QStringLiteral("No suitable graphics backend found"),
+    });
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/QtWarningCheck.h"
 #include "support/TestDataHome.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ public:
         // the user's own files.
         testDataHome();
         application_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        installQtWarningCheck();
     }
     void TearDown() override { application_.reset(); }
 

@@ -3,6 +3,7 @@
 // renderer did not pick the offscreen platform itself.
 
 #include "app/ModelTestKit.h"
+#include "support/OfflineEnvironment.h"
 
 #include <QImageReader>
 #include <QProcess>
@@ -70,6 +71,7 @@ protected:
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         environment.insert("QT_QPA_PLATFORM", platform);
+        test::keepOffline(environment);
 
         QProcess process;
         process.setProcessEnvironment(environment);

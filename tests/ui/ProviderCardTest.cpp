@@ -177,7 +177,11 @@ TEST_F(ProviderCardTest, PreviewCopilotShowsItsSnapshotWithAStaticGlyphAndNeverT
     EXPECT_EQ(hosted.card->identity()->actionsMenu(), nullptr);
     ASSERT_NE(hosted.card->identity()->staticActions(), nullptr);
     EXPECT_TRUE(hosted.card->identity()->staticActions()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    QTest::qWait(20);
+    // A read started on showing (or from a call it queued) would still be running or
+    // would have given an answer by now.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->gitHubToken().isReading());
+    EXPECT_EQ(model->gitHubToken().presence(), GitHubToken::Presence::unknown);
     EXPECT_EQ(keyring->reads(), 0);
 }
 
@@ -211,7 +215,7 @@ TEST_F(ProviderCardTest, ACardDestroyedWhileTheKeyringIsSlowIsNeverReached) {
     }
     keyring->holdReads(false);
     // The answer arrives for a card that is gone; nothing happens.
-    QTest::qWait(50);
+    EXPECT_TRUE(pumpUntil([&] { return !model->gitHubToken().isReading(); }));
 }
 
 TEST_F(ProviderCardTest, ActionsMenuItemsFollowTheServiceState) {
@@ -283,8 +287,6 @@ TEST_F(ProviderCardTest, TokenEntryIgnoresBlankInputAndSendsATrimmedToken) {
     EXPECT_DOUBLE_EQ(entry->connectButton()->drawnOpacity(), 0.45);
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->text(), QStringLiteral("  \t "));
-    QTest::qWait(20);
-    EXPECT_TRUE(keyring->saves().empty());
 
     // A token: Return stores it trimmed, empties the field at once, refreshes Copilot and
     // starts its loop.
@@ -295,6 +297,7 @@ TEST_F(ProviderCardTest, TokenEntryIgnoresBlankInputAndSendsATrimmedToken) {
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(field->text().isEmpty());
     ASSERT_TRUE(pumpUntil([&] { return fakes[ProviderID::copilot]->calls() == 1; }));
+    // Writes run in the order asked for, so a save of the blank text would come first here.
     EXPECT_EQ(keyring->saves(), (std::vector<std::pair<std::string, std::string>>{{"github.pat", "ghp_abc123"}}));
     fakes[ProviderID::copilot]->succeed(0, snapshotOf(ProviderID::copilot, 0.1, clock->current));
     ASSERT_TRUE(pumpUntil([&] { return hosted.card->bodyKind() == ProviderCardBody::snapshot; }));

@@ -5,6 +5,7 @@
 // copy. A Qt warning during a test fails that test: Qt reports misuse (painting outside
 // paintEvent, bad layouts, broken connections) only that way.
 
+#include "support/QtWarningCheck.h"
 #include "support/TestDataHome.h"
 #include "ui/Fonts.h"
 
@@ -32,18 +33,6 @@ void hideSystemFonts(const std::filesystem::path& home) {
     ::setenv("QT_QPA_FONTDIR", (dir / "none").c_str(), 1);
 }
 
-QtMessageHandler defaultHandler = nullptr;
-
-void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    defaultHandler(type, context, message);
-    if (type == QtDebugMsg || type == QtInfoMsg) return;
-    // The offscreen platform's notice that it ignores a window-manager request
-    // (propagateSizeHints, raise, ...) on show(): about the platform, not our code.
-    if (message.startsWith(QStringLiteral("This plugin does not support"))) return;
-    if (::testing::UnitTest::GetInstance()->current_test_info() == nullptr) return;
-    ADD_FAILURE() << "Qt complained: " << message.toStdString();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +49,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     tallyglass::Fonts::ensureLoaded();
-    defaultHandler = qInstallMessageHandler(failOnWarnings);
+    // The offscreen platform's notice that it ignores a window-manager request
+    // (propagateSizeHints, raise, ...) on show(): about the platform, not our code.
+    tallyglass::test::installQtWarningCheck({QStringLiteral("This plugin does not support")});
     return RUN_ALL_TESTS();
 }

@@ -306,9 +306,13 @@ TEST_F(ClaudeProviderTest, StoppingTheRefreshStopsEveryChild) {
     const ClaudeProvider claude = provider();
     std::stop_source stop;
     auto refresh = std::async(std::launch::async, [&] { return claude.fetchSnapshot(stop.get_token()); });
-    while (server.requests().size() < 5) std::this_thread::sleep_for(5ms);
-
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (server.requests().size() < 5 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    // Stopped either way, so a refresh that never sent its requests cannot hang the test.
     stop.request_stop();
+    EXPECT_GE(server.requests().size(), 5u);
 
     EXPECT_THROW(refresh.get(), CancellationError);
 }

@@ -341,14 +341,19 @@ TEST_F(CursorProviderTest, SpendWindowFollowsTheSpendingLimit) {
 TEST_F(CursorProviderTest, StopEndsTheRefreshWithCancellation) {
     server.reply("/api/dashboard/get-hard-limit", Reply{.neverAnswer = true});
     std::stop_source stop;
+    bool reached = false;
     std::thread canceller([&] {
-        while (server.requests("/api/dashboard/get-hard-limit").empty()) {
+        // Stops the refresh either way, so one that never reaches the request cannot hang the test.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(reached = !server.requests("/api/dashboard/get-hard-limit").empty()) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         stop.request_stop();
     });
     EXPECT_THROW(provider.fetchSnapshot(stop.get_token()), CancellationError);
     canceller.join();
+    EXPECT_TRUE(reached);
 }
 
 }  // namespace
