@@ -70,13 +70,50 @@ void PanelText::setLineSpacing(qreal extra) {
     update();
 }
 
+void PanelText::setTabularDigits(bool on) {
+    tabularDigits_ = on;
+    updateGeometry();
+    update();
+}
+
+namespace {
+
+// Qt 6.4 cannot switch on the font's tabular figures, and letter spacing only adds room
+// after a character: each digit's difference to the figure space (U+2007) is split
+// between the spacing after the character before it and its own, which centres the digit
+// in its cell (a leading digit takes it all after itself).
+QList<QTextLayout::FormatRange> tabularDigitRanges(const QString& text, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal cell = metrics.horizontalAdvance(QChar(0x2007));
+    QList<qreal> extra(text.size(), 0.0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text.at(i).isDigit()) continue;
+        const qreal difference = cell - metrics.horizontalAdvance(text.at(i));
+        extra[i] += difference / 2;
+        extra[i > 0 ? i - 1 : i] += difference / 2;
+    }
+    QList<QTextLayout::FormatRange> ranges;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (extra[i] == 0) continue;
+        QTextLayout::FormatRange range;
+        range.start = int(i);
+        range.length = 1;
+        range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        range.format.setFontLetterSpacing(font.letterSpacing() + extra[i]);
+        ranges.append(range);
+    }
+    return ranges;
+}
+
+}  // namespace
+
 qreal PanelText::layOut(QTextLayout& layout, qreal width) const {
     // Paragraphs as QPainter::drawText separates them.
     QString paragraphs = text_;
     paragraphs.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(paragraphs);
     layout.setFont(font_);
-    layout.setFormats(formats_);
+    layout.setFormats(tabularDigits_ ? formats_ + tabularDigitRanges(text_, font_) : formats_);
     QTextOption option(alignment_);
     option.setWrapMode(wrap_ == Wrap::words ? QTextOption::WordWrap : QTextOption::ManualWrap);
     layout.setTextOption(option);

@@ -35,6 +35,9 @@ public:
     // Horizontal alignment of the lines (leading by default).
     void setLineAlignment(Qt::Alignment alignment);
     void setLineSpacing(qreal extra);
+    // Every digit as wide as the font's figure space, so a figure that changes in place
+    // keeps its width (the painted quota card's rule, for text that may wrap).
+    void setTabularDigits(bool on);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -55,6 +58,7 @@ private:
     QList<QTextLayout::FormatRange> formats_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     qreal lineSpacing_ = 0;
+    bool tabularDigits_ = false;
 };
 
 }  // namespace tallyglass

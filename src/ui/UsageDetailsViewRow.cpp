@@ -21,6 +21,7 @@ UsageDetailsViewRow::UsageDetailsViewRow(const UsageStat& stat, QWidget* parent)
     auto* labelText = new PanelText(label, Fonts::inter(11), tokenColour(&ThemeTokens::ink, 0.48), this);
     auto* valueText = new PanelText(value, Fonts::inter(11, QFont::DemiBold), tokenColour(&ThemeTokens::ink), this);
     valueText->setLineAlignment(Qt::AlignRight);
+    valueText->setTabularDigits(true);
 
     // Both texts are 11 points in one family, so aligning their tops aligns their first
     // baselines. Between them: 12, a spacer that may shrink to nothing, and 12 again.

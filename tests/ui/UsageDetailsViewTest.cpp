@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -107,6 +109,21 @@ TEST(UsageDetailsViewTest, RowsReadAsOneElementAndCarryABarOnlyWithAFraction) {
     }
     EXPECT_EQ(UsageDetailsViewRow({"Requests", "42", "of 500", std::nullopt}).accessibleName(),
               "Requests, 42, of 500");
+}
+
+// A value that changes on refresh keeps its width when only its digits change, so the
+// right-aligned figures do not shift sideways.
+TEST(UsageDetailsViewTest, ValuesKeepTheirWidthWhenOnlyTheirDigitsChange) {
+    const auto valueWidth = [](const char* value) {
+        UsageDetailsViewRow row({"Requests", value, std::nullopt, std::nullopt});
+        const auto texts = row.findChildren<PanelText*>();
+        const auto found = std::find_if(texts.begin(), texts.end(),
+                                        [&](PanelText* text) { return text->text() == QString::fromUtf8(value); });
+        return found == texts.end() ? -1 : (*found)->sizeHint().width();
+    };
+    EXPECT_GT(valueWidth("111 / 1,111"), 0);
+    EXPECT_EQ(valueWidth("111 / 1,111"), valueWidth("808 / 4,096"));
+    EXPECT_EQ(valueWidth("$1.11"), valueWidth("$9.00"));
 }
 
 TEST(UsageDetailsViewTest, BarFillsWithTheAccentOverTheTrack) {
