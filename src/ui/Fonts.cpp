@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QResource>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -43,7 +44,16 @@ void ensureLoaded() {
     };
     bool all = true;
     for (const char* file : files) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
+        // The resource is stored uncompressed, so its bytes can be handed over in place; a
+        // file read would copy each font onto the heap for the life of the program.
+        const QResource resource(QString::fromLatin1(file));
+        const QByteArray data =
+            resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()))
+                : QByteArray();
+        const int added = data.isEmpty() ? QFontDatabase::addApplicationFont(QString::fromLatin1(file))
+                                         : QFontDatabase::addApplicationFontFromData(data);
+        if (added < 0) {
             qCWarning(uiLog, "Could not load the embedded font %s", file);
             all = false;
         }
