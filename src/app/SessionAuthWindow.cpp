@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tallyglass {
 namespace {
@@ -21,6 +23,14 @@ QString resolvedHelper(const QString& helperPath) {
 
 QString serviceArgument(ProviderID provider) {
     return QString::fromUtf8(rawValue(provider).data(), qsizetype(rawValue(provider).size()));
+}
+
+// Helpers let go while they end on their own (see the destructor). Their QProcess objects
+// are kept on purpose for the rest of the program's life; holding them here says so, to a
+// reader and to a leak checker alike.
+std::vector<QProcess*>& helpersLeftToEnd() {
+    static std::vector<QProcess*>& helpers = *new std::vector<QProcess*>;
+    return helpers;
 }
 
 }  // namespace
@@ -38,7 +48,7 @@ SessionAuthWindow::~SessionAuthWindow() {
         helper_->write("close\n");
         helper_->waitForBytesWritten(100);
         helper_->setParent(nullptr);
-        helper_ = nullptr;
+        helpersLeftToEnd().push_back(std::exchange(helper_, nullptr));
     }
 }
 
