@@ -3,6 +3,7 @@
 // Each run is the real command line with the services at a loopback server
 // (refresh_runner); the files are the test's own.
 
+#include "support/FileText.h"
 #include "ModelTestKit.h"
 
 #include "app/SettingsStore.h"
@@ -30,11 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 struct Finished {
     int status = -1;
     std::string out;
@@ -50,7 +46,7 @@ protected:
         session.domain = "127.0.0.1";
         ASSERT_TRUE(CookiesFile::write(cookiesFile, {session}));
         // Slow enough that runs started together are all under way before any saves.
-        server.reply("/api/auth/me", test::Reply{.body = readFile(fs::path(TALLYGLASS_FIXTURES) / "cursor/me.json"),
+        server.reply("/api/auth/me", test::Reply{.body = test::fileText(fs::path(TALLYGLASS_FIXTURES) / "cursor/me.json"),
                                                  .delay = std::chrono::milliseconds(3000)});
         server.serveFixture("/api/usage-summary", "cursor/usage_summary.json");
         server.serveFixture("/api/usage", "cursor/usage.json");
@@ -120,7 +116,7 @@ TEST_F(LocalStateProcessesTest, TwoRefreshesAtOnceKeepBothPoints) {
 void LocalStateProcessesTest::expectUnsavedRefresh(const QString& wrapper, const std::string& reason) {
     // Larger than the few hundred bytes the full disk leaves room for.
     SettingsStore(settingsFile).setValue("pad", std::string(2000, 'p'));
-    const std::string before = readFile(settingsFile);
+    const std::string before = test::fileText(settingsFile);
     auto run = start({QStringLiteral("--refresh"), QStringLiteral("--json"), QStringLiteral("--providers"),
                       QStringLiteral("cursor")},
                      wrapper);
@@ -133,7 +129,7 @@ void LocalStateProcessesTest::expectUnsavedRefresh(const QString& wrapper, const
         << result.err;
     EXPECT_NE(result.err.find("The figures were not kept."), std::string::npos) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_EQ(readFile(settingsFile), before);
+    EXPECT_EQ(test::fileText(settingsFile), before);
 }
 
 TEST_F(LocalStateProcessesTest, ARefreshOnAFullDiskSaysWhyNothingWasKept) {

@@ -2,6 +2,7 @@
 // the settings folders are made in a burst while the follower watches a parent of them.
 
 #include "app/StatusFollower.h"
+#include "support/FileText.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string contentsOf(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : "none";
+    return std::filesystem::exists(file) ? test::fileText(file) : "none";
 }
 
 // Made as the tray program makes it: folders, a temporary file, a rename over the name.

@@ -1,6 +1,7 @@
 // Local state that is torn, garbage or cannot be written: it loads as absent (keeping
 // whatever the format still allows), and nothing already on disk is lost.
 
+#include "support/FileText.h"
 #include "app/AppModel.h"
 #include "app/ModelTestKit.h"
 #include "app/SettingsStore.h"
@@ -27,11 +28,6 @@ namespace fs = std::filesystem;
 
 void writeFile(const fs::path& file, std::string_view bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> folderEntries(const fs::path& folder) {
@@ -87,7 +83,7 @@ protected:
         UsageHistory history;
         history.record(test::snapshotOf(ProviderID::claude, 0.3, Date{7e8}), Date{7e8});
         settings.setValue("usage.history.v1", history.toJSON());
-        return readFile(settingsFile);
+        return test::fileText(settingsFile);
     }
 };
 
@@ -117,7 +113,7 @@ TEST_F(LocalFileFaultsTest, TornOrGarbageSettingsLoadAsAbsentAndAreKeptAsideByTh
         ThemeStore::save(settings, AppTheme::ultraviolet);
         const std::vector<fs::path> aside = corruptCopies();
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(readFile(aside[0]), bytes);
+        EXPECT_EQ(test::fileText(aside[0]), bytes);
         EXPECT_TRUE(settings.value("app.theme"));
     }
 }
@@ -162,7 +158,7 @@ TEST_F(LocalFileFaultsTest, AFullDiskWhileSavingLeavesTheOldFilesIntact) {
     const std::vector<Cookie> cookiesBefore = CookiesFile::parse(
         ".claude.ai\tTRUE\t/\tTRUE\t0\tsessionKey\tsk-1\n");
     ASSERT_TRUE(CookiesFile::write(cookiesFile, cookiesBefore));
-    const std::string cookieTextBefore = readFile(cookiesFile);
+    const std::string cookieTextBefore = test::fileText(cookiesFile);
     const std::vector<std::string> entriesBefore = folderEntries(folder.path());
 
     {
@@ -176,8 +172,8 @@ TEST_F(LocalFileFaultsTest, AFullDiskWhileSavingLeavesTheOldFilesIntact) {
             ".cursor.com\tTRUE\t/\tTRUE\t0\tWorkosCursorSessionToken\ttok\n")));
     }
 
-    EXPECT_EQ(readFile(settingsFile), settingsBefore);
-    EXPECT_EQ(readFile(cookiesFile), cookieTextBefore);
+    EXPECT_EQ(test::fileText(settingsFile), settingsBefore);
+    EXPECT_EQ(test::fileText(cookiesFile), cookieTextBefore);
     // No half-written temporary file is left behind either.
     EXPECT_EQ(folderEntries(folder.path()), entriesBefore);
 }

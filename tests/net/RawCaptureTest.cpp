@@ -1,3 +1,4 @@
+#include "support/FileText.h"
 #include "net/RawCapture.h"
 
 #include "net/SecretRedaction.h"
@@ -16,13 +17,6 @@ namespace tallyglass {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 mode_t permissions(const fs::path& path) {
     struct stat info {};
@@ -70,7 +64,7 @@ TEST_F(RawCaptureTest, WritesThePrivateBodyReplacingAnOlderCapture) {
     const std::string body = "<html>\n  upstream \xff error\n</html>";
     RawCapture::dump(ProviderID::claude, "HTTP500-usage", body);
 
-    EXPECT_EQ(read(file), body);
+    EXPECT_EQ(test::fileText(file), body);
     EXPECT_EQ(permissions(file), 0600u);
     EXPECT_EQ(permissions(RawCapture::dir()), 0700u);
     EXPECT_TRUE(logged.empty()) << "only parse failures are logged";
@@ -95,7 +89,7 @@ TEST_F(RawCaptureTest, SecretsInJSONBodiesAreRedactedAtAnyDepth) {
     })";
     RawCapture::dump(ProviderID::openai, "auth_session", body);
 
-    const std::string written = read(RawCapture::dir() / "openai-auth_session.json");
+    const std::string written = test::fileText(RawCapture::dir() / "openai-auth_session.json");
     for (const char* secret : {"eyJ.secret", "\"x\"", "\"y\"", "\"z\"", "\"p\"", "\"s\"", "\"t\""}) {
         EXPECT_EQ(written.find(secret), std::string::npos) << secret;
     }
@@ -131,14 +125,14 @@ TEST_F(RawCaptureTest, CredentialsAreRedactedByPatternAndByValueInEveryKindOfBod
     for (const auto& [name, body] : bodies) {
         SCOPED_TRACE(name);
         RawCapture::dump(ProviderID::claude, "HTTP400-" + name, body, std::nullopt, secrets);
-        const std::string written = read(RawCapture::dir() / RawCapture::fileName(ProviderID::claude, "HTTP400-" + name));
+        const std::string written = test::fileText(RawCapture::dir() / RawCapture::fileName(ProviderID::claude, "HTTP400-" + name));
         for (const std::string& secret : {cookie, pat, fineGrained, opaque}) {
             EXPECT_EQ(written.find(secret), std::string::npos) << secret << " in " << written;
         }
         EXPECT_NE(written.find("[redacted]"), std::string::npos) << written;
     }
 
-    const auto json = nlohmann::json::parse(read(RawCapture::dir() / "claude-HTTP400-json.json"));
+    const auto json = nlohmann::json::parse(test::fileText(RawCapture::dir() / "claude-HTTP400-json.json"));
     for (const char* member : {"sessionKey", "apiKey", "clientAuthToken", "userPassword"}) {
         EXPECT_EQ(json[member], "[redacted]") << member;
     }
@@ -159,7 +153,7 @@ TEST_F(RawCaptureTest, BodiesWithoutSecretsAreKeptByteForByte) {
     for (const std::string& body : std::vector<std::string>{R"({ "b": 1,   "a": [1.50, "x"] })", "not json {\"token\":1", ""}) {
         EXPECT_EQ(redactedSecrets(body), std::nullopt) << body;
         RawCapture::dump(ProviderID::claude, "usage", body);
-        EXPECT_EQ(read(RawCapture::dir() / "claude-usage.json"), body);
+        EXPECT_EQ(test::fileText(RawCapture::dir() / "claude-usage.json"), body);
     }
 }
 

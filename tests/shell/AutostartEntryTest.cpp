@@ -1,3 +1,4 @@
+#include "support/FileText.h"
 #include "shell/AppDelegate.h"
 #include "shell/AutostartEntry.h"
 
@@ -14,13 +15,6 @@ namespace tallyglass {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class AutostartFolder : public ::testing::Test {
 protected:
@@ -43,7 +37,7 @@ TEST_F(AutostartFolder, StartAtLoginWritesAnEntryThatStartsAfterThePanelAndRemov
 
     entry.setEnabled(true);
     ASSERT_TRUE(entry.isEnabled());
-    const std::string text = read(file);
+    const std::string text = test::fileText(file);
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n"));
     for (const char* line : {"Type=Application\n", "Exec=/usr/bin/tallyglass\n", "StartupNotify=false\n",
                              "X-GNOME-Autostart-Delay=", "X-KDE-autostart-after=panel\n"}) {
@@ -52,7 +46,7 @@ TEST_F(AutostartFolder, StartAtLoginWritesAnEntryThatStartsAfterThePanelAndRemov
     EXPECT_EQ(text.find("Hidden=true"), std::string::npos);
 
     entry.setEnabled(true);  // again: same file, no error
-    EXPECT_EQ(read(file), text);
+    EXPECT_EQ(test::fileText(file), text);
     entry.setEnabled(false);
     EXPECT_FALSE(fs::exists(file));
     EXPECT_NO_THROW(entry.setEnabled(false));
@@ -108,7 +102,7 @@ TEST_F(AutostartFolder, TheMenuItemTogglesTheEntryAndFollowsChangesMadeElsewhere
 
     startAtLogin->trigger();
     EXPECT_TRUE(startAtLogin->isChecked());
-    EXPECT_NE(read(file).find("X-KDE-autostart-after=panel"), std::string::npos);
+    EXPECT_NE(test::fileText(file).find("X-KDE-autostart-after=panel"), std::string::npos);
 
     // Removed by hand: the item reads unchecked the next time the menu opens.
     fs::remove(file);
@@ -131,7 +125,7 @@ TEST_F(AutostartFolder, AnOldNamedEntryIsMigratedWhenTheTrayProgramStarts) {
     SettingsStore settings(folder / "settings.json");
     AppDelegate delegate({.settings = &settings, .autostartFile = file});
     EXPECT_FALSE(fs::exists(old));
-    EXPECT_EQ(read(file), edited);
+    EXPECT_EQ(test::fileText(file), edited);
     QAction* startAtLogin = nullptr;
     for (QAction* action : delegate.menu().actions()) {
         if (action->text() == QStringLiteral("Start at login")) startAtLogin = action;
@@ -144,7 +138,7 @@ TEST_F(AutostartFolder, AnOldNamedEntryIsMigratedWhenTheTrayProgramStarts) {
     AutostartEntry entry(file, "/usr/bin/tallyglass");
     EXPECT_TRUE(entry.migrateFrom(old));
     EXPECT_FALSE(fs::exists(old));
-    EXPECT_EQ(read(file), edited);
+    EXPECT_EQ(test::fileText(file), edited);
     EXPECT_FALSE(entry.migrateFrom(old));
 }
 

@@ -2,6 +2,7 @@
 // display, a private settings folder, and a platform setting that would fail if the
 // renderer did not pick the offscreen platform itself.
 
+#include "support/FileText.h"
 #include "app/ModelTestKit.h"
 #include "support/OfflineEnvironment.h"
 
@@ -34,13 +35,6 @@ struct Outcome {
     std::string out;
     std::string err;
 };
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> names(const std::vector<const char*>& themes, const std::vector<const char*>& services) {
     std::vector<std::string> result;
@@ -158,7 +152,7 @@ TEST_F(PreviewRendererRun, OptionsPickThemesAndServices) {
             << row.name;
         EXPECT_EQ(filesIn(work / dir), std::set<std::string>(row.files.begin(), row.files.end())) << row.name;
     }
-    EXPECT_EQ(readFile(settingsFile), settingsText) << "the stored theme and cache stay as they were";
+    EXPECT_EQ(test::fileText(settingsFile), settingsText) << "the stored theme and cache stay as they were";
 }
 
 TEST_F(PreviewRendererRun, ImagesArePanelsAtTwiceTheResolution) {

@@ -2,6 +2,7 @@
 // fails (exits with an error, as xdg-open does with no working browser behind it), the
 // panel says so above its footer and offers the address for the clipboard.
 
+#include "support/FileText.h"
 #include "MenuBarContentViewTestKit.h"
 #include "RenderHarness.h"
 
@@ -36,13 +37,6 @@ std::filesystem::path fakeOpener(const std::filesystem::path& folder, int status
     return script;
 }
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream stream(file);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
 bool openersRunning() { return !QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); }
 
 TEST(LinkOpenerTest, TheOpenersExitStatusDecidesWhetherTheLinkFailed) {
@@ -56,7 +50,7 @@ TEST(LinkOpenerTest, TheOpenersExitStatusDecidesWhetherTheLinkFailed) {
         LinkOpener::open(url, &context, [&] { ++failures; }, QString::fromStdString(fakeOpener(folder.path(), status)));
         ASSERT_TRUE(waitUntil([] { return !openersRunning(); }));
         // One argument, the address exactly as encoded: no shell ever splits or expands it.
-        EXPECT_EQ(readFile(folder.path() / "called"), "1|" + url.toString(QUrl::FullyEncoded).toStdString());
+        EXPECT_EQ(test::fileText(folder.path() / "called"), "1|" + url.toString(QUrl::FullyEncoded).toStdString());
         EXPECT_EQ(failures, status == 0 ? 0 : 1);
     }
 }
