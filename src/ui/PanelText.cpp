@@ -70,12 +70,6 @@ void PanelText::setLineSpacing(qreal extra) {
     update();
 }
 
-void PanelText::setTabularDigits(bool on) {
-    tabularDigits_ = on;
-    updateGeometry();
-    update();
-}
-
 namespace {
 
 // Qt 6.4 cannot switch on the font's tabular figures, and letter spacing only adds room
@@ -107,13 +101,19 @@ QList<QTextLayout::FormatRange> tabularDigitRanges(const QString& text, const QF
 
 }  // namespace
 
+void PanelText::setTabularDigits(bool on) {
+    digitCells_ = on ? tabularDigitRanges(text_, font_) : QList<QTextLayout::FormatRange>();
+    updateGeometry();
+    update();
+}
+
 qreal PanelText::layOut(QTextLayout& layout, qreal width) const {
     // Paragraphs as QPainter::drawText separates them.
     QString paragraphs = text_;
     paragraphs.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(paragraphs);
     layout.setFont(font_);
-    layout.setFormats(tabularDigits_ ? formats_ + tabularDigitRanges(text_, font_) : formats_);
+    layout.setFormats(digitCells_.isEmpty() ? formats_ : formats_ + digitCells_);
     QTextOption option(alignment_);
     option.setWrapMode(wrap_ == Wrap::words ? QTextOption::WordWrap : QTextOption::ManualWrap);
     layout.setTextOption(option);

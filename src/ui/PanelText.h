@@ -58,7 +58,9 @@ private:
     QList<QTextLayout::FormatRange> formats_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     qreal lineSpacing_ = 0;
-    bool tabularDigits_ = false;
+    // The letter spacing that gives each digit its cell; empty unless asked for. The text
+    // and font never change, so it is worked out once rather than at every layout.
+    QList<QTextLayout::FormatRange> digitCells_;
 };
 
 }  // namespace tallyglass
