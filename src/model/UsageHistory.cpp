@@ -156,7 +156,9 @@ UsageHistory UsageHistory::fromJSON(const nlohmann::json& value) {
     }
     if (const auto marks = value.find("cleared"); marks != value.end() && marks->is_object()) {
         for (const auto& [service, at] : marks->items()) {
-            if (at.is_number() && std::isfinite(at.get<double>())) history.cleared[service] = Date{at.get<double>()};
+            // Only the watched services: the entry stays as small as the list of them.
+            if (!providerIDFromRawValue(service) || !at.is_number() || !std::isfinite(at.get<double>())) continue;
+            history.cleared[service] = Date{at.get<double>()};
         }
     }
     return history;

@@ -54,8 +54,8 @@ struct UsageHistory {
     //  "cleared": {"claude": <seconds since 2001>}}
     nlohmann::json toJSON() const;
     // A point that does not decode (no date, a fraction that is no number) is left out
-    // alone, as is a clearing time that is no number; anything else that does not have
-    // that form gives an empty history. No pruning.
+    // alone, as is a clearing that is no number or names no watched service; anything
+    // else that does not have that form gives an empty history. No pruning.
     static UsageHistory fromJSON(const nlohmann::json& value);
 
     static std::string seriesKey(ProviderID provider, std::string_view label);

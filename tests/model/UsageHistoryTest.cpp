@@ -227,6 +227,7 @@ TEST(UsageHistoryTest, IncompatibleStoredDataGivesAnEmptyHistory) {
         R"({"series": {"claude|Weekly": {"date": 1, "fraction": 0.5}}})",
         R"({"series": {}, "cleared": {"claude": "yesterday"}})",
         R"({"series": {}, "cleared": [760000000]})",
+        R"({"series": {}, "cleared": {"someone-else": 760000000}})",
     };
     for (const char* text : stored) {
         EXPECT_EQ(UsageHistory::fromJSON(json::parse(text)), UsageHistory{}) << text;
