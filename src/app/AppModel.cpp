@@ -427,8 +427,8 @@ void AppModel::clearStatus(ProviderID id) {
     statuses_[id] = ProviderStatus{};
     failureCounts_[id] = 0;
     SnapshotCache::remove(settings_, id);
-    history_.clear(id);
-    saveHistory(id);
+    history_.clear(id, now());
+    saveHistory();
     emit statusChanged(id);
     emit historyChanged();
 }
@@ -441,15 +441,16 @@ std::string AppModel::compactSummary() const { return tallyglass::compactSummary
 
 // --- helpers ---
 
-void AppModel::saveHistory(std::optional<ProviderID> cleared) {
+void AppModel::saveHistory() {
     // Another process (a --refresh from a script, or the tray program) may have added
     // points since this one loaded the history: the stored copy is merged, not replaced,
-    // and this model takes over the other's points too.
+    // and this model takes over the other's points too. Clearings travel with the merge,
+    // both ways: this model's disconnect empties the stored series, and another's
+    // disconnect is not undone by the points this one still holds.
     const Date at = now();
     try {
         settings_.update(historyKey, [&](const std::optional<nlohmann::json>& stored) {
             UsageHistory merged = stored ? UsageHistory::fromJSON(*stored) : UsageHistory{};
-            if (cleared) merged.clear(*cleared);
             merged.merge(history_);
             merged.prune(at);
             history_ = std::move(merged);

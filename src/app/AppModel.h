@@ -193,7 +193,7 @@ private:
     // account that is gone, and its completion must not act.
     int disconnects(ProviderID id) const;
     // `cleared`: a service whose series go from the stored copy too.
-    void saveHistory(std::optional<ProviderID> cleared = std::nullopt);
+    void saveHistory();
     CookieStore& cookies() const;
     // Runs work on a worker thread; on the main thread, applies its result unless the
     // work was discarded meanwhile, then runs finish.

@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 fs::path folderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
-// mkstemp's six characters.
-bool isTemporarySuffix(std::string_view suffix) {
-    return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
-}
-
 std::string utcStamp(std::time_t now) {
     std::tm parts{};
     ::gmtime_r(&now, &parts);
@@ -91,19 +84,6 @@ int firstFreeNumber(const fs::path& file, const std::string& stampedName) {
 }
 
 }  // namespace
-
-void removeStaleTemporaries(const fs::path& file, std::time_t now) {
-    const std::string prefix = "." + file.filename().string() + ".";
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folderOf(file), error)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(prefix) || !isTemporarySuffix(std::string_view(name).substr(prefix.size()))) continue;
-        struct stat info {};
-        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (info.st_uid != ::geteuid() || now - info.st_mtime <= staleAfterSeconds) continue;
-        ::unlink(entry.path().c_str());
-    }
-}
 
 std::optional<fs::path> setAside(const fs::path& file, std::time_t now) {
     const std::string stampedName = file.filename().string() + ".corrupt-" + utcStamp(now);

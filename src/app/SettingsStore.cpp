@@ -91,7 +91,7 @@ void SettingsStore::tidyOnce() const {
     tidied_ = true;
     // What writers killed mid-write left behind. Only temporaries too old to belong to a
     // writer that is still running go, so this needs no lock.
-    SettingsFileUpkeep::removeStaleTemporaries(file_, std::time(nullptr));
+    PrivateFiles::removeStaleTemporaries(file_, std::time(nullptr));
 }
 
 const SettingsStore::Contents& SettingsStore::contents() const {

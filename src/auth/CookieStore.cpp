@@ -7,6 +7,7 @@
 #include "model/ProviderTraits.h"
 
 #include <algorithm>
+#include <ctime>
 #include <tuple>
 #include <iterator>
 #include <array>
@@ -45,6 +46,8 @@ bool belongsToAny(const Cookie& cookie, std::span<const std::string_view> domain
 
 CookieStore::CookieStore(std::filesystem::path cookiesFile, std::shared_ptr<BrowserCookieJar> jar)
     : cookiesFile_(std::move(cookiesFile)), jar_(std::move(jar)) {
+    // What writers killed mid-write left beside the file; one store per process looks.
+    PrivateFiles::removeStaleTemporaries(cookiesFile_, std::time(nullptr));
     reload();
 }
 

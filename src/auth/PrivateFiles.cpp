@@ -1,9 +1,12 @@
 #include "auth/PrivateFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -32,6 +35,13 @@ bool writeAll(int fd, std::string_view data) {
         data.remove_prefix(size_t(written));
     }
     return true;
+}
+
+// mkstemp's six characters.
+bool isTemporarySuffix(std::string_view suffix) {
+    return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
 }
 
 }  // namespace
@@ -94,6 +104,19 @@ bool writeAtomically(const fs::path& file, std::string_view data) {
         ::close(dirFd);
     }
     return true;
+}
+
+void removeStaleTemporaries(const fs::path& file, std::time_t now) {
+    const std::string prefix = "." + file.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(file.has_parent_path() ? file.parent_path() : fs::path("."), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix) || !isTemporarySuffix(std::string_view(name).substr(prefix.size()))) continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (info.st_uid != ::geteuid() || now - info.st_mtime <= staleAfterSeconds) continue;
+        ::unlink(entry.path().c_str());
+    }
 }
 
 }  // namespace tallyglass::PrivateFiles

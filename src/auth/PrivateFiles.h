@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <string_view>
 
@@ -26,5 +27,13 @@ bool ensureFolder(const std::filesystem::path& dir);
 // and errno tells why (ENOSPC for a full disk, EROFS or EACCES for a folder that cannot
 // be written).
 bool writeAtomically(const std::filesystem::path& file, std::string_view data);
+
+// A temporary younger than this may belong to a writer that is still running.
+inline constexpr std::time_t staleAfterSeconds = 60;
+
+// Removes this user's ".<name>.XXXXXX" temporaries of `file` (the names writeAtomically
+// uses) last changed more than staleAfterSeconds before `now`: what writers killed
+// mid-write left behind. Needs no lock, since a live writer's temporary is younger.
+void removeStaleTemporaries(const std::filesystem::path& file, std::time_t now);
 
 }  // namespace tallyglass::PrivateFiles

@@ -32,6 +32,8 @@ std::optional<UsageSample> storedSample(const nlohmann::json& point) {
     return UsageSample{.date = Date{seconds}, .fraction = used};
 }
 
+std::string_view serviceOf(std::string_view seriesKey) { return seriesKey.substr(0, seriesKey.find('|')); }
+
 }  // namespace
 
 std::string UsageHistory::seriesKey(ProviderID provider, std::string_view label) {
@@ -59,7 +61,18 @@ void UsageHistory::record(const ProviderSnapshot& snapshot, Date now) {
 }
 
 void UsageHistory::merge(const UsageHistory& other) {
+    for (const auto& [service, at] : other.cleared) {
+        const auto [mark, added] = cleared.try_emplace(service, at);
+        if (!added && mark->second < at) mark->second = at;
+    }
     for (const auto& [key, points] : other.series) mergePoints(series[key], points);
+    if (cleared.empty()) return;
+    for (auto& [key, points] : series) {
+        const auto mark = cleared.find(std::string(serviceOf(key)));
+        if (mark == cleared.end()) continue;
+        std::erase_if(points, [&](const UsageSample& point) { return !(point.date > mark->second); });
+    }
+    std::erase_if(series, [](const auto& entry) { return entry.second.empty(); });
 }
 
 void UsageHistory::prune(Date now) {
@@ -73,6 +86,8 @@ void UsageHistory::prune(Date now) {
     // A window that stopped showing up (or a label that changes every time) leaves a
     // series nobody adds to; once its last point is too old, the series itself goes.
     std::erase_if(series, [](const auto& entry) { return entry.second.empty(); });
+    // A clearing older than the oldest point kept can no longer cover anything.
+    std::erase_if(cleared, [&](const auto& entry) { return !(entry.second >= oldestKept); });
     if (series.size() <= maximumSeriesCount) return;
     // Labels that change on every refresh start a new series each time: the ones seen
     // longest ago go first, so the file stays bounded even within the age limit.
@@ -98,9 +113,11 @@ std::optional<double> UsageHistory::burnRatePerHour(ProviderID provider,
     return (points.back().fraction - points.front().fraction) / hours;
 }
 
-void UsageHistory::clear(ProviderID provider) {
-    const std::string prefix = std::string(rawValue(provider)) + "|";
-    std::erase_if(series, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+void UsageHistory::clear(ProviderID provider, Date at) {
+    const std::string service(rawValue(provider));
+    std::erase_if(series, [&](const auto& entry) { return serviceOf(entry.first) == service; });
+    const auto [mark, added] = cleared.try_emplace(service, at);
+    if (!added && mark->second < at) mark->second = at;
 }
 
 nlohmann::json UsageHistory::toJSON() const {
@@ -113,7 +130,11 @@ nlohmann::json UsageHistory::toJSON() const {
         }
         stored[key] = std::move(list);
     }
-    return {{"series", std::move(stored)}};
+    nlohmann::json marks = nlohmann::json::object();
+    for (const auto& [service, at] : cleared) marks[service] = at.timeIntervalSinceReferenceDate;
+    nlohmann::json value{{"series", std::move(stored)}};
+    if (!cleared.empty()) value["cleared"] = std::move(marks);
+    return value;
 }
 
 UsageHistory UsageHistory::fromJSON(const nlohmann::json& value) {
@@ -132,6 +153,11 @@ UsageHistory UsageHistory::fromJSON(const nlohmann::json& value) {
         if (kept.empty()) continue;
         // A hand-edited or merged entry may be out of order; series are kept in date order.
         mergePoints(history.series[key], kept);
+    }
+    if (const auto marks = value.find("cleared"); marks != value.end() && marks->is_object()) {
+        for (const auto& [service, at] : marks->items()) {
+            if (at.is_number() && std::isfinite(at.get<double>())) history.cleared[service] = Date{at.get<double>()};
+        }
     }
     return history;
 }

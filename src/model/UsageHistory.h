@@ -20,6 +20,10 @@ namespace tallyglass {
 struct UsageHistory {
     // Series key ("claude|Weekly") -> points, oldest first.
     std::map<std::string, std::vector<UsageSample>> series;
+    // Service ("claude") -> when its series were last cleared (a disconnect). Points of
+    // that service dated up to then never come back through a merge, so a process that
+    // loaded the history before another one cleared it cannot restore them.
+    std::map<std::string, Date> cleared;
 
     // Points closer together than this add nothing to a trend and only grow the entry.
     static constexpr double minimumSpacing = 120;
@@ -32,7 +36,8 @@ struct UsageHistory {
     // fetchedAt, then prunes; `now` decides what is too old.
     void record(const ProviderSnapshot& snapshot, Date now);
     // Adds every point of `other` that this history lacks (same series, other date), so
-    // two processes that each recorded a point keep both. No pruning.
+    // two processes that each recorded a point keep both, and takes the later clearing
+    // time of each service from either side, dropping the points it covers. No pruning.
     void merge(const UsageHistory& other);
     // Drops points older than the maximum age and beyond the maximum length, series left
     // without points, and the least recently seen series beyond the maximum count.
@@ -42,13 +47,15 @@ struct UsageHistory {
     // Change of the used fraction per hour from the first to the last point; absent with
     // fewer than three points or when they span less than a quarter of an hour.
     std::optional<double> burnRatePerHour(ProviderID provider, std::string_view label) const;
-    // Removes every series of the service.
-    void clear(ProviderID provider);
+    // Removes every series of the service and remembers that it was cleared at `at`.
+    void clear(ProviderID provider, Date at);
 
-    // {"series": {"claude|Weekly": [{"date": <seconds since 2001>, "fraction": x}]}}
+    // {"series": {"claude|Weekly": [{"date": <seconds since 2001>, "fraction": x}]},
+    //  "cleared": {"claude": <seconds since 2001>}}
     nlohmann::json toJSON() const;
     // A point that does not decode (no date, a fraction that is no number) is left out
-    // alone; anything else that does not have that form gives an empty history. No pruning.
+    // alone, as is a clearing time that is no number; anything else that does not have
+    // that form gives an empty history. No pruning.
     static UsageHistory fromJSON(const nlohmann::json& value);
 
     static std::string seriesKey(ProviderID provider, std::string_view label);

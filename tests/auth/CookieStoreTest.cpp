@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -203,6 +204,22 @@ TEST_F(CookieStoreTest, ReloadPicksUpAnotherWriterAndSurvivesCorruption) {
     fs::remove(file);
     store.reload();
     EXPECT_EQ(store.cookieHeader("https://claude.ai/"), "");
+}
+
+TEST_F(CookieStoreTest, TemporariesLeftByKilledWritersGoWhenTheStoreOpens) {
+    ASSERT_TRUE(CookiesFile::write(file, {cookie("sessionKey", ".claude.ai", "/", "sk")}));
+    const auto putAged = [&](const std::string& name, int secondsOld) {
+        std::ofstream(file.parent_path() / name) << "claude.ai\tFALSE\t/\tTRUE\t0\tsessionKey\told\n";
+        fs::last_write_time(file.parent_path() / name,
+                            fs::file_time_type::clock::now() - std::chrono::seconds(secondsOld));
+    };
+    putAged(".cookies.txt.a1B2c3", 3600);
+    putAged(".cookies.txt.young1", 5);  // perhaps a live writer's
+
+    CookieStore store(file, jar);
+    EXPECT_EQ(store.cookieHeader("https://claude.ai/"), "sessionKey=sk");
+    EXPECT_FALSE(fs::exists(file.parent_path() / ".cookies.txt.a1B2c3"));
+    EXPECT_TRUE(fs::exists(file.parent_path() / ".cookies.txt.young1"));
 }
 
 TEST_F(CookieStoreTest, UnwritableFileStillChangesTheSessionInMemory) {

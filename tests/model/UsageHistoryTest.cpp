@@ -159,12 +159,45 @@ TEST(UsageHistoryTest, ClearRemovesOnlyTheServicesOwnSeries) {
                             "openai|Weekly|claude", "copilot|Premium"}) {
         history.series[key] = {{start, 0.1}};
     }
-    history.clear(ProviderID::claude);
+    history.clear(ProviderID::claude, start);
 
     std::vector<std::string> left;
     for (const auto& entry : history.series) left.push_back(entry.first);
     EXPECT_EQ(left, (std::vector<std::string>{"copilot|Premium", "cursor|claude usage",
                                               "openai|Weekly|claude"}));
+}
+
+// A script's --refresh loads the history, the tray program disconnects Claude meanwhile,
+// then the script saves by merging the stored copy with what it holds.
+TEST(UsageHistoryTest, AClearingIsNotUndoneByAProcessThatLoadedBeforeIt) {
+    UsageHistory script;
+    script.series["claude|Weekly"] = evenlySpaced(start, 600, 3);
+    script.series["cursor|Total"] = evenlySpaced(start, 600, 3);
+
+    UsageHistory tray = script;
+    const Date disconnectedAt = start.addingTimeInterval(1'500);
+    tray.clear(ProviderID::claude, disconnectedAt);
+    const json stored = tray.toJSON();
+    EXPECT_EQ(stored["cleared"], json({{"claude", 760'001'500.0}}));
+
+    // The script recorded one more point of each service, the Claude one fetched after
+    // the disconnect (a new sign-in); only that one of Claude's is kept.
+    script.series["claude|Weekly"].push_back({start.addingTimeInterval(1'800), 0.6});
+    script.series["cursor|Total"].push_back({start.addingTimeInterval(1'800), 0.6});
+    UsageHistory merged = UsageHistory::fromJSON(json::parse(stored.dump()));
+    merged.merge(script);
+    EXPECT_EQ(merged.samples(ProviderID::claude, "Weekly"),
+              (std::vector<UsageSample>{{start.addingTimeInterval(1'800), 0.6}}));
+    EXPECT_EQ(merged.samples(ProviderID::cursor, "Total").size(), 4u);
+
+    // The same the other way round: the script's copy takes the tray's clearing in.
+    UsageHistory scriptSide = script;
+    scriptSide.merge(UsageHistory::fromJSON(stored));
+    EXPECT_EQ(scriptSide, merged);
+
+    // Once older than anything kept, a clearing is forgotten.
+    merged.prune(disconnectedAt.addingTimeInterval(UsageHistory::maximumAge + 1));
+    EXPECT_TRUE(merged.cleared.empty());
 }
 
 TEST(UsageHistoryTest, StoredFormRoundTrips) {
@@ -192,6 +225,8 @@ TEST(UsageHistoryTest, IncompatibleStoredDataGivesAnEmptyHistory) {
         R"({"series": {"claude|Weekly": [{"date": "2025-03-14T09:26:53Z", "fraction": 0.5}]}})",
         R"({"series": {"claude|Weekly": [{"date": 1}]}})",
         R"({"series": {"claude|Weekly": {"date": 1, "fraction": 0.5}}})",
+        R"({"series": {}, "cleared": {"claude": "yesterday"}})",
+        R"({"series": {}, "cleared": [760000000]})",
     };
     for (const char* text : stored) {
         EXPECT_EQ(UsageHistory::fromJSON(json::parse(text)), UsageHistory{}) << text;
