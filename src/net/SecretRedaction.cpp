@@ -214,6 +214,10 @@ std::optional<std::string> redactedText(std::string_view text, const std::vector
 }
 
 std::optional<std::string> redactedSecrets(std::string_view body, const std::vector<std::string>& secrets) {
+    // The JSON reader takes a NUL byte for the end of the input, so whatever follows one
+    // would be neither parsed nor scrubbed, and the body kept as it came. JSON text never
+    // holds a raw NUL: such a body is scrubbed as text.
+    if (body.find('\0') != std::string_view::npos) return redactedText(body, secrets);
     nlohmann::json document;
     try {
         document = parseJSON(body);

@@ -121,6 +121,8 @@ TEST_F(RawCaptureTest, CredentialsAreRedactedByPatternAndByValueInEveryKindOfBod
         {"json", R"({"received":{"Authorization":")" + pat + R"(","Cookie":"x"},"sessionKey":")" + cookie +
                      R"(","apiKey":"k","clientAuthToken":"c","userPassword":"p","note":"echo )" + opaque + R"("})"},
         {"json in a string", R"({"error":"request had Cookie: a=)" + opaque + R"("})"},
+        // The JSON reader would stop at the NUL and find nothing to redact in {"ok":1}.
+        {"json cut short by a NUL byte", R"({"ok":1})" + std::string(1, '\0') + "echo " + opaque},
     };
     for (const auto& [name, body] : bodies) {
         SCOPED_TRACE(name);
