@@ -34,6 +34,12 @@ std::optional<UsageSample> storedSample(const nlohmann::json& point) {
 
 std::string_view serviceOf(std::string_view seriesKey) { return seriesKey.substr(0, seriesKey.find('|')); }
 
+// A service cleared twice keeps the later time: it covers the earlier one.
+void noteClearing(std::map<std::string, Date>& cleared, const std::string& service, Date at) {
+    const auto [mark, added] = cleared.try_emplace(service, at);
+    if (!added && mark->second < at) mark->second = at;
+}
+
 }  // namespace
 
 std::string UsageHistory::seriesKey(ProviderID provider, std::string_view label) {
@@ -61,10 +67,7 @@ void UsageHistory::record(const ProviderSnapshot& snapshot, Date now) {
 }
 
 void UsageHistory::merge(const UsageHistory& other) {
-    for (const auto& [service, at] : other.cleared) {
-        const auto [mark, added] = cleared.try_emplace(service, at);
-        if (!added && mark->second < at) mark->second = at;
-    }
+    for (const auto& [service, at] : other.cleared) noteClearing(cleared, service, at);
     for (const auto& [key, points] : other.series) mergePoints(series[key], points);
     if (cleared.empty()) return;
     for (auto& [key, points] : series) {
@@ -116,8 +119,7 @@ std::optional<double> UsageHistory::burnRatePerHour(ProviderID provider,
 void UsageHistory::clear(ProviderID provider, Date at) {
     const std::string service(rawValue(provider));
     std::erase_if(series, [&](const auto& entry) { return serviceOf(entry.first) == service; });
-    const auto [mark, added] = cleared.try_emplace(service, at);
-    if (!added && mark->second < at) mark->second = at;
+    noteClearing(cleared, service, at);
 }
 
 nlohmann::json UsageHistory::toJSON() const {
