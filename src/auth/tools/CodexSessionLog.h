@@ -3,8 +3,11 @@
 #include "auth/tools/CodexRateLimits.h"
 #include "model/SignInSource.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace tallyglass {
 
@@ -21,12 +24,25 @@ public:
         std::optional<CodexRateLimits> limits{};
     };
 
-    // How many of the newest files are looked at, and how much of each one's end.
-    static constexpr int newestFiles = 3;
+    // Which files a reading looks at, and the folders whose listings chose them: while
+    // none of those folders changed (their time), the same files would be chosen again.
+    struct Walk {
+        std::vector<std::filesystem::path> files{};  // newest first
+        std::vector<std::filesystem::path> folders{};
+    };
+
+    // How many of the newest files are looked at, how many date folders at most are
+    // listed to find them, and how much of each file's end is read.
+    static constexpr std::size_t newestFiles = 3;
+    static constexpr std::size_t folderLimit = 40;
     static constexpr std::size_t tailBytes = 512u << 10;
 
     // None when there is no sessions folder (the CLI never ran here).
-    static std::optional<Reading> read(const std::filesystem::path& sessionsFolder);
+    static std::optional<Walk> walk(const std::filesystem::path& sessionsFolder);
+
+    // The newest figures in the walk's files (paths shown to the user below `home` as "~/…").
+    static Reading read(const Walk& walk, const std::filesystem::path& sessionsFolder,
+                        const std::filesystem::path& home);
 
     // The newest non-null rate limits in the text of one log (its tail), or none.
     static std::optional<CodexRateLimits> newestInText(std::string_view lines);

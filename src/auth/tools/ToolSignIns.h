@@ -6,7 +6,6 @@
 #include "model/ProviderID.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -21,7 +20,8 @@ namespace tallyglass {
 //
 // Read only: nothing of a tool's is ever written, locked for writing, renewed or rotated,
 // and no request is made. A file is parsed again only when its stamp (device, inode, size,
-// time) changed, so a call with nothing changed costs a few stat calls. Safe to call from
+// time) changed, so a call with nothing changed costs a few stat calls; the GitHub CLI's
+// keyring item is asked again when hosts.yml changed or after a few minutes. Safe to call from
 // several worker threads; blocking (files, SQLite, the keyring), so never on the UI thread.
 class ToolSignIns {
 public:
@@ -39,9 +39,10 @@ public:
     std::optional<CodexSessionLog::Reading> codexLog();
 
 private:
+    // What was read, with the stamps it was read at; one lock per service, so a slow
+    // keyring never holds up another service's discovery.
     struct Cache;
     ToolEnvironment environment_;
-    std::mutex mutex_;
     std::unique_ptr<Cache> cache_;
 };
 
