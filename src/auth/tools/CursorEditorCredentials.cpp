@@ -36,15 +36,19 @@ struct Keys {
 // Reads the keys in place without writing anything. SQLite's read-only mode alone would
 // still create a -wal and a -shm file, or write its read marks into the editor's -shm.
 // So: with the editor's WAL present its index is only read (readonly_shm), and the
-// committed pages still in the WAL are seen; without a WAL, nobody is writing and the
-// file is read as immutable (no locks, no WAL, no -shm).
+// committed pages still in the WAL are seen; without a WAL or a journal nobody is
+// writing, and the file is read as immutable (no locks, no WAL, no -shm).
 Keys readKeys(const fs::path& file, const std::string& place) {
     const Companion wal = companion(fs::path(file.string() + "-wal"));
     const Companion shm = companion(fs::path(file.string() + "-shm"));
-    if (wal == Companion::other || shm == Companion::other) {
+    const Companion journal = companion(fs::path(file.string() + "-journal"));
+    if (wal == Companion::other || shm == Companion::other || journal == Companion::other) {
         return {.problem = "The Cursor editor's database has something odd beside it in " + place + "; it is not read."};
     }
-    if (wal == Companion::file && shm == Companion::missing) {
+    // A rollback journal: a writer is (or was, and crashed) in the middle of a change that
+    // an immutable read would see half done. A WAL without its index: the editor is
+    // opening or closing it, and a read-only reader cannot make the index itself.
+    if (journal == Companion::file || (wal == Companion::file && shm == Companion::missing)) {
         return {.problem = "The Cursor editor was in the middle of writing its database; the next refresh tries again."};
     }
     const std::string uri =

@@ -12,6 +12,8 @@ namespace {
 std::optional<OpenAICodexUsage::Window> endpointWindow(const std::optional<CodexRateLimits::Window>& window,
                                                        std::optional<Date> recorded) {
     if (!window) return std::nullopt;
+    // A reset counted from a moment nobody can tell: nothing says the window is current.
+    if (!window->resetsAt && window->resetsInSeconds && !recorded) return std::nullopt;
     OpenAICodexUsage::Window result;
     result.usedPercent = window->usedPercent;
     if (window->windowMinutes) result.limitWindowSeconds = *window->windowMinutes * 60;
