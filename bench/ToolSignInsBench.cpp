@@ -152,8 +152,16 @@ struct RunningEditor {
     }
 };
 
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+// The median time of `count` calls of `call`, in milliseconds.
+template <class Call>
+double medianMilliseconds(int count, Call call) {
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return ProgramRuns::median(times);
 }
 
 BenchRow warmDiscovery() {
@@ -180,13 +188,7 @@ BenchRow warmDiscovery() {
             return found + (signIns.codexLog() ? 1 : 0);
         };
         if (everything() != 6) throw std::runtime_error("not every tool's sign-in was found");
-        std::vector<double> times;
-        for (int call = 0; call < warmCalls; ++call) {
-            const auto start = std::chrono::steady_clock::now();
-            everything();
-            times.push_back(millisecondsSince(start));
-        }
-        row.figure = ProgramRuns::median(times);
+        row.figure = medianMilliseconds(warmCalls, everything);
         row.detail = "median of " + std::to_string(warmCalls) + ", all 4 services and the Codex log; keyring asked " +
                      std::to_string(keyringCalls) + "×";
     } catch (const std::exception& error) {
@@ -205,14 +207,10 @@ BenchRow cursorKeyRead() {
         const fs::path file = home.path() / "state.vscdb";
         makeCursorDatabase(file, databaseBytes);
         const auto medianRead = [&] {
-            std::vector<double> times;
-            for (int read = 0; read < cursorReads; ++read) {
-                const auto start = std::chrono::steady_clock::now();
+            return medianMilliseconds(cursorReads, [&] {
                 const auto found = CursorEditorCredentials::read(file, "state.vscdb");
-                times.push_back(millisecondsSince(start));
                 if (!found || !found->source.usable()) throw std::runtime_error("the key was not read");
-            }
-            return ProgramRuns::median(times);
+            });
         };
         const double closed = medianRead();
         {

@@ -1,7 +1,6 @@
 #include "auth/ToolTestFiles.h"
 #include "auth/tools/ClaudeCodeCredentials.h"
 #include "auth/tools/ToolExpiry.h"
-#include "model/DateTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +19,7 @@ std::string credentialsFile(std::string_view accessToken, double expiresAtMs, st
            R"(,"scopes":["user:inference","user:profile","user:sessions:claude_code"])" + std::string(extra) + "}}";
 }
 
-class ClaudeCodeCredentialsTest : public ::testing::Test {
-protected:
-    void SetUp() override { DateTexts::setOverrides({.localeID = "en_US", .timeZoneID = "UTC"}); }
-    void TearDown() override { DateTexts::setOverrides({}); }
-
-    ScratchFolder home;
-};
+using ClaudeCodeCredentialsTest = ToolFilesTest;
 
 TEST_F(ClaudeCodeCredentialsTest, ReadsRealFormatSamples) {
     const double inAnHour = unixTime(3600) * 1000;

@@ -1,7 +1,6 @@
 #include "auth/ToolTestFiles.h"
 #include "auth/tools/CodexCLICredentials.h"
 #include "auth/tools/ToolExpiry.h"
-#include "model/DateTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +41,7 @@ json tokens(const std::string& access, std::optional<std::string> accountID = "a
     return t;
 }
 
-class CodexCLICredentialsTest : public ::testing::Test {
-protected:
-    void SetUp() override { DateTexts::setOverrides({.localeID = "en_US", .timeZoneID = "UTC"}); }
-    void TearDown() override { DateTexts::setOverrides({}); }
-
-    ScratchFolder home;
-};
+using CodexCLICredentialsTest = ToolFilesTest;
 
 TEST_F(CodexCLICredentialsTest, ReadsRealFormatSamples) {
     const std::string good = accessToken(unixTime(86400));

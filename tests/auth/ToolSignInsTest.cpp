@@ -1,7 +1,6 @@
 #include "auth/ToolTestFiles.h"
 #include "auth/browsers/SQLiteReading.h"
 #include "auth/tools/ToolSignIns.h"
-#include "model/DateTexts.h"
 
 #include <sqlite3.h>
 
@@ -33,10 +32,10 @@ void writeCursorDatabase(const fs::path& file, const std::string& token) {
 }
 
 // Every tool signed in, as on a developer's machine.
-class ToolSignInsTest : public ::testing::Test {
+class ToolSignInsTest : public ToolFilesTest {
 protected:
     void SetUp() override {
-        DateTexts::setOverrides({.localeID = "en_US", .timeZoneID = "UTC"});
+        ToolFilesTest::SetUp();
         putFile(home / ".claude/.credentials.json", claudeFile(claudeToken, unixTime(3600)));
         putFile(home / ".local/share/claude/versions/2.4.1", "binary");
         putFile(home / ".codex/auth.json",
@@ -55,15 +54,12 @@ protected:
         putFile(home / ".config/gh/hosts.yml", "github.com:\n    users:\n        octocat:\n    git_protocol: https\n    user: octocat\n");
         keyring->items[{"gh:github.com", "octocat"}] = {.secret = "gho_keyring"};
     }
-    void TearDown() override { DateTexts::setOverrides({}); }
-
     ToolEnvironment environment() {
         ToolEnvironment env = environmentAt(home.path(), {{"GH_TOKEN", "ghp_fromEnvironment"}, {"GITHUB_TOKEN", "ghp_second"}}, keyring);
         env.now = [clock = clock] { return *clock; };
         return env;
     }
 
-    ScratchFolder home;
     std::shared_ptr<FakeKeyring> keyring = std::make_shared<FakeKeyring>();
     std::shared_ptr<Date> clock = std::make_shared<Date>(testNow);
 };

@@ -7,6 +7,7 @@
 #include "auth/BrowserTestFiles.h"
 #include "auth/tools/ToolEnvironment.h"
 #include "model/Date.h"
+#include "model/DateTexts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -115,6 +116,15 @@ inline void makeFIFO(const fs::path& file) {
     fs::create_directories(file.parent_path());
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
 }
+
+// A scratch home folder, and dates written as in en_US, UTC (the texts the tests expect).
+class ToolFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { DateTexts::setOverrides({.localeID = "en_US", .timeZoneID = "UTC"}); }
+    void TearDown() override { DateTexts::setOverrides({}); }
+
+    ScratchFolder home;
+};
 
 // Every entry below a folder with its kind, bytes (regular files under 64 MB) and time.
 struct TreeRecord {
