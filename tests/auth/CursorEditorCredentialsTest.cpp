@@ -252,5 +252,18 @@ TEST_F(CursorEditorCredentialsTest, BadDatabasesAndTokensGiveAReason) {
     }
 }
 
+TEST_F(CursorEditorCredentialsTest, AnEditorHoldingAnExclusiveLockIsATryAgainNotAHang) {
+    EditorProcess editor(file());
+    editor.put("cursorAuth/accessToken", cursorToken(unixTime(3600)));
+    editor.exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO ItemTable VALUES ('x', 'y');");
+    const TreeRecord before = recordTree(home.path());
+    const auto found = read();
+    EXPECT_EQ(changes(before, recordTree(home.path())), "");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->secret, "");
+    EXPECT_EQ(found->source.unusableReason,
+              "The Cursor editor was in the middle of writing its database; the next refresh tries again.");
+}
+
 }  // namespace
 }  // namespace tallyglass

@@ -20,6 +20,21 @@ constexpr const char* planKey = "cursorAuth/stripeMembershipType";
 // How long a read waits for the editor's own lock; the next refresh tries again.
 constexpr int busyMilliseconds = 250;
 
+constexpr const char* busyWriting =
+    "The Cursor editor was in the middle of writing its database; the next refresh tries again.";
+
+// Why SQLite could not read the database, in the editor's terms.
+std::string unreadable(int status) {
+    switch (status & 0xff) {
+    case SQLITE_ERROR: return "The Cursor editor's database cannot be read (no ItemTable).";
+    // A read-only reader cannot rebuild an index the editor left half written.
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return busyWriting;
+    default: return "The Cursor editor's database cannot be read (" + SQLiteReading::describe(status) + ").";
+    }
+}
+
 enum class Companion { missing, file, other };
 
 Companion companion(const fs::path& path) {
@@ -49,7 +64,7 @@ Keys readKeys(const fs::path& file, const std::string& place) {
     // an immutable read would see half done. A WAL without its index: the editor is
     // opening or closing it, and a read-only reader cannot make the index itself.
     if (journal == Companion::file || (wal == Companion::file && shm == Companion::missing)) {
-        return {.problem = "The Cursor editor was in the middle of writing its database; the next refresh tries again."};
+        return {.problem = busyWriting};
     }
     const std::string uri =
         SQLiteReading::fileURI(file, "ro") + (wal == Companion::file ? "&readonly_shm=1" : "&immutable=1");
@@ -58,7 +73,7 @@ Keys readKeys(const fs::path& file, const std::string& place) {
     const int opened = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     const SQLiteReading::Database db(raw);
     if (opened != SQLITE_OK) {
-        return {.problem = "The Cursor editor's database cannot be read (" + SQLiteReading::describe(opened) + ")."};
+        return {.problem = unreadable(opened)};
     }
     sqlite3_busy_timeout(db.get(), busyMilliseconds);
     // Never a checkpoint, even if this were the last connection to close.
@@ -67,10 +82,7 @@ Keys readKeys(const fs::path& file, const std::string& place) {
     const SQLiteReading::Statement statement =
         SQLiteReading::prepare(db.get(), "SELECT key, value FROM ItemTable WHERE key IN (?1, ?2, ?3)");
     if (!statement) {
-        const int status = sqlite3_extended_errcode(db.get());
-        return {.problem = "The Cursor editor's database cannot be read (" +
-                           (status == SQLITE_ERROR ? std::string("no ItemTable") : SQLiteReading::describe(status)) +
-                           ")."};
+        return {.problem = unreadable(sqlite3_extended_errcode(db.get()))};
     }
     sqlite3_bind_text(statement.get(), 1, tokenKey, -1, SQLITE_STATIC);
     sqlite3_bind_text(statement.get(), 2, emailKey, -1, SQLITE_STATIC);
@@ -82,7 +94,7 @@ Keys readKeys(const fs::path& file, const std::string& place) {
     }
     if (step != SQLITE_DONE) {
         keys.values.clear();
-        keys.problem = "The Cursor editor's database cannot be read (" + SQLiteReading::describe(step) + ").";
+        keys.problem = unreadable(sqlite3_extended_errcode(db.get()));
     }
     return keys;
 }
