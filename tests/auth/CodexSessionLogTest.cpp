@@ -101,7 +101,10 @@ TEST_F(CodexSessionFilesTest, WalksOnlyTheNewestDaysAndFallsBackToAnOlderFile) {
     EXPECT_EQ(walk->files[0], log("2025/03/14", "09-00-00"));
     EXPECT_EQ(walk->files[1], log("2025/03/13", "18-00-00"));
     // Three files were found before the older year was ever listed.
-    for (const fs::path& folder : walk->folders) EXPECT_EQ(folder.string().find("2024"), std::string::npos) << folder;
+    for (const auto& [folder, stamp] : walk->folders) {
+        EXPECT_EQ(folder.string().find("2024"), std::string::npos) << folder;
+        EXPECT_TRUE(stamp) << folder;
+    }
 
     const auto reading = CodexSessionLog::read(*walk, sessions(), home.path());
     ASSERT_TRUE(reading.limits);

@@ -120,16 +120,17 @@ std::optional<CodexSessionLog::Walk> CodexSessionLog::walk(const fs::path& sessi
     if (!fs::is_directory(sessionsFolder, error)) return std::nullopt;
 
     Walk result;
-    result.folders.push_back(sessionsFolder);
+    // Each folder's stamp is taken before it is listed.
+    const auto listing = [&result](const fs::path& folder, bool (*wanted)(const std::string&)) {
+        result.folders.emplace_back(folder, ToolReading::folderStamp(folder));
+        return entriesNewestFirst(folder, wanted);
+    };
     std::size_t listed = 0;
     // Newest year, month, day first; stop as soon as enough files are found.
-    for (const fs::path& year : entriesNewestFirst(sessionsFolder, isYear)) {
-        result.folders.push_back(year);
-        for (const fs::path& month : entriesNewestFirst(year, isMonthOrDay)) {
-            result.folders.push_back(month);
-            for (const fs::path& day : entriesNewestFirst(month, isMonthOrDay)) {
-                result.folders.push_back(day);
-                for (fs::path& file : entriesNewestFirst(day, isLogName)) {
+    for (const fs::path& year : listing(sessionsFolder, isYear)) {
+        for (const fs::path& month : listing(year, isMonthOrDay)) {
+            for (const fs::path& day : listing(month, isMonthOrDay)) {
+                for (fs::path& file : listing(day, isLogName)) {
                     result.files.push_back(std::move(file));
                     if (result.files.size() == newestFiles) return result;
                 }

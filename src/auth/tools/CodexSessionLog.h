@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/LocalFile.h"
 #include "auth/tools/CodexRateLimits.h"
 #include "model/SignInSource.h"
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tallyglass {
@@ -24,11 +26,12 @@ public:
         std::optional<CodexRateLimits> limits{};
     };
 
-    // Which files a reading looks at, and the folders whose listings chose them: while
-    // none of those folders changed (their time), the same files would be chosen again.
+    // Which files a reading looks at, and the folders whose listings chose them with
+    // their stamps from just before each listing: while none of those changed, the same
+    // files would be chosen again.
     struct Walk {
         std::vector<std::filesystem::path> files{};  // newest first
-        std::vector<std::filesystem::path> folders{};
+        std::vector<std::pair<std::filesystem::path, std::optional<LocalFile::Stamp>>> folders{};
     };
 
     // How many of the newest files are looked at, how many date folders at most are

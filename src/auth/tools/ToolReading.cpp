@@ -1,5 +1,7 @@
 #include "auth/tools/ToolReading.h"
 
+#include <sys/stat.h>
+
 namespace tallyglass::ToolReading {
 
 std::string shownPath(const std::filesystem::path& file, const std::filesystem::path& home) {
@@ -38,6 +40,16 @@ std::string fileProblem(const LocalFile::JSONReading& reading, const std::string
     if (!reading.problem) return place + " cannot be read.";
     if (*reading.problem == LocalFile::Problem::malformed) return place + " is not valid JSON (truncated or damaged).";
     return LocalFile::describe(*reading.problem, place, LocalFile::smallFileCap);
+}
+
+std::optional<LocalFile::Stamp> folderStamp(const std::filesystem::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    return LocalFile::Stamp{.device = std::uint64_t(info.st_dev),
+                            .inode = std::uint64_t(info.st_ino),
+                            .size = 0,
+                            .modifiedNanoseconds = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 +
+                                                   info.st_mtim.tv_nsec};
 }
 
 std::filesystem::path folderFrom(const ToolEnvironment& environment, const std::string& variable,

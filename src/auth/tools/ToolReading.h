@@ -30,6 +30,10 @@ ToolCredential unusable(SignInSource source, std::string reason);
 // The reason for a file that could not be read ("… is not a regular file; it is not read.").
 std::string fileProblem(const LocalFile::JSONReading& reading, const std::string& place);
 
+// A folder's stamp (its time says when its listing last changed); none when it is not a
+// folder. Taken before a listing, so a change during the listing is seen next time.
+std::optional<LocalFile::Stamp> folderStamp(const std::filesystem::path& folder);
+
 // A folder named by an environment variable (CLAUDE_CONFIG_DIR, CODEX_HOME, …) if set,
 // else `fallback` below the home folder.
 std::filesystem::path folderFrom(const ToolEnvironment& environment, const std::string& variable,
