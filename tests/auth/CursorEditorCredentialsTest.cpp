@@ -169,6 +169,20 @@ TEST_F(CursorEditorCredentialsTest, ReadsTheKeyTheRunningEditorHasOnlyInItsWAL) 
     EXPECT_EQ(read()->secret, "user_01JFIXTURE7Q%3A%3A" + renewed);
 }
 
+TEST_F(CursorEditorCredentialsTest, ALinkedDatabaseIsReadWithTheWALBesideItsTarget) {
+    const fs::path real = home / "synced/state.vscdb";
+    EditorProcess editor(real);
+    const std::string token = cursorToken(unixTime(3600));
+    editor.put("cursorAuth/accessToken", token);
+    fs::create_directories(file().parent_path());
+    fs::create_symlink(real, file());
+    const TreeRecord before = recordTree(home.path());
+    const auto found = read();
+    EXPECT_EQ(changes(before, recordTree(home.path())), "");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->secret, "user_01JFIXTURE7Q%3A%3A" + token);
+}
+
 TEST_F(CursorEditorCredentialsTest, ReadsAClosedDatabaseWithoutMakingAWALOrIndex) {
     {
         EditorProcess editor(file());

@@ -53,12 +53,13 @@ struct Keys {
 // So: with the editor's WAL present its index is only read (readonly_shm), and the
 // committed pages still in the WAL are seen; without a WAL or a journal nobody is
 // writing, and the file is read as immutable (no locks, no WAL, no -shm).
-Keys readKeys(const fs::path& file, const std::string& place) {
+Keys readKeys(const fs::path& link, const std::string& place) {
+    const fs::path file = CursorEditorCredentials::resolved(link);
     const Companion wal = companion(fs::path(file.string() + "-wal"));
     const Companion shm = companion(fs::path(file.string() + "-shm"));
     const Companion journal = companion(fs::path(file.string() + "-journal"));
     if (wal == Companion::other || shm == Companion::other || journal == Companion::other) {
-        return {.problem = "The Cursor editor's database has something odd beside it in " + place + "; it is not read."};
+        return {.problem = "Beside " + place + " is a -wal, -shm or -journal that is not a regular file; it is not read."};
     }
     // A rollback journal: a writer is (or was, and crashed) in the middle of a change that
     // an immutable read would see half done. A WAL without its index: the editor is
@@ -114,6 +115,12 @@ std::optional<std::string> value(const Keys& keys, const char* key) {
 
 std::filesystem::path CursorEditorCredentials::file(const ToolEnvironment& environment) {
     return ToolReading::folderFrom(environment, "XDG_CONFIG_HOME", ".config") / "Cursor/User/globalStorage/state.vscdb";
+}
+
+std::filesystem::path CursorEditorCredentials::resolved(const std::filesystem::path& file) {
+    std::error_code error;
+    fs::path target = fs::canonical(file, error);
+    return error ? file : target;
 }
 
 std::optional<ToolCredential> CursorEditorCredentials::read(const fs::path& file, const std::string& place) {
