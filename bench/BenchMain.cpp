@@ -11,6 +11,7 @@
 #include "PreviewBench.h"
 #include "QuitBench.h"
 #include "RefreshLatencyBench.h"
+#include "ToolSignInsBench.h"
 
 #include "support/TestDataHome.h"
 
@@ -54,10 +55,11 @@ const std::vector<Suite> suites = {
     {"memory", [](const Options&, auto&) { return memoryRows(); }},
     {"quit", [](const Options&, auto&) { return quitRows(); }},
     {"refresh", [](const Options& o, auto& snapshots) { return refreshLatencyRows(o.refresh, snapshots); }},
+    {"sign-ins", [](const Options&, auto&) { return toolSignInRows(); }},
 };
 
 int usage() {
-    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|memory|quit|refresh] [--delay-ms N] [--repeats N] "
+    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|memory|quit|refresh|sign-ins] [--delay-ms N] [--repeats N] "
                  "[--idle-seconds N] [--print-snapshot claude|copilot|cursor|openai]\n";
     return 2;
 }

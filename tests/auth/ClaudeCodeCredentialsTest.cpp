@@ -1,0 +1,100 @@
+#include "auth/ToolTestFiles.h"
+#include "auth/tools/ClaudeCodeCredentials.h"
+#include "auth/tools/ToolExpiry.h"
+
+#include <gtest/gtest.h>
+
+namespace tallyglass {
+namespace {
+
+using namespace tooltest;
+
+constexpr std::string_view token = "sk-ant-oat01-Zx9fixtureAccessToken_0123456789-abcdefABCDEF";
+
+// The file as Claude Code writes it: one line of JSON, expiresAt in milliseconds.
+std::string credentialsFile(std::string_view accessToken, double expiresAtMs, std::string_view extra = "") {
+    return std::string(R"({"claudeAiOauth":{"accessToken":")") + std::string(accessToken) +
+           R"(","refreshToken":"sk-ant-ort01-fixtureRefreshToken","expiresAt":)" +
+           std::to_string(static_cast<long long>(expiresAtMs)) +
+           R"(,"scopes":["user:inference","user:profile","user:sessions:claude_code"])" + std::string(extra) + "}}";
+}
+
+using ClaudeCodeCredentialsTest = ToolFilesTest;
+
+TEST_F(ClaudeCodeCredentialsTest, ReadsRealFormatSamples) {
+    const double inAnHour = unixTime(3600) * 1000;
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::optional<std::string> plan;
+        std::string reason;  // empty: usable
+    };
+    const Case cases[] = {
+        {"max", credentialsFile(token, inAnHour, R"(,"subscriptionType":"max","rateLimitTier":"default_claude_max_20x")"),
+         "max", ""},
+        {"no plan", credentialsFile(token, inAnHour), std::nullopt, ""},
+        // Another generation of token is still sent: the prefix is not checked.
+        {"other prefix", credentialsFile("sk-ant-oat02-nextGeneration", inAnHour, R"(,"subscriptionType":"pro")"), "pro", ""},
+        {"expired", credentialsFile(token, unixTime(-4 * 3600 - 1248) * 1000, R"(,"subscriptionType":"team")"), "team",
+         "Claude Code's sign-in expired at 5:06\u202FAM; it renews the next time you run claude"},
+        {"expired days ago", credentialsFile(token, unixTime(-3 * 86400) * 1000), std::nullopt,
+         "Claude Code's sign-in expired on Mar 11, 2025, 9:26\u202FAM; it renews the next time you run claude"},
+        {"control characters", credentialsFile("sk-ant-oat01-abc\\r\\nX-Injected: 1", inAnHour), std::nullopt,
+         "Claude Code's access token in ~/.claude/.credentials.json has characters a request cannot carry."},
+        {"truncated", credentialsFile(token, inAnHour).substr(0, 60), std::nullopt,
+         "~/.claude/.credentials.json is not valid JSON (truncated or damaged)."},
+        {"not JSON", "claudeAiOauth = yes\n", std::nullopt,
+         "~/.claude/.credentials.json is not valid JSON (truncated or damaged)."},
+        {"empty", "", std::nullopt, "~/.claude/.credentials.json is not valid JSON (truncated or damaged)."},
+        {"API key only", R"({"primaryApiKey":"sk-ant-api03-x"})", std::nullopt,
+         "~/.claude/.credentials.json holds no Claude Code sign-in (claudeAiOauth)."},
+        {"oauth not an object", R"({"claudeAiOauth":["sk-ant-oat01-x"]})", std::nullopt,
+         "~/.claude/.credentials.json holds no Claude Code sign-in (claudeAiOauth)."},
+        {"token a number", R"({"claudeAiOauth":{"accessToken":42,"subscriptionType":"pro"}})", "pro",
+         "~/.claude/.credentials.json holds no Claude Code access token."},
+        // A wrong expiry type leaves the expiry unknown; the service has the last word.
+        {"expiry as text", R"({"claudeAiOauth":{"accessToken":")" + std::string(token) + R"(","expiresAt":"soon"}})",
+         std::nullopt, ""},
+    };
+    const fs::path file = home / ".claude/.credentials.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putFile(file, c.contents);
+        const auto found = ClaudeCodeCredentials::read(file, "~/.claude/.credentials.json");
+        ASSERT_TRUE(found);
+        const ToolCredential credential = ToolExpiry::judged(*found, testNow);
+        EXPECT_EQ(credential.source.provider, ProviderID::claude);
+        EXPECT_EQ(credential.source.kind, SignInSourceKind::claudeCode);
+        EXPECT_EQ(credential.source.place, "~/.claude/.credentials.json");
+        EXPECT_EQ(credential.source.plan, c.plan);
+        EXPECT_EQ(credential.source.unusableReason.value_or(""), c.reason);
+        if (c.reason.empty()) {
+            EXPECT_FALSE(credential.secret.empty());
+        } else {
+            EXPECT_EQ(credential.secret, "");
+            EXPECT_EQ(credential.source.unusableReason->find("sk-ant"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ClaudeCodeCredentialsTest, FileFollowsClaudeConfigDir) {
+    const auto plain = environmentAt(home.path());
+    EXPECT_EQ(ClaudeCodeCredentials::file(plain), home / ".claude/.credentials.json");
+    const auto moved = environmentAt(home.path(), {{"CLAUDE_CONFIG_DIR", (home / "work-claude").string()}});
+    EXPECT_EQ(ClaudeCodeCredentials::file(moved), home / "work-claude/.credentials.json");
+    const auto unexpanded = environmentAt(home.path(), {{"CLAUDE_CONFIG_DIR", "~/alt"}});
+    EXPECT_EQ(ClaudeCodeCredentials::file(unexpanded), home / "alt/.credentials.json");
+    EXPECT_FALSE(ClaudeCodeCredentials::read(home / "nothing/.credentials.json", "x"));
+}
+
+TEST_F(ClaudeCodeCredentialsTest, UserAgentNamesTheNewestInstalledVersion) {
+    const fs::path versions = home / ".local/share/claude/versions";
+    EXPECT_EQ(ClaudeCodeCredentials::userAgent(versions),
+              "claude-code/" + std::string(ClaudeCodeCredentials::fallbackVersion));
+    for (const char* name : {"2.0.14", "2.9.9", "2.10.0", "latest", ".2.99", "3.0.0-beta"})
+        putFile(versions / name, "binary");
+    EXPECT_EQ(ClaudeCodeCredentials::userAgent(versions), "claude-code/2.10.0");
+}
+
+}  // namespace
+}  // namespace tallyglass

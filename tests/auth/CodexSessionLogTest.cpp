@@ -1,0 +1,146 @@
+#include "auth/ToolTestFiles.h"
+#include "auth/tools/CodexSessionLog.h"
+
+#include <gtest/gtest.h>
+
+namespace tallyglass {
+namespace {
+
+using namespace tooltest;
+
+// Lines as the CLI writes them: one JSON object per line.
+std::string tokenCount(const std::string& timestamp, const std::string& rateLimits) {
+    return R"({"timestamp":")" + timestamp +
+           R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":5120,"cached_input_tokens":3072,"output_tokens":211,"reasoning_output_tokens":64,"total_tokens":5331},"model_context_window":272000},"rate_limits":)" +
+           rateLimits + "}}\n";
+}
+
+const std::string current =
+    R"({"limit_id":"codex","limit_name":null,"primary":{"used_percent":42.0,"window_minutes":300,"resets_at":1741955000},"secondary":{"used_percent":17.5,"window_minutes":10080,"resets_at":1742400000},"credits":{"has_credits":false,"unlimited":false,"balance":"0"},"plan_type":"plus","rate_limit_reached_type":null})";
+// Older CLIs: no ids, resets counted from the line.
+const std::string older =
+    R"({"primary":{"used_percent":12.0,"window_minutes":299,"resets_in_seconds":9000},"secondary":null})";
+
+std::string otherLines() {
+    return R"({"timestamp":"2025-03-14T08:00:00.000Z","type":"session_meta","payload":{"id":"0195","cwd":"/home/dev/project","cli_version":"0.98.0"}})"
+           "\n"
+           R"({"timestamp":"2025-03-14T08:00:01.000Z","type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"mention rate_limits and token_count in a message"}]}})"
+           "\n";
+}
+
+TEST(CodexSessionLogTest, TheNewestRateLimitsInALogWin) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> timestamp;  // of the line expected to win
+    };
+    const Case cases[] = {
+        {"current format", otherLines() + tokenCount("2025-03-14T09:00:00.100Z", current), "2025-03-14T09:00:00.100Z"},
+        {"later line wins", tokenCount("2025-03-14T08:00:00.000Z", older) + tokenCount("2025-03-14T09:00:00.000Z", current),
+         "2025-03-14T09:00:00.000Z"},
+        {"null after a good one", tokenCount("2025-03-14T08:30:00.000Z", current) + tokenCount("2025-03-14T08:31:00.000Z", "null"),
+         "2025-03-14T08:30:00.000Z"},
+        {"only nulls", tokenCount("2025-03-14T08:31:00.000Z", "null"), std::nullopt},
+        {"no windows", tokenCount("2025-03-14T08:31:00.000Z", R"({"primary":null,"secondary":null})"), std::nullopt},
+        {"wrong types", tokenCount("2025-03-14T08:31:00.000Z", R"({"primary":"42%"})"), std::nullopt},
+        {"a cut last line", tokenCount("2025-03-14T08:30:00.000Z", older) + tokenCount("2025-03-14T09:30:00.000Z", current).substr(0, 150),
+         "2025-03-14T08:30:00.000Z"},
+        {"not JSON", "rate_limits token_count\n\x01\x02garbage", std::nullopt},
+        {"messages only", otherLines(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto limits = CodexSessionLog::newestInText(c.text);
+        ASSERT_EQ(limits.has_value(), c.timestamp.has_value());
+        if (limits) {
+            EXPECT_EQ(limits->timestamp, *c.timestamp);
+        }
+    }
+}
+
+TEST(CodexSessionLogTest, KeepsEveryFigureOfBothFormats) {
+    const auto now = CodexSessionLog::newestInText(tokenCount("2025-03-14T09:00:00.100Z", current));
+    ASSERT_TRUE(now);
+    EXPECT_EQ(*now, (CodexRateLimits{
+                        .limitID = "codex",
+                        .primary = CodexRateLimits::Window{.usedPercent = 42.0, .windowMinutes = 300, .resetsAt = 1741955000},
+                        .secondary =
+                            CodexRateLimits::Window{.usedPercent = 17.5, .windowMinutes = 10080, .resetsAt = 1742400000},
+                        .credits = CodexRateLimits::Credits{.hasCredits = false, .unlimited = false, .balance = "0"},
+                        .planType = "plus",
+                        .timestamp = "2025-03-14T09:00:00.100Z"}));
+    const auto old = CodexSessionLog::newestInText(tokenCount("2025-03-14T08:00:00Z", older));
+    ASSERT_TRUE(old && old->primary);
+    EXPECT_EQ(old->primary->resetsInSeconds, 9000);
+    EXPECT_FALSE(old->primary->resetsAt);
+    EXPECT_FALSE(old->secondary);
+}
+
+class CodexSessionFilesTest : public ::testing::Test {
+protected:
+    fs::path sessions() const { return home / ".codex/sessions"; }
+    fs::path log(const std::string& day, const std::string& time) const {
+        return sessions() / day / ("rollout-" + day.substr(0, 4) + "-" + day.substr(5, 2) + "-" + day.substr(8, 2) + "T" +
+                                   time + "-0195a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b.jsonl");
+    }
+
+    ScratchFolder home;
+};
+
+TEST_F(CodexSessionFilesTest, WalksOnlyTheNewestDaysAndFallsBackToAnOlderFile) {
+    // Newest first: today's session has no figures yet, the one before has.
+    putFile(log("2025/03/14", "09-00-00"), otherLines() + tokenCount("2025-03-14T09:00:05.000Z", "null"));
+    putFile(log("2025/03/13", "18-00-00"), tokenCount("2025-03-13T18:10:00.000Z", current));
+    putFile(log("2025/03/13", "07-00-00"), tokenCount("2025-03-13T07:10:00.000Z", older));
+    putFile(log("2024/12/31", "23-00-00"), tokenCount("2024-12-31T23:10:00.000Z", older));
+    putFile(sessions() / "2025/03/14/notes.txt", "not a log");
+
+    const auto walk = CodexSessionLog::walk(sessions());
+    ASSERT_TRUE(walk);
+    ASSERT_EQ(walk->files.size(), 3u);
+    EXPECT_EQ(walk->files[0], log("2025/03/14", "09-00-00"));
+    EXPECT_EQ(walk->files[1], log("2025/03/13", "18-00-00"));
+    // Three files were found before the older year was ever listed.
+    for (const auto& [folder, stamp] : walk->folders) {
+        EXPECT_EQ(folder.string().find("2024"), std::string::npos) << folder;
+        EXPECT_TRUE(stamp) << folder;
+    }
+
+    const auto reading = CodexSessionLog::read(*walk, sessions(), home.path());
+    ASSERT_TRUE(reading.limits);
+    EXPECT_EQ(reading.limits->timestamp, "2025-03-13T18:10:00.000Z");
+    EXPECT_TRUE(reading.source.usable());
+    EXPECT_EQ(reading.source.kind, SignInSourceKind::codexLog);
+    EXPECT_EQ(reading.source.place,
+              "~/.codex/sessions/2025/03/13/rollout-2025-03-13T18-00-00-0195a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b.jsonl");
+    EXPECT_EQ(reading.source.plan, "plus");
+}
+
+TEST_F(CodexSessionFilesTest, ReadsOnlyTheTailOfALargeLog) {
+    // A long session: megabytes of output before the last figures.
+    std::string text = tokenCount("2025-03-14T08:00:00.000Z", older);
+    const std::string filler = R"({"timestamp":"2025-03-14T08:00:02.000Z","type":"response_item","payload":{"type":"function_call_output","output":")" +
+                               std::string(4000, 'x') + "\"}}\n";
+    while (text.size() < 4u << 20) text += filler;
+    text += tokenCount("2025-03-14T09:00:00.000Z", current);
+    putFile(log("2025/03/14", "08-00-00"), text);
+
+    const auto reading = CodexSessionLog::read(*CodexSessionLog::walk(sessions()), sessions(), home.path());
+    ASSERT_TRUE(reading.limits);
+    EXPECT_EQ(reading.limits->timestamp, "2025-03-14T09:00:00.000Z");
+}
+
+TEST_F(CodexSessionFilesTest, NoFiguresAndOddFilesAreReportedNotFatal) {
+    EXPECT_FALSE(CodexSessionLog::walk(sessions()));
+    makeFIFO(log("2025/03/14", "09-00-00"));
+    fs::create_directory_symlink("../../..", sessions() / "2025/03/14/rollout-loop.jsonl");
+    putFile(log("2025/03/14", "08-00-00"), "\x7f" "ELF binary junk\n");
+
+    const auto reading = withinDeadline([&] { return CodexSessionLog::read(*CodexSessionLog::walk(sessions()), sessions(), home.path()); });
+    EXPECT_FALSE(reading.limits);
+    EXPECT_EQ(reading.source.unusableReason, "The Codex CLI's recent sessions hold no rate limits yet.");
+    EXPECT_EQ(reading.source.place, "~/.codex/sessions");
+}
+
+}  // namespace
+}  // namespace tallyglass

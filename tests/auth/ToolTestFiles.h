@@ -1,0 +1,167 @@
+#pragma once
+
+// Shared by the tests of the developer tools' sign-in readers: tokens shaped like the
+// tools', an environment pointing at a scratch home, a deadline for reads that could hang,
+// and a record of every file below a folder to prove nothing was touched.
+
+#include "auth/BrowserTestFiles.h"
+#include "auth/tools/ToolEnvironment.h"
+#include "model/Date.h"
+#include "model/DateTexts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tallyglass::tooltest {
+
+using browsertest::fileContents;
+using browsertest::putFile;
+using browsertest::ScratchFolder;
+namespace fs = std::filesystem;
+
+// 2025-03-14T09:26:53Z, the clock every test reads.
+inline constexpr Date testNow = Date::fromTimeIntervalSince1970(1741944413);
+
+inline std::string base64URL(std::string_view bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string text;
+    unsigned buffer = 0;
+    int bits = 0;
+    for (const unsigned char c : bytes) {
+        buffer = (buffer << 8) | c;
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            text += alphabet[(buffer >> bits) & 63];
+        }
+    }
+    if (bits > 0) text += alphabet[(buffer << (6 - bits)) & 63];
+    return text;
+}
+
+// A JSON Web Token as the services sign them (RS256 header, unpadded base64url parts).
+inline std::string jwt(const nlohmann::json& claims) {
+    return base64URL(R"({"alg":"RS256","typ":"JWT","kid":"fixture"})") + "." + base64URL(claims.dump()) +
+           ".c2lnbmF0dXJlLW5vdC1jaGVja2Vk";
+}
+
+// Seconds since 1970 of a moment relative to the test clock.
+inline double unixTime(double secondsFromNow) { return testNow.timeIntervalSince1970() + secondsFromNow; }
+
+struct FakeKeyring {
+    std::map<std::pair<std::string, std::string>, KeyringAnswer> items{};
+    int calls = 0;
+};
+
+inline ToolEnvironment environmentAt(const fs::path& home, std::map<std::string, std::string> variables = {},
+                                     std::shared_ptr<FakeKeyring> keyring = nullptr) {
+    auto clock = std::make_shared<Date>(testNow);
+    return ToolEnvironment{
+        .home = home,
+        .variable = [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
+            const auto found = variables.find(name);
+            if (found == variables.end() || found->second.empty()) return std::nullopt;
+            return found->second;
+        },
+        .keyring = [keyring](const std::string& service, const std::string& username) -> KeyringAnswer {
+            if (!keyring) return {};
+            ++keyring->calls;
+            const auto found = keyring->items.find({service, username});
+            return found == keyring->items.end() ? KeyringAnswer{} : found->second;
+        },
+        .now = [] { return testNow; },
+    };
+}
+
+// Runs `read` and returns its result, or fails the whole run if it has not returned
+// within the deadline: a read that blocks (a FIFO, a held lock) must fail, not stall CI.
+template <class Read>
+auto withinDeadline(Read read, std::chrono::seconds deadline = std::chrono::seconds(20)) -> decltype(read()) {
+    using Result = decltype(read());
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(read));
+    auto result = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (result.wait_for(deadline) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: a read did not return within %lld s\n", (long long)deadline.count());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    return result.get();
+}
+
+// A sparse file of `size` bytes that takes no room on disk.
+inline void makeSparseFile(const fs::path& file, std::uint64_t size) {
+    fs::create_directories(file.parent_path());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
+    ::close(fd);
+}
+
+inline void makeFIFO(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+}
+
+// A scratch home folder, and dates written as in en_US, UTC (the texts the tests expect).
+class ToolFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { DateTexts::setOverrides({.localeID = "en_US", .timeZoneID = "UTC"}); }
+    void TearDown() override { DateTexts::setOverrides({}); }
+
+    ScratchFolder home;
+};
+
+// Every entry below a folder with its kind, bytes (regular files under 64 MB) and time.
+struct TreeRecord {
+    std::map<std::string, std::tuple<int, std::string, std::int64_t, std::int64_t>> entries{};
+    friend bool operator==(const TreeRecord&, const TreeRecord&) = default;
+};
+
+inline TreeRecord recordTree(const fs::path& folder) {
+    TreeRecord record;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat info {};
+        ::lstat(it->path().c_str(), &info);
+        const bool small = S_ISREG(info.st_mode) && info.st_size < (64 << 20);
+        record.entries[it->path().string()] = {
+            int(info.st_mode), small ? fileContents(it->path()) : std::string(), std::int64_t(info.st_size),
+            std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    }
+    return record;
+}
+
+// The entries that differ between two records, one a line ("" when none): what a
+// failing comparison shows.
+inline std::string changes(const TreeRecord& before, const TreeRecord& after) {
+    std::string text;
+    for (const auto& [path, entry] : after.entries) {
+        const auto old = before.entries.find(path);
+        if (old == before.entries.end()) {
+            text += "added " + path + "\n";
+        } else if (old->second != entry) {
+            text += "changed " + path + (std::get<1>(old->second) != std::get<1>(entry) ? " (bytes)" : "") +
+                    (std::get<3>(old->second) != std::get<3>(entry) ? " (time)" : "") + "\n";
+        }
+    }
+    for (const auto& [path, entry] : before.entries) {
+        if (!after.entries.count(path)) text += "removed " + path + "\n";
+    }
+    return text;
+}
+
+}  // namespace tallyglass::tooltest
