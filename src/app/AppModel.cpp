@@ -467,7 +467,7 @@ void AppModel::saveHistory() {
     // Written on a worker, merged with the stored copy there; the merged history comes
     // back to this model (see the constructor).
     history_.prune(now());
-    usage_->saveHistory(history_);
+    usage_->saveHistory(history_, now());
 }
 
 bool AppModel::flushSaves() { return usage_->flush(); }

@@ -49,8 +49,9 @@ void UsageStore::removeSnapshot(ProviderID id) {
     schedule();
 }
 
-void UsageStore::saveHistory(const UsageHistory& history) {
+void UsageStore::saveHistory(const UsageHistory& history, Date now) {
     pending_.history = history;
+    pending_.pruneAt = now;
     schedule();
 }
 
@@ -123,7 +124,7 @@ UsageStore::Result UsageStore::write(const std::filesystem::path& file, const Pe
         changes.emplace_back(std::string(historyKey), [&](const std::optional<nlohmann::json>& stored) {
             UsageHistory merged = stored ? UsageHistory::fromJSON(*stored) : UsageHistory{};
             merged.merge(*pending.history);
-            merged.prune(Date::now());
+            merged.prune(pending.pruneAt);
             result.merged = merged;
             return std::optional<nlohmann::json>(merged.toJSON());
         });
@@ -149,7 +150,10 @@ void UsageStore::finished(Pending sent, Result result) {
     } else if (result.lockWasHeld) {
         // Tried again later with whatever came since; a newer save of a key wins.
         for (auto& [id, json] : sent.snapshots) pending_.snapshots.try_emplace(id, std::move(json));
-        if (!pending_.history) pending_.history = std::move(sent.history);
+        if (!pending_.history) {
+            pending_.history = std::move(sent.history);
+            pending_.pruneAt = sent.pruneAt;
+        }
         retry_.start();
         return;
     }

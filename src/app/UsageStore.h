@@ -46,8 +46,9 @@ public:
 
     void saveSnapshot(ProviderID id, const ProviderSnapshot& snapshot);
     void removeSnapshot(ProviderID id);
-    // The history as this process has it; merged with the stored copy when written.
-    void saveHistory(const UsageHistory& history);
+    // The history as this process has it; merged with the stored copy when written, and
+    // pruned as of `now` (the owner's clock).
+    void saveHistory(const UsageHistory& history, Date now);
 
     // Writes everything pending now, on this thread (the command line before it exits).
     // True when nothing is left unwritten.
@@ -63,6 +64,7 @@ private:
         // Service -> its snapshot's JSON form, or none to remove it.
         std::map<ProviderID, std::optional<nlohmann::json>> snapshots;
         std::optional<UsageHistory> history;
+        Date pruneAt{};
         bool empty() const { return snapshots.empty() && !history; }
     };
     struct Result {

@@ -234,6 +234,8 @@ void CookieStore::reload() {
         // than going out signed out and losing the cached figures.
         unreadable_ = *read.problem;
         fileMatchesSnapshot_ = true;
+        std::lock_guard lock(sharedMutex_);
+        if (!shared_) shared_ = std::make_shared<const std::vector<Cookie>>();
         return;
     }
     unreadable_.reset();

@@ -41,7 +41,7 @@ TEST_F(UsageStoreTest, SavesOfOneTurnGoOutTogetherAndMergeTheStoredHistory) {
     UsageHistory mine;
     mine.record(test::snapshotOf(ProviderID::claude, 0.3, at), at);
     store.saveSnapshot(ProviderID::claude, test::snapshotOf(ProviderID::claude, 0.3, at));
-    store.saveHistory(mine);
+    store.saveHistory(mine, at);
     ASSERT_TRUE(pumpUntil([&] { return !written.empty(); }));
 
     EXPECT_EQ(SnapshotCache::load(settings, ProviderID::claude), test::snapshotOf(ProviderID::claude, 0.3, at));
