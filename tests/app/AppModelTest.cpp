@@ -320,6 +320,29 @@ TEST_F(AppModelTest, OnlyAnAuthenticationFailureDropsTheSnapshotAndItsCache) {
     }
 }
 
+// A cookies.txt that cannot be read (a folder in its place) sends requests without the
+// session; the service's 401 then says nothing about the session, which is not gone.
+TEST_F(AppModelTest, AnUnreadableCookieFileIsNoSignOut) {
+    const ProviderSnapshot cached = snapshotOf(ProviderID::cursor, 0.3, clock->current);
+    cache(cached);
+    std::filesystem::remove(folder.path() / "cookies.txt");
+    std::filesystem::create_directory(folder.path() / "cookies.txt");
+    cookies.reload();
+    auto model = makeModel({ProviderID::cursor});
+    bool done = false;
+    model->refresh(ProviderID::cursor, [&] { done = true; });
+    awaitCall(ProviderID::cursor, 0);
+    fakes[ProviderID::cursor]->fail(0, ProviderError::authRequired("Cursor session expired."));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+
+    const ProviderStatus& status = model->status(ProviderID::cursor);
+    EXPECT_EQ(status.snapshot, cached);
+    EXPECT_FALSE(status.errorIsAuth);
+    EXPECT_EQ(status.error, cookies.problem());
+    ASSERT_TRUE(model->flushSaves());
+    EXPECT_EQ(SnapshotCache::load(settings, ProviderID::cursor), cached);
+}
+
 TEST_F(AppModelTest, ACancelledRefreshOnlyEndsLoading) {
     auto model = makeModel({ProviderID::claude});
     model->scheduleAutoRefresh(ProviderID::claude);

@@ -152,6 +152,27 @@ TEST(BrowserCookieReadersTest, OlderFirefoxExpiryInSecondsAndPlainTextChromiumVa
     EXPECT_EQ(named(plain.cookies, "sessionKey")->value, "plain-sessionKey");
 }
 
+// Only the services' cookies are read and decrypted: another site's cookie that cannot
+// be decrypted (or a flood of them) costs an import nothing.
+TEST(BrowserCookieReadersTest, OnlyTheServicesCookiesAreReadAndDecrypted) {
+    ScratchFolder scratch;
+    const fs::path chromium = scratch / "Cookies";
+    fs::copy_file(fixture("chromium-v10/Cookies"), chromium);
+    const auto db = SQLiteReading::open(chromium, true);
+    ASSERT_TRUE(db);
+    ASSERT_EQ(sqlite3_exec(db.get(),
+                           "UPDATE cookies SET host_key = '.example.com', name = 'other', "
+                           "encrypted_value = x'763130deadbeef' WHERE name = 'oai-did'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db.get());
+
+    const auto read = readChromium(chromium, nullptr);
+    ASSERT_TRUE(read.ok()) << *read.error;
+    EXPECT_TRUE(named(read.cookies, "sessionKey"));
+    EXPECT_FALSE(named(read.cookies, "other"));
+}
+
 TEST(BrowserCookieReadersTest, ReadsWhileTheBrowserHoldsAnExclusiveLock) {
     ScratchFolder scratch;
     const fs::path database = scratch / "Cookies";
