@@ -73,6 +73,9 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
         if (next == history_) return;
         history_ = std::move(next);
         emit historyChanged();
+    }, [this] {
+        // What localStateProblems() says changed: every status line that shows it.
+        for (const ProviderID id : allProviderIDs) emit statusChanged(id);
     });
 
     for (const ProviderID id : allProviderIDs) {

@@ -19,9 +19,10 @@ struct UsageStore::Slot {
     std::optional<std::pair<Pending, Result>> done;
 };
 
-UsageStore::UsageStore(SettingsStore& settings, HistoryWritten historyWritten, QObject* parent)
+UsageStore::UsageStore(SettingsStore& settings, HistoryWritten historyWritten, ProblemChanged problemChanged,
+                       QObject* parent)
     : QObject(parent), settings_(settings), historyWritten_(std::move(historyWritten)),
-      slot_(std::make_shared<Slot>()) {
+      problemChanged_(std::move(problemChanged)), slot_(std::make_shared<Slot>()) {
     retry_.setSingleShot(true);
     retry_.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(retryAfter));
     connect(&retry_, &QTimer::timeout, this, &UsageStore::startWorker);
@@ -31,6 +32,7 @@ UsageStore::~UsageStore() {
     // Quitting must not drop the last refresh's figures; it waits at most one lock deadline.
     // The owner is on its way out too: it is told nothing more.
     historyWritten_ = nullptr;
+    problemChanged_ = nullptr;
     flush();
 }
 
@@ -104,8 +106,10 @@ bool UsageStore::flush() {
     Result result = write(settings_.file(), sent);
     const bool written = result.written;
     finished(std::move(sent), std::move(result));
-    // A retry is pointless on the way out; the command line reports what was not saved.
+    // This is the way out (or the command line's one save): nothing waits for the same
+    // holder twice, and what was not saved is reported, not retried.
     retry_.stop();
+    if (lockWasHeld_) pending_ = Pending{};
     return written;
 }
 
@@ -142,7 +146,8 @@ UsageStore::Result UsageStore::write(const std::filesystem::path& file, const Pe
 
 void UsageStore::finished(Pending sent, Result result) {
     lockWasHeld_ = result.lockWasHeld;
-    problem_ = result.problem;
+    const std::optional<std::string> before = std::exchange(problem_, result.problem);
+    if (before != problem_ && problemChanged_) problemChanged_();
     if (result.written) {
         // The main thread's copy follows what was written.
         settings_.reload();

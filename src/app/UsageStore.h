@@ -40,7 +40,11 @@ public:
 
     static constexpr std::chrono::seconds retryAfter{30};
 
-    UsageStore(SettingsStore& settings, HistoryWritten historyWritten, QObject* parent = nullptr);
+    // Told, on the main thread, when problem() changed (a write failed, or worked again).
+    using ProblemChanged = std::function<void()>;
+
+    UsageStore(SettingsStore& settings, HistoryWritten historyWritten, ProblemChanged problemChanged = {},
+               QObject* parent = nullptr);
     // Waits for a write under way, then writes what is still pending, once.
     ~UsageStore() override;
 
@@ -50,8 +54,9 @@ public:
     // pruned as of `now` (the owner's clock).
     void saveHistory(const UsageHistory& history, Date now);
 
-    // Writes everything pending now, on this thread (the command line before it exits).
-    // True when nothing is left unwritten.
+    // Writes everything pending now, on this thread (the command line before it exits,
+    // the program on its way out), waiting at most one lock deadline. What a held lock
+    // kept out is then dropped, not retried; problem() says so. True when it was written.
     bool flush();
 
     // Why the last write did not happen (the lock held, the disk full, …); none when it did.
@@ -83,6 +88,7 @@ private:
 
     SettingsStore& settings_;
     HistoryWritten historyWritten_;
+    ProblemChanged problemChanged_;
     Pending pending_;
     std::shared_ptr<Slot> slot_;
     std::optional<std::jthread> worker_;
