@@ -126,21 +126,23 @@ TEST(BrowserCookieReadersTest, FirefoxMainFileAloneMissesWhatTheWalHolds) {
     EXPECT_TRUE(fs::exists(fixture("firefox-running/cookies.sqlite-wal")));
 }
 
+// Changes a test's own copy of a database.
+void editDatabase(const fs::path& file, const char* sql) {
+    const auto db = SQLiteReading::open(file, true);
+    ASSERT_TRUE(db);
+    ASSERT_EQ(sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db.get());
+}
+
 TEST(BrowserCookieReadersTest, OlderFirefoxExpiryInSecondsAndPlainTextChromiumValues) {
     ScratchFolder scratch;
     const fs::path firefox = scratch / "cookies.sqlite";
     const fs::path chromium = scratch / "Cookies";
     fs::copy_file(fixture("firefox/cookies.sqlite"), firefox);
     fs::copy_file(fixture("chromium-v10/Cookies"), chromium);
-    const auto edit = [](const fs::path& file, const char* sql) {
-        const auto db = SQLiteReading::open(file, true);
-        ASSERT_TRUE(db);
-        ASSERT_EQ(sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    };
     const auto before = FirefoxCookieReader::read(firefox);
-    edit(firefox, "UPDATE moz_cookies SET expiry = expiry / 1000");
+    editDatabase(firefox, "UPDATE moz_cookies SET expiry = expiry / 1000");
     // What the sign-in helper's web engine writes: the value in plain text, nothing encrypted.
-    edit(chromium, "UPDATE cookies SET value = 'plain-' || name, encrypted_value = x''");
+    editDatabase(chromium, "UPDATE cookies SET value = 'plain-' || name, encrypted_value = x''");
 
     const auto seconds = FirefoxCookieReader::read(firefox);
     ASSERT_TRUE(before.ok() && seconds.ok());
@@ -158,14 +160,8 @@ TEST(BrowserCookieReadersTest, OnlyTheServicesCookiesAreReadAndDecrypted) {
     ScratchFolder scratch;
     const fs::path chromium = scratch / "Cookies";
     fs::copy_file(fixture("chromium-v10/Cookies"), chromium);
-    const auto db = SQLiteReading::open(chromium, true);
-    ASSERT_TRUE(db);
-    ASSERT_EQ(sqlite3_exec(db.get(),
-                           "UPDATE cookies SET host_key = '.example.com', name = 'other', "
-                           "encrypted_value = x'763130deadbeef' WHERE name = 'oai-did'",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db.get());
+    editDatabase(chromium, "UPDATE cookies SET host_key = '.example.com', name = 'other', "
+                           "encrypted_value = x'763130deadbeef' WHERE name = 'oai-did'");
 
     const auto read = readChromium(chromium, nullptr);
     ASSERT_TRUE(read.ok()) << *read.error;
