@@ -5,8 +5,10 @@
 #include "app/SettingsStore.h"
 #include "app/SnapshotCache.h"
 #include "app/ThemeStore.h"
+#include "auth/BrowserIdentityStore.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
+#include "auth/browsers/BrowserDiscovery.h"
 #include "model/Decoder.h"
 #include "model/UsageHistory.h"
 
@@ -15,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -160,6 +164,44 @@ void cookiesText(std::string_view bytes) {
     }
 }
 
+// Whatever identities.json holds (deep nesting, wrong types, a huge text), a read gives
+// a header-safe User-Agent or none, and a write for one service keeps the others'.
+void identitiesJSON(std::string_view bytes) {
+    const fs::path file = freshFile("identities.json", bytes);
+    BrowserIdentityStore identities(file);
+    std::map<ProviderID, std::optional<std::string>> before;
+    for (const ProviderID id : allProviderIDs) {
+        const std::optional<std::string> agent = identities.userAgent(id);
+        if (agent && (agent->find_first_of("\r\n") != std::string::npos || agent->find_first_not_of(' ') == std::string::npos)) {
+            throw FuzzFinding("a stored User-Agent that cannot be a header was used");
+        }
+        before[id] = agent;
+    }
+    if (!identities.setUserAgent(ProviderID::cursor, "Fuzz Agent")) return;
+    for (const ProviderID id : allProviderIDs) {
+        if (id != ProviderID::cursor && identities.userAgent(id) != before[id]) {
+            throw FuzzFinding("saving one identity changed another");
+        }
+    }
+}
+
+// A profiles.ini of any shape lists each real profile folder once and at most the cap.
+void profilesINI(std::string_view bytes) {
+    const fs::path home = scratchFolder() / "home";
+    const fs::path root = home / ".mozilla/firefox";
+    std::error_code ignored;
+    fs::create_directories(root / "one.default", ignored);
+    freshFile("home/.mozilla/firefox/profiles.ini", bytes);
+    const BrowserDiscovery::Result found = BrowserDiscovery::scan(home);
+    std::set<fs::path> folders;
+    for (const BrowserProfile& profile : found.profiles) {
+        if (!folders.insert(fs::weakly_canonical(profile.folder, ignored)).second) {
+            throw FuzzFinding("one profile folder was listed twice");
+        }
+    }
+    if (found.profiles.size() > BrowserDiscovery::maximumProfiles) throw FuzzFinding("more profiles than the cap");
+}
+
 void isoDate(std::string_view bytes) {
     if (const auto date = DecodingStyle::parseISO(bytes);
         date && !std::isfinite(date->timeIntervalSinceReferenceDate)) {
@@ -173,6 +215,8 @@ constexpr std::array entries{
     FuzzEntry{"settings-file", &settingsFile},
     FuzzEntry{"cookies-txt", &cookiesText},
     FuzzEntry{"parse-iso", &isoDate},
+    FuzzEntry{"identities-json", &identitiesJSON},
+    FuzzEntry{"profiles-ini", &profilesINI},
 };
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include "app/CookieFileWatch.h"
 #include "app/SessionAuthWindow.h"
+#include "app/SessionRefreshThrottle.h"
 #include "app/SnapshotCache.h"
 #include "app/SystemRefreshClock.h"
 #include "app/ThemeStore.h"
+#include "app/UsageStore.h"
 #include "auth/CookieStore.h"
 #include "model/CancellationError.h"
 #include "model/ProviderError.h"
@@ -63,6 +65,18 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
     }
     theme_ = ThemeStore::load(settings_);
     if (!isPreview_) history_ = loadHistory(settings_);
+    usage_ = std::make_unique<UsageStore>(settings_, [this](const UsageHistory& merged) {
+        // The points other processes added since, and their clearings.
+        UsageHistory next = history_;
+        next.merge(merged);
+        next.prune(now());
+        if (next == history_) return;
+        history_ = std::move(next);
+        emit historyChanged();
+    }, [this] {
+        // What localStateProblems() says changed: every status line that shows it.
+        for (const ProviderID id : allProviderIDs) emit statusChanged(id);
+    });
 
     for (const ProviderID id : allProviderIDs) {
         ProviderStatus status;
@@ -191,7 +205,7 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
         fresh.lastAttempt = at;
         status = std::move(fresh);
         failureCounts_[id] = 0;
-        SnapshotCache::save(settings_, id, *status.snapshot);
+        usage_->saveSnapshot(id, *status.snapshot);
         history_.record(*status.snapshot, at);
         saveHistory();
         emit statusChanged(id);
@@ -219,6 +233,14 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
         text = "An unknown error occurred.";
     }
 
+    if (isAuth && traits(id).signIn == SignInKind::webSession && !isPreview_ && cookies().isUnreadable()) {
+        // The request went out without the session because cookies.txt could not be read,
+        // not because the session ended: the figures stay, and the reason is the file.
+        text = cookies().problem().value_or(text);
+        detail.clear();
+        isAuth = false;
+    }
+
     status.isLoading = false;
     // Error texts may quote a service (its message, a date string it sent).
     status.error = ServiceText::message(text);
@@ -230,7 +252,7 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
         // The credential is gone: nothing of this account stays on screen or in the cache.
         // The history stays; only a disconnect clears it.
         status.snapshot.reset();
-        SnapshotCache::remove(settings_, id);
+        usage_->removeSnapshot(id);
     }
     emit statusChanged(id);
 }
@@ -374,15 +396,18 @@ void AppModel::saveGitHubToken(std::string token) {
 
 void AppModel::watchCookieFile(std::function<bool(ProviderID)> isSigningIn) {
     cookieFileWatch_ = std::make_unique<CookieFileWatch>(cookies());
+    sessionRefreshes_ = std::make_unique<SessionRefreshThrottle>(clock_, [this](ProviderID id) {
+        // A session that arrived starts the service's loop; one that went ends in an
+        // authentication error, which keeps no figures.
+        refresh(id, [this, id] {
+            if (statuses_.at(id).snapshot) scheduleAutoRefresh(id);
+        });
+    });
     QObject::connect(cookieFileWatch_.get(), &CookieFileWatch::sessionsChanged, this,
                      [this, isSigningIn = std::move(isSigningIn)](const std::vector<ProviderID>& changed) {
                          for (const ProviderID id : changed) {
                              if (isSigningIn && isSigningIn(id)) continue;
-                             // A session that arrived starts the service's loop; one that went
-                             // ends in an authentication error, which keeps no figures.
-                             refresh(id, [this, id] {
-                                 if (statuses_.at(id).snapshot) scheduleAutoRefresh(id);
-                             });
+                             sessionRefreshes_->changed(id);
                          }
                      });
 }
@@ -426,7 +451,7 @@ int AppModel::disconnects(ProviderID id) const {
 void AppModel::clearStatus(ProviderID id) {
     statuses_[id] = ProviderStatus{};
     failureCounts_[id] = 0;
-    SnapshotCache::remove(settings_, id);
+    usage_->removeSnapshot(id);
     history_.clear(id, now());
     saveHistory();
     emit statusChanged(id);
@@ -442,29 +467,24 @@ std::string AppModel::compactSummary() const { return tallyglass::compactSummary
 // --- helpers ---
 
 void AppModel::saveHistory() {
-    // Another process (a --refresh from a script, or the tray program) may have added
-    // points since this one loaded the history: the stored copy is merged, not replaced,
-    // and this model takes over the other's points too. Clearings travel with the merge,
-    // both ways: this model's disconnect empties the stored series, and another's
-    // disconnect is not undone by the points this one still holds.
-    const Date at = now();
-    try {
-        settings_.update(historyKey, [&](const std::optional<nlohmann::json>& stored) {
-            UsageHistory merged = stored ? UsageHistory::fromJSON(*stored) : UsageHistory{};
-            merged.merge(history_);
-            merged.prune(at);
-            history_ = std::move(merged);
-            return std::optional<nlohmann::json>(history_.toJSON());
-        });
-    } catch (const nlohmann::json::exception&) {
-        // Not encodable: keep the previous entry.
-    }
+    // Written on a worker, merged with the stored copy there; the merged history comes
+    // back to this model (see the constructor).
+    history_.prune(now());
+    usage_->saveHistory(history_, now());
 }
+
+bool AppModel::flushSaves() { return usage_->flush(); }
+
+bool AppModel::savesFoundLockHeld() const { return usage_->lockWasHeld(); }
+
+std::optional<std::string> AppModel::saveProblem() const { return usage_->problem(); }
 
 std::vector<std::string> AppModel::localStateProblems() const {
     std::vector<std::string> problems;
     if (isPreview_) return problems;
-    if (std::optional<std::string> problem = settings_.problem()) problems.push_back(std::move(*problem));
+    std::optional<std::string> settingsProblem = settings_.problem();
+    if (settingsProblem) problems.push_back(*settingsProblem);
+    if (const auto& problem = usage_->problem(); problem && problem != settingsProblem) problems.push_back(*problem);
     if (std::optional<std::string> problem = cookies().problem()) problems.push_back(std::move(*problem));
     return problems;
 }

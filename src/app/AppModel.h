@@ -28,6 +28,8 @@ namespace tallyglass {
 
 class CookieFileWatch;
 class CookieStore;
+class SessionRefreshThrottle;
+class UsageStore;
 
 // The credential stores that AppModel::disconnect clears. The program uses the shared
 // cookie store and the keyring; tests put in their own. (Declared outside AppModel:
@@ -155,6 +157,15 @@ public:
     // empty when all is well and always in a preview model.
     std::vector<std::string> localStateProblems() const;
 
+    // Writes the snapshots and history still waiting for the settings file (saves go out
+    // on a worker thread), on this thread. The command line calls it before it reports.
+    // True when everything was written.
+    bool flushSaves();
+    // The last save found another tallyglass holding the settings past the deadline.
+    bool savesFoundLockHeld() const;
+    // Why the last save of the figures did not happen; none when it did.
+    std::optional<std::string> saveProblem() const;
+
     // The model's clock: the moment its statuses are judged at.
     Date now() const;
 
@@ -221,6 +232,8 @@ private:
     GitHubToken gitHubToken_;
     BrowserSignIns browserSignIns_;
     std::unique_ptr<CookieFileWatch> cookieFileWatch_;
+    std::unique_ptr<SessionRefreshThrottle> sessionRefreshes_;
+    std::unique_ptr<UsageStore> usage_;
     // Last, so it is destroyed first: workers are stopped before anything they report to.
     BackgroundTasks tasks_;
 };

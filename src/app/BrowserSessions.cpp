@@ -6,7 +6,7 @@
 #include "auth/browsers/BrowserUserAgent.h"
 #include "model/ProviderTraits.h"
 
-#include <system_error>
+#include <algorithm>
 
 namespace tallyglass::BrowserSessions {
 
@@ -42,16 +42,21 @@ Source fromProfile(const BrowserProfile& profile, ChromiumKeySource* keys) {
     return Source{label(profile), BrowserCookies::read(profile, keys), BrowserUserAgent::forProfile(profile)};
 }
 
+bool namesAFile(std::string_view source) {
+    return source.find('/') != std::string_view::npos || source.starts_with('~') || source.starts_with('.');
+}
+
 std::optional<Source> resolve(std::string_view source, const std::filesystem::path& home, ChromiumKeySource* keys,
-                              std::string& error) {
-    const std::filesystem::path asPath(source);
-    std::error_code ignored;
-    if (source.find('/') != std::string_view::npos || std::filesystem::exists(asPath, ignored)) {
+                              std::string& error, bool* unreadable) {
+    if (namesAFile(source)) {
+        std::filesystem::path asPath(source);
+        if (source == "~" || source.starts_with("~/")) asPath = home / std::string(source.substr(std::min<std::size_t>(2, source.size())));
         return Source{asPath.string(), BrowserCookies::readCookiesFile(asPath), std::nullopt};
     }
     const BrowserDiscovery::Selection selection = BrowserDiscovery::select(BrowserDiscovery::scan(home), source);
     if (!selection.profile) {
         error = selection.error;
+        if (unreadable) *unreadable = selection.unreadable;
         return std::nullopt;
     }
     return fromProfile(*selection.profile, keys);
@@ -64,7 +69,7 @@ std::vector<ServiceOutcome> importInto(const Source& source, const std::vector<P
     for (const ProviderID id : services) {
         ServiceOutcome outcome;
         outcome.found = SessionImport::select(id, source.cookies.cookies, now);
-        outcome.stored = SessionImport::apply(outcome.found, store, identities, source.userAgent);
+        outcome.stored = SessionImport::apply(outcome.found, store, identities, source.userAgent, &outcome.whyNotStored);
         outcomes.push_back(std::move(outcome));
     }
     return outcomes;

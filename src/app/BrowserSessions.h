@@ -54,11 +54,16 @@ struct Source {
     std::optional<std::string> userAgent;
 };
 
-// A command-line source: the path of a cookies.txt file (anything with a '/' or that
-// names an existing file), else "BROWSER" or "BROWSER:PROFILE". No value, with `error`
-// set, when it names nothing usable.
+// A command-line source: the path of a cookies.txt file (anything with a '/', or that
+// starts with '~' or '.'), else "BROWSER" or "BROWSER:PROFILE" — a browser name never
+// means a file of the current folder. No value, with `error` set, when it names nothing
+// usable; `unreadable` (when given) then tells a browser whose folders cannot be read
+// from a name that is wrong.
 std::optional<Source> resolve(std::string_view source, const std::filesystem::path& home, ChromiumKeySource* keys,
-                              std::string& error);
+                              std::string& error, bool* unreadable = nullptr);
+
+// True when a command-line source names a file rather than a browser.
+bool namesAFile(std::string_view source);
 Source fromProfile(const BrowserProfile& profile, ChromiumKeySource* keys);
 
 // What an import did for one service.
@@ -66,6 +71,8 @@ struct ServiceOutcome {
     SessionImport::ServiceCookies found;
     // The session was stored (replacing the service's previous cookies).
     bool stored = false;
+    // Why a session that was found could not be stored.
+    std::string whyNotStored{};
 };
 
 // Takes each service's session out of a source that was read successfully. A service

@@ -11,6 +11,7 @@
 #include "auth/PrivateFiles.h"
 #include "auth/browsers/SecretServiceKeySource.h"
 #include "model/Date.h"
+#include "model/ServiceText.h"
 #include "model/StatusSummary.h"
 
 #include <QCoreApplication>
@@ -80,11 +81,14 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
     if (options.json) out << StatusReport::dump(results, 2) << '\n';
     // The exit status is about the services; trouble with the local files is said on
     // stderr, so a script's JSON stays clean and the user learns why nothing was kept.
+    // Another tallyglass holding the settings is waited for a few seconds, never longer.
+    model.flushSaves();
+    const std::optional<std::string> saveProblem = model.saveProblem();
     for (const std::string& problem : model.localStateProblems()) {
-        err << "tallyglass: " << problem
-            << (problem == settings.problem() && settings.lastWriteFailed() ? " The figures were not kept." : "")
-            << '\n';
+        if (model.savesFoundLockHeld() && problem == SettingsStore::heldText) continue;
+        err << "tallyglass: " << problem << (problem == saveProblem ? " The figures were not kept." : "") << '\n';
     }
+    if (model.savesFoundLockHeld()) err << "tallyglass: another tallyglass is holding the settings; nothing was saved\n";
     return allSucceeded ? 0 : 1;
 }
 
@@ -166,9 +170,13 @@ std::int64_t secondsSince1970() {
     return std::int64_t(Date::now().timeIntervalSince1970());
 }
 
+// Profile, file and cookie names come from other programs' files: no control character
+// of theirs reaches the terminal or breaks a line of the tab-separated list.
+std::string clean(std::string_view text) { return ServiceText::bounded(text, 4096); }
+
 std::string joined(const std::vector<std::string>& items) {
     std::string text;
-    for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+    for (const std::string& item : items) text += (text.empty() ? "" : ", ") + clean(item);
     return text;
 }
 
@@ -190,14 +198,14 @@ int runListBrowsers(std::ostream& out, std::ostream& err, const CommandLineSeams
             for (const ProviderID id : entry.services) names.emplace_back(rawValue(id));
             sessions = "signed in: " + joined(names);
         }
-        out << name << '\t' << entry.profile.folder.string() << '\t' << sessions << '\n';
+        out << clean(name) << '\t' << clean(entry.profile.folder.string()) << '\t' << clean(sessions) << '\n';
     }
     for (const BrowserDiscovery::Problem& problem : scan.problems) {
-        out << browserFamily(problem.browser).cliName << '\t' << problem.folder.string() << "\tcannot read: "
-            << problem.reason << '\n';
+        out << browserFamily(problem.browser).cliName << '\t' << clean(problem.folder.string()) << "\tcannot read: "
+            << clean(problem.reason) << '\n';
     }
     if (scan.profiles.empty() && scan.problems.empty()) {
-        err << "tallyglass: no browser profiles found in " << homeFolder(seams).string() << '\n';
+        err << "tallyglass: no browser profiles found in " << clean(homeFolder(seams).string()) << '\n';
         return 1;
     }
     return 0;
@@ -208,14 +216,17 @@ int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::
                      const CommandLineSeams& seams) {
     const auto keys = keySource(seams);
     std::string error;
+    bool unreadable = false;
     const std::optional<BrowserSessions::Source> source =
-        BrowserSessions::resolve(options.importSource, homeFolder(seams), keys.get(), error);
+        BrowserSessions::resolve(options.importSource, homeFolder(seams), keys.get(), error, &unreadable);
     if (!source) {
-        err << "tallyglass: " << error << '\n';
-        return 2;
+        err << "tallyglass: " << clean(error) << '\n';
+        // A name that is wrong is a usage error; a browser that cannot be read is not.
+        return unreadable ? 1 : 2;
     }
+    const std::string label = clean(source->label);
     if (!source->cookies.ok()) {
-        err << "tallyglass: cannot read " << source->label << ": " << *source->cookies.error << '\n';
+        err << "tallyglass: cannot read " << label << ": " << clean(*source->cookies.error) << '\n';
         return 1;
     }
 
@@ -231,13 +242,17 @@ int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::
                                             joined(outcome.found.cookieNames());
         if (outcome.stored) {
             anyStored = true;
-            out << service << ": signed in from " << source->label << " (" << found << ")\n";
+            out << service << ": signed in from " << label << " (" << found << ")\n";
         } else if (outcome.found.hasSession) {
-            out << service << ": the session in " << source->label
-                << " could not be stored; the previous sign-in is unchanged\n";
+            out << service << ": the session in " << label << " could not be stored ("
+                << clean(outcome.whyNotStored) << "); the previous sign-in is unchanged\n";
         } else {
-            out << service << ": no session in " << source->label << " (" << found
+            out << service << ": no session in " << label << " (" << found
                 << "); the previous sign-in is unchanged\n";
+        }
+        // Said for every outcome: a cookie left out is why a session may be missing.
+        for (const SessionImport::ServiceCookies::Refused& refused : outcome.found.refused) {
+            out << service << ": cookie " << clean(refused.name) << " not taken: " << refused.reason << '\n';
         }
     }
     return anyStored ? 0 : 1;

@@ -13,7 +13,7 @@ constexpr std::string_view summary =
     "you have used. Without options it starts the tray program.";
 constexpr std::string_view exitStatus =
     "Exit status: 0 on success, 1 when a service could not be refreshed (for --import-cookies: when no "
-    "service got a session), 2 for a usage error.";
+    "service got a session, or the source cannot be read), 2 for a usage error.";
 
 std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> result;

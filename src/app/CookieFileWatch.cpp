@@ -1,9 +1,9 @@
 #include "app/CookieFileWatch.h"
 
 #include "auth/CookieStore.h"
+#include "auth/PrivateFiles.h"
 #include "model/ProviderTraits.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 
@@ -19,8 +19,9 @@ CookieFileWatch::CookieFileWatch(CookieStore& store, QObject* parent) : QObject(
 
 void CookieFileWatch::watch() {
     const QFileInfo file(QString::fromStdString(store_.cookiesFile().string()));
-    // The folder may not exist before the first sign-in; create it as the store would.
-    QDir().mkpath(file.absolutePath());
+    // The folder may not exist before the first sign-in; create it as the store would
+    // (private: it holds the sessions).
+    PrivateFiles::ensureFolder(store_.cookiesFile().parent_path());
     if (!watcher_.directories().contains(file.absolutePath())) watcher_.addPath(file.absolutePath());
     // A replaced file drops out of the watch list; watch the new one.
     if (file.exists() && !watcher_.files().contains(file.absoluteFilePath())) watcher_.addPath(file.absoluteFilePath());

@@ -56,10 +56,10 @@ std::optional<UsageNotification> forWindow(ProviderID provider, const QuotaWindo
     const bool low = windowTone(window) == WindowTone::critical;
     const std::optional<Date> exhaustion = QuotaOutlook::projectedExhaustion(window, burnRatePerHour, now);
 
-    std::erase_if(sent, [&](const auto& entry) {
-        if (!samePeriod(entry.second, window.resetsAt)) return true;
-        return (entry.first == Kind::limitReached && !reached) || (entry.first == Kind::runningLow && !low);
-    });
+    // Only a new period re-arms a warning. A level that drops and comes back within the
+    // period is most often a service flapping between two answers, and each flap would
+    // otherwise bring the same warning again.
+    std::erase_if(sent, [&](const auto& entry) { return !samePeriod(entry.second, window.resetsAt); });
 
     std::optional<Kind> top;
     bool alreadySent = false;
@@ -120,6 +120,15 @@ std::optional<UsageNotification> forSignOut(ProviderID provider, bool hadSnapsho
     notification.key = std::string(rawValue(provider));
     notification.summary = NotificationTexts::signedOutSummary(provider);
     notification.body = NotificationTexts::signedOutBody();
+    return notification;
+}
+
+std::optional<UsageNotification> forSignOut(ProviderID provider, bool hadSnapshot, const ProviderStatus& status,
+                                            Date now, std::optional<Date>& lastSent) {
+    auto notification = forSignOut(provider, hadSnapshot, status);
+    if (!notification) return std::nullopt;
+    if (lastSent && now.timeIntervalSince(*lastSent) < signOutRepeatAfter) return std::nullopt;
+    lastSent = now;
     return notification;
 }
 

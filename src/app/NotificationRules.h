@@ -18,9 +18,9 @@
 // then running low (the card's tone is critical), then runs out before the reset (the
 // card's projection). It is sent unless it was already sent in this period; the warnings
 // below it that hold as well count as told. A warning may come again once the window's
-// reset moves on, and limit reached and running low also once the window drops back
-// below their level. The projection re-arms only with the period: it follows a pace that
-// wobbles from one refresh to the next, and a warning that came and went with it would nag.
+// reset moves on, and only then: a level that drops back and returns within the period
+// (a service flapping between two answers, a pace that wobbles from one refresh to the
+// next) does not bring a warning that was told once already.
 namespace tallyglass::NotificationRules {
 
 // Two reset times this close belong to the same period: some services send the reset
@@ -40,5 +40,14 @@ std::vector<UsageNotification> forSnapshot(const ProviderSnapshot& snapshot, con
 // A refresh that used to succeed (`hadSnapshot`) now fails for want of a sign-in. A
 // service that never answered (a first-ever authentication failure) gets no warning.
 std::optional<UsageNotification> forSignOut(ProviderID provider, bool hadSnapshot, const ProviderStatus& status);
+
+// A service that flaps between signed in and signed out is told about at most once in
+// this many seconds.
+inline constexpr double signOutRepeatAfter = 3600;
+
+// forSignOut, unless the last "Signed out" for the service (`lastSent`) is more recent
+// than signOutRepeatAfter; `lastSent` becomes `now` when one is due.
+std::optional<UsageNotification> forSignOut(ProviderID provider, bool hadSnapshot, const ProviderStatus& status,
+                                            Date now, std::optional<Date>& lastSent);
 
 }  // namespace tallyglass::NotificationRules

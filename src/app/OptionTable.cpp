@@ -31,7 +31,8 @@ std::vector<OptionSpec> optionTable() {
          "never values)."},
         {"--import-cookies", "", "SOURCE", V::browsers, false, "",
          "Use the sign-in of your own browser: SOURCE is a browser (its default profile: " + browsers +
-             "), BROWSER:PROFILE, or the path of a cookies.txt file."},
+             "), BROWSER:PROFILE, or the path of a cookies.txt file (a path has a '/' or starts with '~' or '.'; "
+             "a bare name is always a browser)."},
         {"--providers", "", "LIST", V::services, true, "--import-cookies",
          "Only these services (default: " + webServices + ")."},
         {"--render-preview", "", "DIR", V::directory, false, "",

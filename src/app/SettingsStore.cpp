@@ -2,19 +2,13 @@
 
 #include "app/SettingsFileUpkeep.h"
 #include "auth/CookiesFile.h"
+#include "auth/LocalFile.h"
 #include "auth/PrivateFiles.h"
-#include "model/Decoder.h"
-#include "model/DecodingError.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallyglass {
 namespace {
@@ -24,41 +18,21 @@ using FileState = SettingsStore::FileState;
 using Contents = SettingsStore::Contents;
 
 Contents load(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    // ENOTDIR: a file where a folder on the way should be; the write then says so.
-    if (fd < 0) return {.state = errno == ENOENT || errno == ENOTDIR ? FileState::missing : FileState::unreadable};
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && std::uintmax_t(info.st_size) > SettingsStore::maximumFileSize) {
-        ::close(fd);
-        return {.state = FileState::tooLarge};
+    // Non-blocking, regular files only, at most 16 MB, nesting depth-limited: a FIFO or a
+    // link to /dev/zero in its place is a reason, never a hang or a crash.
+    LocalFile::JSONReading read = LocalFile::readJSON(file, SettingsStore::maximumFileSize, LocalFile::Links::refuse);
+    if (read.ok()) {
+        if (read.value.is_object()) return {.state = FileState::readable, .object = std::move(read.value)};
+        return {.state = FileState::corrupt};
     }
-    std::string bytes;
-    std::array<char, 65536> buffer{};
-    bool failed = false;
-    bool tooLarge = false;
-    while (true) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) failed = true;
-        if (n <= 0) break;
-        bytes.append(buffer.data(), size_t(n));
-        // A file that grew after the size check.
-        if (bytes.size() > SettingsStore::maximumFileSize) {
-            tooLarge = true;
-            break;
-        }
+    switch (*read.problem) {
+    case LocalFile::Problem::missing: return {.state = FileState::missing};
+    case LocalFile::Problem::tooLarge: return {.state = FileState::tooLarge};
+    case LocalFile::Problem::malformed: return {.state = FileState::corrupt};
+    case LocalFile::Problem::notAFile: return {.state = FileState::unreadable, .notAFile = true};
+    case LocalFile::Problem::unreadable: break;
     }
-    ::close(fd);
-    if (failed) return {.state = FileState::unreadable};
-    if (tooLarge) return {.state = FileState::tooLarge};
-
-    try {
-        // The shared parser limits nesting depth, so a hostile file cannot exhaust the stack.
-        nlohmann::json parsed = parseJSON(bytes);
-        if (parsed.is_object()) return {.state = FileState::readable, .object = std::move(parsed)};
-    } catch (const DecodingError&) {
-    }
-    return {.state = FileState::corrupt};
+    return {.state = FileState::unreadable};
 }
 
 std::string writeFailure(const fs::path& file, int error) {
@@ -114,7 +88,8 @@ std::optional<std::string> SettingsStore::problem() const {
         return std::nullopt;
     case FileState::corrupt: return name + " is not valid settings.";
     case FileState::tooLarge: return name + " is larger than 16 MB; it is not read.";
-    case FileState::unreadable: return name + " cannot be read.";
+    case FileState::unreadable:
+        return contents().notAFile ? name + " is not a regular file; it is not read." : name + " cannot be read.";
     }
     return std::nullopt;
 }
@@ -127,22 +102,49 @@ std::optional<nlohmann::json> SettingsStore::value(std::string_view key) const {
 }
 
 bool SettingsStore::update(std::string_view key, const Change& change) {
+    return update({{std::string(key), change}});
+}
+
+namespace {
+
+// Applies each change to `object`; true when any key changed.
+bool applyChanges(nlohmann::json& object, const std::vector<std::pair<std::string, SettingsStore::Change>>& changes) {
+    bool changed = false;
+    for (const auto& [key, change] : changes) {
+        const auto found = object.find(key);
+        const std::optional<nlohmann::json> stored =
+            found == object.end() ? std::nullopt : std::optional<nlohmann::json>(*found);
+        std::optional<nlohmann::json> next = change(stored);
+        changed = changed || next != stored;
+        if (next) {
+            object[key] = std::move(*next);
+        } else {
+            object.erase(key);
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+bool SettingsStore::update(const std::vector<std::pair<std::string, Change>>& changes) {
     // The lock file is kept beside the settings, since every write replaces the file itself.
-    const CookiesFile::Lock lock(file_);
+    const CookiesFile::Lock lock(file_, lockDeadline_);
     const std::time_t now = std::time(nullptr);
     tidyOnce();
+    lockWasHeld_ = lock.timedOut();
+    if (lockWasHeld_) {
+        // Another process is in the middle of a write (or stopped in one): what it writes
+        // is not known yet, so nothing is written; this process keeps the change in memory.
+        writeProblem_ = std::string(heldText);
+        Contents mine = contents();
+        applyChanges(mine.object, changes);
+        loaded_ = std::move(mine);
+        return false;
+    }
 
     Contents fresh = load(file_);
-    const auto found = fresh.object.find(key);
-    const std::optional<nlohmann::json> stored =
-        found == fresh.object.end() ? std::nullopt : std::optional<nlohmann::json>(*found);
-    std::optional<nlohmann::json> next = change(stored);
-    const bool unchanged = next == stored;
-    if (next) {
-        fresh.object[std::string(key)] = std::move(*next);
-    } else {
-        fresh.object.erase(std::string(key));
-    }
+    const bool unchanged = !applyChanges(fresh.object, changes);
 
     if (unchanged) {
         loaded_ = std::move(fresh);

@@ -2,12 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tallyglass {
 
@@ -45,6 +48,14 @@ public:
     std::optional<std::string> problem() const;
     // The last write did not reach the file (what problem() then reports).
     bool lastWriteFailed() const { return writeProblem_.has_value(); }
+    // The last write found the lock held by another process past the deadline, and wrote
+    // nothing (problem() then says heldText).
+    bool lastWriteFoundLockHeld() const { return lockWasHeld_; }
+    static constexpr std::string_view heldText = "Another tallyglass is holding the settings; nothing was saved.";
+
+    // How long a write waits for another process's lock (a few seconds by default). The
+    // tray program writes on a worker thread, never waiting on the UI thread.
+    void setLockDeadline(std::chrono::milliseconds deadline) { lockDeadline_ = deadline; }
 
     // What a key should hold, given what the file holds now (none: absent); none removes it.
     using Change = std::function<std::optional<nlohmann::json>(const std::optional<nlohmann::json>& stored)>;
@@ -53,6 +64,8 @@ public:
     // folders made with mode 0700). Nothing is written when the key stays as it was. False
     // when the file could not be written; the change still shows in this store's reads.
     bool update(std::string_view key, const Change& change);
+    // Several keys at once, under one lock and in one write.
+    bool update(const std::vector<std::pair<std::string, Change>>& changes);
     void setValue(std::string_view key, nlohmann::json value);
     void remove(std::string_view key);
 
@@ -69,6 +82,8 @@ public:
     struct Contents {
         FileState state = FileState::missing;
         nlohmann::json object = nlohmann::json::object();
+        // unreadable because a FIFO, a device or a folder stands in its place.
+        bool notAFile = false;
     };
 
 private:
@@ -82,6 +97,8 @@ private:
     // Where this process moved an unusable file, so the user can be told where it went.
     std::optional<std::filesystem::path> setAside_;
     mutable bool tidied_ = false;
+    std::chrono::milliseconds lockDeadline_{3000};
+    bool lockWasHeld_ = false;
 };
 
 }  // namespace tallyglass

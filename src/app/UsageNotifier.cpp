@@ -33,7 +33,8 @@ void UsageNotifier::check(ProviderID id) {
         const NotificationMemory before = memory_;
         due = NotificationRules::forSnapshot(*status.snapshot, model_.history(), model_.now(), memory_);
         if (memory_ != before) memory_.save(settings_);
-    } else if (auto signedOut = NotificationRules::forSignOut(id, hadSnapshot, status)) {
+    } else if (auto signedOut =
+                   NotificationRules::forSignOut(id, hadSnapshot, status, model_.now(), signedOutAt_[id])) {
         due.push_back(std::move(*signedOut));
     }
     for (const UsageNotification& notification : due) deliver_(notification);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 
 namespace tallyglass {
@@ -46,6 +47,8 @@ private:
     // Whether the service had figures at its previous change: a sign-in that expires
     // takes them away.
     std::map<ProviderID, bool> hadSnapshot_;
+    // When each service was last said to be signed out.
+    std::map<ProviderID, std::optional<Date>> signedOutAt_;
 };
 
 }  // namespace tallyglass

@@ -3,6 +3,7 @@
 #include "auth/BrowserIdentityStore.h"
 #include "auth/CookieIdentity.h"
 #include "auth/CookiesFile.h"
+#include "auth/LocalFile.h"
 #include "auth/PrivateFiles.h"
 #include "model/ProviderTraits.h"
 
@@ -167,7 +168,9 @@ std::string CookieStore::userAgent(ProviderID provider) const {
 bool CookieStore::replaceSession(ProviderID provider, std::vector<Cookie> cookies) {
     if (sessionDomains(provider).empty()) return false;
     std::erase_if(cookies, [&](const Cookie& cookie) { return !belongsToSession(cookie, provider); });
-    updateSharedStorage([&](std::vector<Cookie>& next) {
+    // An import that cannot be written changes nothing, here either: the caller reports it
+    // as not stored, so requests must go on with the session that is still on disk.
+    const bool written = updateSharedStorage(/*onlyIfWritten=*/true, [&](std::vector<Cookie>& next) {
         std::erase_if(next, [&](const Cookie& cookie) { return belongsToSession(cookie, provider); });
         for (const Cookie& cookie : cookies) {
             // A source may list one cookie twice; the later one wins, as a browser's would.
@@ -180,8 +183,9 @@ bool CookieStore::replaceSession(ProviderID provider, std::vector<Cookie> cookie
             }
         }
     });
+    if (!written) return false;
     notifySessionCleared(provider);
-    return fileMatchesSnapshot_;
+    return true;
 }
 
 void CookieStore::syncToSharedStorage() {
@@ -220,21 +224,42 @@ void CookieStore::syncJar(const std::function<bool(const Cookie&)>& replaced,
 }
 
 void CookieStore::reload() {
-    std::optional<std::vector<Cookie>> read = CookiesFile::readExisting(cookiesFile_);
-    unreadable_ = !read;
-    auto loaded = std::make_shared<const std::vector<Cookie>>(read ? std::move(*read) : std::vector<Cookie>{});
+    // Ours, and private: a copy someone made readable to others is tightened, once, here.
+    LocalFile::makePrivate(cookiesFile_);
+    LocalFile::makePrivate(identitiesFile());
+    CookiesFile::Loaded read = CookiesFile::load(cookiesFile_);
+    if (read.problem && read.problem != LocalFile::Problem::missing) {
+        // A file that cannot be read now (a folder or a FIFO in its place, a huge file) is
+        // not an empty storage: requests keep the sessions this process last saw, rather
+        // than going out signed out and losing the cached figures.
+        unreadable_ = *read.problem;
+        fileMatchesSnapshot_ = true;
+        std::lock_guard lock(sharedMutex_);
+        if (!shared_) shared_ = std::make_shared<const std::vector<Cookie>>();
+        return;
+    }
+    unreadable_.reset();
+    auto loaded = std::make_shared<const std::vector<Cookie>>(std::move(read.cookies));
     std::lock_guard lock(sharedMutex_);
     shared_ = std::move(loaded);
     fileMatchesSnapshot_ = true;
 }
 
 std::optional<std::string> CookieStore::problem() const {
+    const std::string name = "The cookie file " + cookiesFile_.string();
     if (unreadable_) {
-        return "The cookie file " + cookiesFile_.string() + " cannot be read; requests go out without its sign-ins.";
+        const std::string why = *unreadable_ == LocalFile::Problem::notAFile ? " is not a regular file"
+                                : *unreadable_ == LocalFile::Problem::tooLarge
+                                    ? " is larger than " + std::to_string(LocalFile::cookiesFileCap >> 20) + " MB"
+                                    : " cannot be read";
+        return name + why + "; requests go out without its sign-ins.";
     }
-    if (!fileMatchesSnapshot_) return "The cookie file " + cookiesFile_.string() + " could not be saved.";
+    if (lockTimedOut_) return name + " is held by another tallyglass; the change was not saved.";
+    if (!fileMatchesSnapshot_) return name + " could not be saved.";
     return std::nullopt;
 }
+
+bool CookieStore::isUnreadable() const { return unreadable_.has_value(); }
 
 std::string CookieStore::cookieHeader(std::string_view url) const {
     const auto parsed = URL::parse(url);
@@ -265,8 +290,13 @@ void CookieStore::notifySessionCleared(ProviderID provider) const {
     for (const SessionClearedObserver& observer : sessionClearedObservers_) observer(provider);
 }
 
-void CookieStore::updateSharedStorage(const std::function<void(std::vector<Cookie>&)>& change) {
+bool CookieStore::updateSharedStorage(const std::function<void(std::vector<Cookie>&)>& change) {
+    return updateSharedStorage(false, change);
+}
+
+bool CookieStore::updateSharedStorage(bool onlyIfWritten, const std::function<void(std::vector<Cookie>&)>& change) {
     const CookiesFile::Lock lock(cookiesFile_);
+    lockTimedOut_ = lock.timedOut();
 
     // Start from the file, which the sign-in helper (or the tray program) may have changed
     // since this process last read it. After a failed write this process's own storage is
@@ -285,12 +315,16 @@ void CookieStore::updateSharedStorage(const std::function<void(std::vector<Cooki
     // Syncs run before every request; most change nothing and need no write.
     if (!onDisk || cookies != *onDisk) {
         // A failed write still changes the storage of this process (a disconnect must take
-        // effect now); the next change tries the file again.
-        fileMatchesSnapshot_ = CookiesFile::write(cookiesFile_, cookies);
+        // effect now); the next change tries the file again. Past the lock's deadline the
+        // file belongs to its holder: writing now would lose that process's change.
+        const bool written = !lockTimedOut_ && CookiesFile::write(cookiesFile_, cookies);
+        if (!written && onlyIfWritten) return false;
+        fileMatchesSnapshot_ = written;
     }
     auto next = std::make_shared<const std::vector<Cookie>>(std::move(cookies));
     std::lock_guard guard(sharedMutex_);
     shared_ = std::move(next);
+    return fileMatchesSnapshot_;
 }
 
 }  // namespace tallyglass

@@ -2,6 +2,7 @@
 
 #include "auth/BrowserCookieJar.h"
 #include "auth/Cookie.h"
+#include "auth/LocalFile.h"
 #include "model/ProviderID.h"
 #include "model/URL.h"
 
@@ -78,6 +79,9 @@ public:
     // read, or the last change could not be written), for the user; none when all is well.
     // Main thread only, like every change.
     std::optional<std::string> problem() const;
+    // cookies.txt is there but could not be read at the last reload (the sessions seen
+    // before stay in use): an authentication failure now says nothing about the session.
+    bool isUnreadable() const;
 
     // Thread-safe: the Cookie header value for a request to url ("a=1; b=2") built from
     // the shared storage; empty when no cookie belongs to the URL.
@@ -109,7 +113,10 @@ private:
     // Applies `change` to the shared storage as it is in cookies.txt right now (read under
     // the file's lock, since another process may have written it since we last looked),
     // then writes the result and publishes it to this process.
-    void updateSharedStorage(const std::function<void(std::vector<Cookie>&)>& change);
+    // True when the file holds the result. With onlyIfWritten a result that could not be
+    // written is dropped, and neither this process nor the file changes.
+    bool updateSharedStorage(const std::function<void(std::vector<Cookie>&)>& change);
+    bool updateSharedStorage(bool onlyIfWritten, const std::function<void(std::vector<Cookie>&)>& change);
     // The sync rule: drop the stored cookies that `replaced` selects, then store the jar's
     // (those `taken` selects, when given).
     void syncJar(const std::function<bool(const Cookie&)>& replaced,
@@ -122,8 +129,10 @@ private:
     // False after a failed write, so the next change writes the file even if the cookies
     // themselves did not change.
     bool fileMatchesSnapshot_ = true;
-    // cookies.txt was there at the last load but could not be read.
-    bool unreadable_ = false;
+    // cookies.txt was there at the last load but could not be read, and why.
+    std::optional<LocalFile::Problem> unreadable_;
+    // The last change found cookies.txt's lock held by another process past its deadline.
+    bool lockTimedOut_ = false;
     mutable std::mutex sharedMutex_;
     std::shared_ptr<const std::vector<Cookie>> shared_;
 };

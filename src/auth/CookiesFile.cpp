@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -128,47 +129,44 @@ std::vector<Cookie> CookiesFile::parse(std::string_view contents) {
     return cookies;
 }
 
+CookiesFile::Loaded CookiesFile::load(const std::filesystem::path& file, LocalFile::Links links) {
+    LocalFile::Reading reading = LocalFile::read(file, LocalFile::cookiesFileCap, links);
+    if (!reading.ok()) return {.problem = reading.problem, .error = reading.error};
+    return {.cookies = parse(reading.bytes)};
+}
+
 std::vector<Cookie> CookiesFile::read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad()) return {};
-    return parse(contents.str());
+    return load(file).cookies;
 }
 
 std::optional<std::vector<Cookie>> CookiesFile::readExisting(const std::filesystem::path& file) {
-    // A folder opens as a stream that simply reads nothing, which would pass for an
-    // empty storage.
-    if (std::error_code error; std::filesystem::is_directory(file, error)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::error_code error;
-        const auto status = std::filesystem::status(file, error);
-        // Missing, or a missing folder on the way: an empty storage. Anything else (no
-        // permission, a folder in its place) is a file we cannot see into.
-        if (status.type() == std::filesystem::file_type::not_found) return std::vector<Cookie>{};
-        if (error && (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)) {
-            return std::vector<Cookie>{};
-        }
-        return std::nullopt;
-    }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return parse(contents.str());
+    Loaded loaded = load(file);
+    // Missing, or a missing folder on the way: an empty storage. Anything else (no
+    // permission, a folder or a FIFO in its place, a huge file) is a file we cannot see
+    // into, which must never pass for an empty storage.
+    if (loaded.problem == LocalFile::Problem::missing) return std::vector<Cookie>{};
+    if (loaded.problem) return std::nullopt;
+    return std::move(loaded.cookies);
 }
 
-CookiesFile::Lock::Lock(const std::filesystem::path& file) {
+CookiesFile::Lock::Lock(const std::filesystem::path& file, std::chrono::milliseconds deadline) {
     if (!PrivateFiles::ensureFolder(file.parent_path())) return;
     const std::string lockFile = file.string() + ".lock";
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
+    // flock has no timeout of its own: poll, a little less often the longer it takes.
+    const auto giveUp = std::chrono::steady_clock::now() + deadline;
+    auto pause = std::chrono::milliseconds(2);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
-        ::close(fd_);
-        fd_ = -1;
-        return;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
+            timedOut_ = errno == EWOULDBLOCK;
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
 

@@ -40,6 +40,9 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         ownSettings_ = std::make_unique<SettingsStore>(SettingsStore::defaultFile());
         settings = ownSettings_.get();
     }
+    // The few saves still made on the UI thread (the theme, the notifications' memory) wait
+    // a moment at most for another process's lock; the figures are saved on a worker.
+    settings->setLockDeadline(std::chrono::milliseconds(250));
     AppAccountStores stores;
     stores.clearBrowserProfile = [this](ProviderID id, std::function<void()> cleared) {
         authWindows_.forget(id, std::move(cleared));

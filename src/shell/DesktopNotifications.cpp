@@ -20,6 +20,10 @@ constexpr const char* signInActionKey = "sign-in";
 // The urgency hint: 1 normal, 2 critical.
 QVariant urgency(bool critical) { return QVariant::fromValue<uchar>(critical ? 2 : 1); }
 
+// Bodies may hold markup, and some servers apply it to the summary as well: a service's
+// text ("<a href>", "<img src=file://…>") must reach the user as the characters it is.
+QString markupEscaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
+
 }  // namespace
 
 DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject* parent)
@@ -51,7 +55,7 @@ void DesktopNotifications::show(const UsageNotification& notification) {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
                                                        QString::fromLatin1(interface), QStringLiteral("Notify"));
     call << QStringLiteral("tallyglass") << replacesID << QStringLiteral("tallyglass")
-         << QString::fromStdString(notification.summary) << QString::fromStdString(notification.body) << actions
+         << markupEscaped(notification.summary) << markupEscaped(notification.body) << actions
          << hints << -1;
 
     ++pending_;

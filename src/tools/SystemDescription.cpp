@@ -2,10 +2,9 @@
 
 #include <sys/utsname.h>
 
-#include <cctype>
+#include "auth/LocalFile.h"
 
-#include <fstream>
-#include <sstream>
+#include <cctype>
 
 namespace tallyglass::SystemDescription {
 namespace {
@@ -30,12 +29,11 @@ std::string unquote(std::string_view value) {
     return std::string(value);
 }
 
+// os-release is usually a link into /usr/lib; a few KB at most.
 std::optional<std::string> readFile(const char* path) {
-    std::ifstream file(path);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    LocalFile::Reading reading = LocalFile::read(path, 64u << 10, LocalFile::Links::follow);
+    if (!reading.ok()) return std::nullopt;
+    return std::move(reading.bytes);
 }
 
 }  // namespace

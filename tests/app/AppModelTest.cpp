@@ -177,6 +177,8 @@ TEST_F(AppModelTest, SuccessReplacesTheStatusCachesItAndRecordsHistory) {
     EXPECT_FALSE(status.error);
     EXPECT_FALSE(status.errorIsAuth);
     EXPECT_EQ(status.lastAttempt, clock->current);
+    // Saves go out on a worker; this waits for them.
+    ASSERT_TRUE(model->flushSaves());
     EXPECT_EQ(SnapshotCache::load(settings, ProviderID::claude), fetched);
 
     const std::vector<UsageSample> expected{{fetched.fetchedAt, 0.42}};
@@ -207,6 +209,7 @@ TEST_F(AppModelTest, ServiceTextsReachTheModelAndTheCacheBounded) {
     EXPECT_EQ(shown.plan, "Max[2J  claude: ok 100% left");
     EXPECT_EQ(shown.windows.front().label, std::string(199, 'W') + "\u2026");
     EXPECT_EQ(shown.notes.size(), 16u);
+    ASSERT_TRUE(model->flushSaves());
     EXPECT_EQ(SnapshotCache::load(settings, ProviderID::claude), shown);
 
     done = false;
@@ -251,6 +254,7 @@ TEST_F(AppModelTest, SavingTheHistoryKeepsThePointsAnotherProcessAdded) {
     ASSERT_TRUE(pumpUntil([&] { return done; }));
 
     const std::vector<UsageSample> both{{scriptTime, 0.3}, {clock->current, 0.35}};
+    ASSERT_TRUE(model->flushSaves());
     const UsageHistory stored = UsageHistory::fromJSON(SettingsStore(settings.file()).value("usage.history.v1").value());
     EXPECT_EQ(stored.samples(ProviderID::claude, "Weekly"), both);
     EXPECT_EQ(stored.samples(ProviderID::cursor, "Weekly").size(), 1u);
@@ -261,6 +265,7 @@ TEST_F(AppModelTest, SavingTheHistoryKeepsThePointsAnotherProcessAdded) {
     done = false;
     model->disconnect(ProviderID::claude, [&] { done = true; });
     ASSERT_TRUE(pumpUntil([&] { return done; }));
+    ASSERT_TRUE(model->flushSaves());
     const UsageHistory after = UsageHistory::fromJSON(SettingsStore(settings.file()).value("usage.history.v1").value());
     EXPECT_TRUE(after.samples(ProviderID::claude, "Weekly").empty());
     EXPECT_EQ(after.samples(ProviderID::cursor, "Weekly").size(), 1u);
@@ -301,6 +306,7 @@ TEST_F(AppModelTest, OnlyAnAuthenticationFailureDropsTheSnapshotAndItsCache) {
         EXPECT_EQ(status.errorIsAuth, row.isAuth);
         EXPECT_EQ(status.lastAttempt, clock->current);
         EXPECT_FALSE(status.isLoading);
+        model->flushSaves();
         if (row.isAuth) {
             EXPECT_FALSE(status.snapshot);
             EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::cursor)));
@@ -312,6 +318,29 @@ TEST_F(AppModelTest, OnlyAnAuthenticationFailureDropsTheSnapshotAndItsCache) {
         EXPECT_EQ(model->history(), history);
         EXPECT_EQ(UsageHistory::fromJSON(settings.value("usage.history.v1").value()), history);
     }
+}
+
+// A cookies.txt that cannot be read (a folder in its place) sends requests without the
+// session; the service's 401 then says nothing about the session, which is not gone.
+TEST_F(AppModelTest, AnUnreadableCookieFileIsNoSignOut) {
+    const ProviderSnapshot cached = snapshotOf(ProviderID::cursor, 0.3, clock->current);
+    cache(cached);
+    std::filesystem::remove(folder.path() / "cookies.txt");
+    std::filesystem::create_directory(folder.path() / "cookies.txt");
+    cookies.reload();
+    auto model = makeModel({ProviderID::cursor});
+    bool done = false;
+    model->refresh(ProviderID::cursor, [&] { done = true; });
+    awaitCall(ProviderID::cursor, 0);
+    fakes[ProviderID::cursor]->fail(0, ProviderError::authRequired("Cursor session expired."));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+
+    const ProviderStatus& status = model->status(ProviderID::cursor);
+    EXPECT_EQ(status.snapshot, cached);
+    EXPECT_FALSE(status.errorIsAuth);
+    EXPECT_EQ(status.error, cookies.problem());
+    ASSERT_TRUE(model->flushSaves());
+    EXPECT_EQ(SnapshotCache::load(settings, ProviderID::cursor), cached);
 }
 
 TEST_F(AppModelTest, ACancelledRefreshOnlyEndsLoading) {
@@ -355,6 +384,7 @@ TEST_F(AppModelTest, OverlappingRefreshesApplyInFinishingOrder) {
     ASSERT_TRUE(pumpUntil([&] { return finished == 2; }));
 
     EXPECT_EQ(model->status(ProviderID::claude).snapshot, late);
+    ASSERT_TRUE(model->flushSaves());
     EXPECT_EQ(SnapshotCache::load(settings, ProviderID::claude), late);
 }
 
@@ -444,6 +474,7 @@ TEST_F(AppModelTest, DisconnectForgetsExactlyOneService) {
     ASSERT_TRUE(pumpUntil([&] { return done; }));
 
     EXPECT_FALSE(model->status(ProviderID::claude).snapshot);
+    ASSERT_TRUE(model->flushSaves());
     EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::claude)));
     EXPECT_TRUE(model->history().samples(ProviderID::claude, "Weekly").empty());
     EXPECT_EQ(pauses(), std::vector<double>{120});  // cursor's loop only
@@ -468,6 +499,7 @@ TEST_F(AppModelTest, DisconnectForgetsExactlyOneService) {
         EXPECT_NE(removalThread, std::this_thread::get_id());
     }
     EXPECT_FALSE(model->status(ProviderID::copilot).snapshot);
+    ASSERT_TRUE(model->flushSaves());
     EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::copilot)));
     EXPECT_EQ(CookiesFile::read(folder.path() / "cookies.txt").size(), 1u);
     EXPECT_EQ(clearedProfiles, std::vector<ProviderID>{ProviderID::claude});  // Copilot has none
@@ -485,6 +517,7 @@ TEST_F(AppModelTest, ARefreshUnderWayDoesNotBringADisconnectedServiceBack) {
 
     EXPECT_FALSE(model->status(ProviderID::cursor).snapshot);
     EXPECT_FALSE(model->status(ProviderID::cursor).isLoading);
+    ASSERT_TRUE(model->flushSaves());
     EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::cursor)));
     EXPECT_TRUE(model->history().series.empty());
 }

@@ -9,7 +9,10 @@
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 #include "providers/ProviderTable.h"
+#include "support/FileText.h"
 #include "support/LoopbackServer.h"
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallyglass {
 namespace {
@@ -171,6 +179,140 @@ TEST_F(BrowserImportCommandTest, ASourceWithoutASessionChangesNothing) {
     const auto unreadable = run({"--import-cookies", (folder.path() / "missing.txt").c_str()});
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_NE(unreadable.err.find("does not exist"), std::string::npos) << unreadable.err;
+}
+
+// Runs SQL on the test's own copy of the Firefox profile's cookies (a writable open
+// folds the WAL into it, which is fine for a copy).
+void editFirefoxCookies(const fs::path& database, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// A session cookie the store cannot keep or that would never reach the service is no
+// session: the import says why, exits 1 and leaves cookies.txt and identities.json as
+// they were, byte for byte (the old session is not lost for a report of success).
+TEST_F(BrowserImportCommandTest, AnUnstorableSessionChangesNoFileAndSaysWhy) {
+    const fs::path database = home / ".mozilla/firefox/k3x9.default-esr/cookies.sqlite";
+    struct Case {
+        std::string sql;
+        std::string reason;
+    };
+    const std::string session = "UPDATE moz_cookies SET ";
+    const std::string where = " WHERE name = 'sessionKey'";
+    const Case cases[] = {
+        {session + "value = 'sk-new' || char(13, 10) || 'X-Injected: 1'" + where, "it holds a control character"},
+        {session + "value = 'sk' || char(9) || 'new'" + where, "it holds a control character"},
+        {session + "value = CAST('sk' || char(0) || 'new' AS TEXT)" + where, "it holds a control character"},
+        {session + "value = ''" + where, "its value is empty"},
+        {session + "host = 'evil.claude.ai'" + where, "it is not sent to https://claude.ai"},
+        {session + "path = '/only'" + where, "it is limited to the path /only"},
+        {session + "value = 'sk-new; lastActiveOrg=evil-org'" + where, "its value holds ';' or ','"},
+        {session + "value = 'sk-new,x'" + where, "its value holds ';' or ','"},
+        {session + "value = replace(hex(zeroblob(2500)), '0', 'k')" + where, "its value is larger than 4 KB"},
+    };
+    ASSERT_TRUE(CookiesFile::write(cookiesFile, {Cookie{.name = "sessionKey", .value = "mine", .domain = ".claude.ai"}}));
+    ASSERT_TRUE(BrowserIdentityStore(store.identitiesFile()).setUserAgent(ProviderID::claude, "Agent Old"));
+    store.reload();
+    const std::string cookiesBefore = test::fileText(cookiesFile);
+    const std::string identitiesBefore = test::fileText(store.identitiesFile());
+    const fs::path pristine = folder.path() / "pristine.sqlite";
+    editFirefoxCookies(database, "PRAGMA wal_checkpoint(TRUNCATE)");
+    fs::copy_file(database, pristine);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        fs::copy_file(pristine, database, fs::copy_options::overwrite_existing);
+        editFirefoxCookies(database, c.sql);
+        const auto result = run({"--import-cookies", "firefox", "--providers", "claude"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.out.find("claude: no session in Firefox (default-esr)"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("claude: cookie sessionKey not taken: " + c.reason + "\n"), std::string::npos)
+            << result.out;
+        EXPECT_EQ(test::fileText(cookiesFile), cookiesBefore);
+        EXPECT_EQ(test::fileText(store.identitiesFile()), identitiesBefore);
+        EXPECT_EQ(store.value("sessionKey", "https://claude.ai/"), "mine");
+    }
+}
+
+// Both files change or neither: a session whose identity cannot be written, or whose
+// cookies.txt is held by another process past the deadline, is not half stored.
+TEST_F(BrowserImportCommandTest, ASessionIsStoredWithItsIdentityOrNotAtAll) {
+    ASSERT_TRUE(CookiesFile::write(cookiesFile, {Cookie{.name = "sessionKey", .value = "mine", .domain = ".claude.ai"}}));
+    store.reload();
+    const std::string cookiesBefore = test::fileText(cookiesFile);
+
+    // identities.json cannot be written (a folder stands in its place).
+    fs::create_directory(store.identitiesFile());
+    const auto noIdentity = run({"--import-cookies", "chromium", "--providers", "claude"});
+    EXPECT_EQ(noIdentity.status, 1);
+    EXPECT_EQ(noIdentity.out, "claude: the session in Chromium (Person 1) could not be stored (" +
+                                  store.identitiesFile().string() +
+                                  " could not be written); the previous sign-in is unchanged\n");
+    EXPECT_EQ(test::fileText(cookiesFile), cookiesBefore);
+    fs::remove(store.identitiesFile());
+
+    // Another process holds cookies.txt's lock, for longer than the import waits.
+    const int holder = ::open((cookiesFile.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto locked = run({"--import-cookies", "chromium", "--providers", "claude"});
+    ::close(holder);
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_NE(locked.out.find("is held by another tallyglass; the change was not saved."), std::string::npos)
+        << locked.out;
+    EXPECT_EQ(test::fileText(cookiesFile), cookiesBefore);
+    EXPECT_FALSE(fs::exists(store.identitiesFile())) << "the identity written first was taken back";
+    EXPECT_EQ(store.value("sessionKey", "https://claude.ai/"), "mine");
+
+    // Let go, the same import goes through.
+    EXPECT_EQ(run({"--import-cookies", "chromium", "--providers", "claude"}).status, 0);
+    EXPECT_EQ(store.value("sessionKey", "https://claude.ai/"), "sk-ant-sid01-fixture-claude-session");
+}
+
+TEST_F(BrowserImportCommandTest, NamesAndExitCodesMeanWhatTheySay) {
+    // A folder named like a browser in the current folder is never taken for a file.
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    fs::create_directory(folder.path() / "chromium");
+    const auto byName = run({"--import-cookies", "chromium", "--providers", "claude"});
+    fs::current_path(before);
+    EXPECT_EQ(byName.status, 0) << byName.err;
+    EXPECT_EQ(byName.out.rfind("claude: signed in from Chromium (Person 1)", 0), 0u) << byName.out;
+
+    // A FIFO or /dev/zero named as a file is said to be no regular file, without a hang.
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+    for (const fs::path& source : {folder.path() / "fifo", fs::path("/dev/zero")}) {
+        const auto result = run({"--import-cookies", source.c_str()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("the cookie file is not a regular file"), std::string::npos) << result.err;
+    }
+
+    // A browser whose data cannot be read is no usage error.
+    std::ofstream(home / ".config/chromium/Local State", std::ios::trunc) << "{broken";
+    const auto broken = run({"--import-cookies", "chromium"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.err.find("Local State is not valid JSON"), std::string::npos) << broken.err;
+    EXPECT_EQ(run({"--import-cookies", "netscape"}).status, 2);
+}
+
+// Names from other programs' files reach the terminal without their control characters
+// and never break the one-line, tab-separated list.
+TEST_F(BrowserImportCommandTest, ProfileNamesReachTheTerminalClean) {
+    std::ofstream(home / ".config/chromium/Local State", std::ios::trunc)
+        << R"({"profile":{"info_cache":{"Default":{"name":"Person\u001b]0;pwned\u0007\r\n\tX\u009b2J"}},)"
+           R"("last_used":"Default"}})";
+    const auto listed = run({"--list-browsers"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    for (const char bad : {'\x1b', '\x07', '\r'}) EXPECT_EQ(listed.out.find(bad), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("\xc2\x9b"), std::string::npos) << listed.out;
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << line;
+    }
 }
 
 }  // namespace

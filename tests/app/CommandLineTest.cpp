@@ -15,10 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FileText.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tallyglass {
 namespace {
@@ -242,6 +248,43 @@ TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
     const Outcome lines = run({"--refresh", "--providers=cursor"}, seams);
     EXPECT_EQ(lines.status, 0) << lines.err;
     EXPECT_EQ(lines.out.rfind("Cursor: Pro Plus \u00b7 ", 0), 0u) << lines.out;
+}
+
+// A stopped --refresh or a backup tool may hold the settings lock for ever: a refresh
+// waits a few seconds, saves nothing, says so, and keeps the exit status of the services.
+TEST_F(CommandLineTest, ARefreshWhileAnotherHoldsTheSettingsSavesNothingAndSaysSo) {
+    Cookie session{.name = "WorkosCursorSessionToken", .value = "user_01%3A%3Asess", .domain = "127.0.0.1"};
+    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt", {session}));
+    CookieStore cookies(folder.path() / "cookies.txt", nullptr);
+    test::LoopbackServer server;
+    for (const auto& [path, fixture] : {std::pair{"/api/auth/me", "cursor/me.json"},
+                                        {"/api/usage-summary", "cursor/usage_summary.json"},
+                                        {"/api/usage", "cursor/usage.json"},
+                                        {"/api/auth/stripe", "cursor/stripe.json"},
+                                        {"/api/dashboard/get-monthly-invoice", "cursor/invoice.json"},
+                                        {"/api/dashboard/get-hard-limit", "cursor/hard_limit.json"}}) {
+        server.serveFixture(path, fixture);
+    }
+    CommandLineSeams seams;
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url()), &cookies); };
+    SettingsStore(settingsFile).setValue("app.theme", "graphite");
+    const std::string before = test::fileText(settingsFile);
+
+    const int holder = ::open((settingsFile.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const Outcome held = run({"--refresh", "--providers", "cursor"}, seams);
+    ::close(holder);
+
+    EXPECT_EQ(held.status, 0) << held.err;
+    EXPECT_EQ(held.out.rfind("Cursor: Pro Plus", 0), 0u) << held.out;
+    EXPECT_EQ(held.err, "tallyglass: another tallyglass is holding the settings; nothing was saved\n");
+    EXPECT_EQ(test::fileText(settingsFile), before);
+
+    // Once it is let go, the next refresh saves as always.
+    const Outcome free = run({"--refresh", "--providers", "cursor"}, seams);
+    EXPECT_EQ(free.err, "");
+    EXPECT_TRUE(SnapshotCache::load(SettingsStore(settingsFile), ProviderID::cursor));
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_F(LocalStateProcessesTest, AnUnreadableCookieFileIsReported) {
                       QStringLiteral("cursor")});
     const Finished result = finish(*run);
     EXPECT_TRUE(nlohmann::json::accept(result.out)) << result.out;
-    EXPECT_NE(result.err.find("tallyglass: The cookie file " + cookiesFile.string() + " cannot be read"),
+    EXPECT_NE(result.err.find("tallyglass: The cookie file " + cookiesFile.string() + " is not a regular file"),
               std::string::npos)
         << result.err;
     EXPECT_TRUE(fs::is_directory(cookiesFile)) << "left as it was";

@@ -112,7 +112,7 @@ TEST_F(NotificationRulesTest, TheMostUrgentWarningThatHoldsIsChosen) {
     }
 }
 
-TEST_F(NotificationRulesTest, OncePerPeriodUntilTheResetMovesOnOrTheLevelDrops) {
+TEST_F(NotificationRulesTest, OncePerPeriodUntilTheResetMovesOnEvenWhenTheServiceFlaps) {
     EXPECT_EQ(judge(window(0.85)), Kind::runningLow);
     EXPECT_EQ(judge(window(0.87)), std::nullopt);
     // The reset drifting by seconds (a service that sends "now plus seconds left") is the same period.
@@ -122,9 +122,11 @@ TEST_F(NotificationRulesTest, OncePerPeriodUntilTheResetMovesOnOrTheLevelDrops) 
     EXPECT_EQ(judge(window(1.0)), std::nullopt);
     EXPECT_EQ(judge(window(0.9)), std::nullopt);
 
-    // Dropping below the critical level re-arms running low within the same period.
-    EXPECT_EQ(judge(window(0.5)), std::nullopt);
-    EXPECT_EQ(judge(window(0.85)), Kind::runningLow);
+    // A service flapping between two answers within the period re-arms nothing.
+    for (int flap = 0; flap < 20; ++flap) {
+        EXPECT_EQ(judge(window(flap % 2 == 0 ? 0.5 : 1.0)), std::nullopt) << flap;
+        EXPECT_EQ(judge(window(flap % 2 == 0 ? 0.85 : 0.2)), std::nullopt) << flap;
+    }
 
     // The next period: everything may come again.
     const double nextPeriod = 8'000 + 5 * 3'600;
@@ -179,6 +181,17 @@ TEST_F(NotificationRulesTest, SignOutOnlyAfterAnEarlierSuccess) {
     EXPECT_FALSE(NotificationRules::forSignOut(ProviderID::cursor, false, authFailure));
     EXPECT_FALSE(NotificationRules::forSignOut(ProviderID::cursor, true, otherFailure));
     EXPECT_FALSE(NotificationRules::forSignOut(ProviderID::cursor, true, staleAuth));
+
+    // Flapping between 401 and 200: once per hour per service.
+    std::optional<Date> lastSent;
+    int sent = 0;
+    for (int minute = 0; minute < 120; ++minute) {
+        const Date at = now.addingTimeInterval(minute * 60.0);
+        if (NotificationRules::forSignOut(ProviderID::cursor, true, authFailure, at, lastSent)) ++sent;
+    }
+    EXPECT_EQ(sent, 2);
+    std::optional<Date> other;
+    EXPECT_TRUE(NotificationRules::forSignOut(ProviderID::claude, true, authFailure, now, other));
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(SettingsStoreTest, UnreadableFilesAreReportedAndNeverReplaced) {
     fs::create_directory(file);
     SettingsStore store(file);
     EXPECT_EQ(store.value("app.theme"), std::nullopt);
-    EXPECT_EQ(store.problem(), "The settings file " + file.string() + " cannot be read.");
+    EXPECT_EQ(store.problem(), "The settings file " + file.string() + " is not a regular file; it is not read.");
     EXPECT_FALSE(store.update("app.theme", [](const auto&) { return std::optional<json>("aurora"); }));
     // This process goes on with its change; the folder is left alone.
     EXPECT_EQ(store.value("app.theme"), json("aurora"));

@@ -126,21 +126,23 @@ TEST(BrowserCookieReadersTest, FirefoxMainFileAloneMissesWhatTheWalHolds) {
     EXPECT_TRUE(fs::exists(fixture("firefox-running/cookies.sqlite-wal")));
 }
 
+// Changes a test's own copy of a database.
+void editDatabase(const fs::path& file, const char* sql) {
+    const auto db = SQLiteReading::open(file, true);
+    ASSERT_TRUE(db);
+    ASSERT_EQ(sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db.get());
+}
+
 TEST(BrowserCookieReadersTest, OlderFirefoxExpiryInSecondsAndPlainTextChromiumValues) {
     ScratchFolder scratch;
     const fs::path firefox = scratch / "cookies.sqlite";
     const fs::path chromium = scratch / "Cookies";
     fs::copy_file(fixture("firefox/cookies.sqlite"), firefox);
     fs::copy_file(fixture("chromium-v10/Cookies"), chromium);
-    const auto edit = [](const fs::path& file, const char* sql) {
-        const auto db = SQLiteReading::open(file, true);
-        ASSERT_TRUE(db);
-        ASSERT_EQ(sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    };
     const auto before = FirefoxCookieReader::read(firefox);
-    edit(firefox, "UPDATE moz_cookies SET expiry = expiry / 1000");
+    editDatabase(firefox, "UPDATE moz_cookies SET expiry = expiry / 1000");
     // What the sign-in helper's web engine writes: the value in plain text, nothing encrypted.
-    edit(chromium, "UPDATE cookies SET value = 'plain-' || name, encrypted_value = x''");
+    editDatabase(chromium, "UPDATE cookies SET value = 'plain-' || name, encrypted_value = x''");
 
     const auto seconds = FirefoxCookieReader::read(firefox);
     ASSERT_TRUE(before.ok() && seconds.ok());
@@ -150,6 +152,21 @@ TEST(BrowserCookieReadersTest, OlderFirefoxExpiryInSecondsAndPlainTextChromiumVa
     const auto plain = readChromium(chromium, nullptr);
     ASSERT_TRUE(plain.ok()) << *plain.error;
     EXPECT_EQ(named(plain.cookies, "sessionKey")->value, "plain-sessionKey");
+}
+
+// Only the services' cookies are read and decrypted: another site's cookie that cannot
+// be decrypted (or a flood of them) costs an import nothing.
+TEST(BrowserCookieReadersTest, OnlyTheServicesCookiesAreReadAndDecrypted) {
+    ScratchFolder scratch;
+    const fs::path chromium = scratch / "Cookies";
+    fs::copy_file(fixture("chromium-v10/Cookies"), chromium);
+    editDatabase(chromium, "UPDATE cookies SET host_key = '.example.com', name = 'other', "
+                           "encrypted_value = x'763130deadbeef' WHERE name = 'oai-did'");
+
+    const auto read = readChromium(chromium, nullptr);
+    ASSERT_TRUE(read.ok()) << *read.error;
+    EXPECT_TRUE(named(read.cookies, "sessionKey"));
+    EXPECT_FALSE(named(read.cookies, "other"));
 }
 
 TEST(BrowserCookieReadersTest, ReadsWhileTheBrowserHoldsAnExclusiveLock) {

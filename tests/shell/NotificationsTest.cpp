@@ -41,6 +41,22 @@ protected:
     }
 };
 
+// A service's text reaches the summary and the body as the characters it is, on servers
+// that apply markup to either.
+TEST_F(Notifications, ServiceTextIsEscapedForMarkup) {
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.start());
+    DesktopNotifications notifications;
+    UsageNotification hostile = notification(ProviderID::claude, "claude|<b>", UsageNotificationKind::runningLow, false);
+    hostile.summary = "Claude \u00b7 <b>Weekly</b> & <a href=\"https://x\">more</a>";
+    hostile.body = "<img src=\"file:///etc/passwd\"> 10% left";
+    notifications.show(hostile);
+    ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1 && notifications.pendingCalls() == 0; }));
+    EXPECT_EQ(server.calls()[0].summary,
+              QString::fromUtf8("Claude \u00b7 &lt;b&gt;Weekly&lt;/b&gt; &amp; &lt;a href=&quot;https://x&quot;&gt;more&lt;/a&gt;"));
+    EXPECT_EQ(server.calls()[0].body, "&lt;img src=&quot;file:///etc/passwd&quot;&gt; 10% left");
+}
+
 TEST_F(Notifications, NotifyCarriesTheAppIconUrgencyAndActionsAndReplacesPerWindow) {
     FakeNotificationServer server;
     ASSERT_TRUE(server.start());

@@ -64,14 +64,18 @@ TEST_F(MenuBarContentViewTest, TheHeaderSaysWhenTheLocalFilesAreInTrouble) {
     // A folder where the file should be cannot be read, even by root.
     std::filesystem::create_directory(settingsFile);
     refreshClaude(0);
-    const QString notice = QString::fromStdString("The settings file " + settingsFile.string() + " cannot be read.");
-    EXPECT_EQ(view.header()->statusLine(), notice);
+    const QString notice =
+        QString::fromStdString("The settings file " + settingsFile.string() + " is not a regular file; it is not read.");
+    // The figures are saved on a worker; the header says so once that save has failed.
+    EXPECT_TRUE(waitUntil([&] { return view.header()->statusLine() == notice; })) << view.header()->statusLine().toStdString();
     EXPECT_EQ(view.header()->toolTip(), notice);
 
     std::filesystem::remove(settingsFile);
     scripted.clock->current = scripted.clock->current.addingTimeInterval(300);
     refreshClaude(1);
-    EXPECT_EQ(view.header()->statusLine(), QString::fromStdString(model.statusText(ProviderID::claude)));
+    EXPECT_TRUE(waitUntil([&] {
+        return view.header()->statusLine() == QString::fromStdString(model.statusText(ProviderID::claude));
+    }));
     EXPECT_EQ(view.header()->toolTip(), QString());
 }
 
