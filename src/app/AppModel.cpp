@@ -6,6 +6,7 @@
 #include "app/SystemRefreshClock.h"
 #include "app/ThemeStore.h"
 #include "auth/CookieStore.h"
+#include "auth/tools/ToolSignIns.h"
 #include "model/CancellationError.h"
 #include "model/ProviderError.h"
 #include "model/ProviderTraits.h"
@@ -23,6 +24,9 @@ namespace tallyglass {
 namespace {
 
 constexpr std::string_view historyKey = "usage.history.v1";
+// {"claude": "claude-code", …}: the sign-in each service is pinned to; a service without
+// an entry uses Automatic.
+constexpr std::string_view pinnedSourcesKey = "signin.pinned.v1";
 // How long quitting waits for running work. A stopped transfer or retry wait ends at
 // once; what is still running after this (a keyring call to a daemon that does not
 // answer) is left behind rather than holding the program on its way out.
@@ -60,6 +64,13 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
                 if (cleared) cleared();
             });
         };
+    }
+    if (stores_.findSignIns) {
+        findSignIns_ = stores_.findSignIns;
+    } else if (!isPreview_) {
+        findSignIns_ = SignInDiscovery::finder(
+            cookies(), gitHubToken_.reader(),
+            std::make_shared<ToolSignIns>(stores_.tools ? stores_.tools() : ToolEnvironment::current()));
     }
     theme_ = ThemeStore::load(settings_);
     if (!isPreview_) history_ = loadHistory(settings_);
@@ -128,8 +139,10 @@ double AppModel::autoRefreshPause(ProviderID id, int failures) {
 void AppModel::start(std::function<void()> done) {
     refreshEach([this, done = std::move(done)] {
         // Only services that are connected now get a loop; the others wait for Connect.
+        // One with no sign-in at all costs nothing to look at again (a few stat calls),
+        // so it is watched too: a tool signed in later is picked up without a restart.
         for (const ProviderID id : allProviderIDs) {
-            if (statuses_.at(id).snapshot) scheduleAutoRefresh(id);
+            if (statuses_.at(id).snapshot || statuses_.at(id).notSetUp) scheduleAutoRefresh(id);
         }
         if (done) done();
     });
@@ -167,13 +180,18 @@ void AppModel::startRefresh(ProviderID id, std::optional<std::stop_token> parent
 
     runInBackground(
         id, parentStop,
-        [this, id, provider = adapter->second](std::stop_token stop) -> std::function<void()> {
+        [this, id, provider = adapter->second, find = findSignIns_,
+         pinned = pinnedSource(id)](std::stop_token stop) -> std::function<void()> {
             FetchOutcome outcome;
             try {
+                // Discovery runs here too: it reads files and the keyring.
+                const std::vector<SignInCredential> found = find ? find(id) : std::vector<SignInCredential>{};
+                outcome = SignInChain::run(*provider, found, pinned, stop);
                 // Bounded here, on the worker, so no service text of any length or
                 // content reaches the model, the cache, the terminal or the panel.
-                outcome.snapshot = ServiceText::bounded(provider->fetchSnapshot(stop));
+                if (outcome.snapshot) outcome.snapshot = ServiceText::bounded(std::move(*outcome.snapshot));
             } catch (...) {
+                outcome.snapshot.reset();
                 outcome.error = std::current_exception();
             }
             return [this, id, outcome = std::move(outcome)]() mutable { applyOutcome(id, std::move(outcome)); };
@@ -185,10 +203,24 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
     ProviderStatus& status = statuses_.at(id);
     const Date at = now();
 
+    if (outcome.notSetUp) {
+        // Nothing to read the service with: it only invites the user to connect. Figures
+        // kept from a sign-in that is gone belong to nobody now.
+        ProviderStatus invitation;
+        invitation.notSetUp = true;
+        status = std::move(invitation);
+        failureCounts_[id] = 0;
+        SnapshotCache::remove(settings_, id);
+        emit statusChanged(id);
+        return;
+    }
+
     if (outcome.snapshot) {
         ProviderStatus fresh;
         fresh.snapshot = std::move(outcome.snapshot);
         fresh.lastAttempt = at;
+        fresh.source = std::move(outcome.source);
+        fresh.sources = std::move(outcome.sources);
         status = std::move(fresh);
         failureCounts_[id] = 0;
         SnapshotCache::save(settings_, id, *status.snapshot);
@@ -220,6 +252,9 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
     }
 
     status.isLoading = false;
+    status.notSetUp = false;
+    status.source = std::move(outcome.source);
+    status.sources = std::move(outcome.sources);
     // Error texts may quote a service (its message, a date string it sent).
     status.error = ServiceText::message(text);
     status.errorDetail = detail.empty() ? std::nullopt : std::optional(ServiceText::message(detail));
@@ -438,6 +473,35 @@ void AppModel::clearStatus(ProviderID id) {
 std::string AppModel::statusText(ProviderID id) const { return tallyglass::statusText(statuses_, id); }
 
 std::string AppModel::compactSummary() const { return tallyglass::compactSummary(statuses_, now()); }
+
+std::string AppModel::toolTip() const { return tallyglass::toolTip(statuses_, now()); }
+
+// --- sign-ins ---
+
+std::optional<SignInSourceKind> AppModel::pinnedSource(ProviderID id) const {
+    const std::optional<nlohmann::json> stored = settings_.value(pinnedSourcesKey);
+    if (!stored || !stored->is_object()) return std::nullopt;
+    const auto entry = stored->find(std::string(rawValue(id)));
+    if (entry == stored->end() || !entry->is_string()) return std::nullopt;
+    return signInSourceKindFromRawValue(entry->get_ref<const std::string&>());
+}
+
+void AppModel::setPinnedSource(ProviderID id, std::optional<SignInSourceKind> kind) {
+    if (isPreview_) return;
+    settings_.update(pinnedSourcesKey, [&](const std::optional<nlohmann::json>& stored) {
+        nlohmann::json pins = stored && stored->is_object() ? *stored : nlohmann::json::object();
+        if (kind) {
+            pins[std::string(rawValue(id))] = std::string(rawValue(*kind));
+        } else {
+            pins.erase(std::string(rawValue(id)));
+        }
+        return pins.empty() ? std::nullopt : std::optional<nlohmann::json>(std::move(pins));
+    });
+    const int epoch = disconnects(id);
+    refresh(id, [this, id, epoch] {
+        if (disconnects(id) == epoch && statuses_.at(id).snapshot) scheduleAutoRefresh(id);
+    });
+}
 
 // --- helpers ---
 

@@ -11,6 +11,7 @@
 #include "auth/PrivateFiles.h"
 #include "auth/browsers/SecretServiceKeySource.h"
 #include "model/Date.h"
+#include "model/SignInSourceText.h"
 #include "model/StatusSummary.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,27 @@ std::filesystem::path settingsFile(const CommandLineSeams& seams) {
     return seams.settingsFile ? *seams.settingsFile : SettingsStore::defaultFile();
 }
 
+AppAccountStores accountStores(const CommandLineSeams& seams) {
+    AppAccountStores stores;
+    stores.cookies = seams.cookies;
+    stores.tools = seams.tools;
+    return stores;
+}
+
+// A source as scripts see it: its kind's stable name, its short name, place, account, plan
+// and expiry. Never a secret: the source holds none.
+nlohmann::json sourceJSON(const SignInSource& source) {
+    nlohmann::json json = {{"kind", rawValue(source.kind)},
+                           {"name", SignInSourceText::shortName(source)},
+                           {"place", source.place}};
+    if (source.account) json["account"] = *source.account;
+    if (source.plan) json["plan"] = *source.plan;
+    // Seconds since 1970, as the tools themselves write expiries.
+    if (source.expiry) json["expiresAt"] = source.expiry->timeIntervalSince1970();
+    if (source.unusableReason) json["unusable"] = *source.unusableReason;
+    return json;
+}
+
 // Refreshes the named services in parallel, exactly as the tray program would: the
 // same model, the same stored credentials, the same cache and history updates.
 int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::ostream& out, std::ostream& err,
@@ -44,7 +66,8 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
     }
 
     SettingsStore settings(settingsFile(seams));
-    AppModel model(std::nullopt, settings, seams.makeProviders ? seams.makeProviders() : makeProviderTable());
+    AppModel model(std::nullopt, settings, seams.makeProviders ? seams.makeProviders() : makeProviderTable(), nullptr,
+                   accountStores(seams));
 
     QEventLoop loop;
     std::size_t remaining = options.providers.size();
@@ -67,6 +90,8 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
         allSucceeded = allSucceeded && succeeded;
 
         nlohmann::json result = {{"provider", rawValue(id)}};
+        // Which sign-in the figures (or the failure) came from; null when none was found.
+        result["source"] = status.source ? nlohmann::json(sourceJSON(*status.source)) : nlohmann::json();
         if (succeeded) {
             result["snapshot"] = status.snapshot->toJSON();
         } else {

@@ -49,6 +49,9 @@ struct ProviderTraits {
     std::string_view dashboardPath;
     // Billing-cycle dates are the service's UTC calendar days, so they are shown in UTC.
     bool billingDatesInUTC;
+    // Where the service's own tool's sign-in is read (Claude Code: the API origin); empty
+    // when that is apiOrigin.
+    std::string_view toolAPIOrigin = {};
 
     std::string signInURL() const;
     std::string dashboardURL() const;
