@@ -1,0 +1,85 @@
+#include "auth/tools/ClaudeCodeCredentials.h"
+
+#include "auth/LocalFile.h"
+#include "auth/browsers/DiscoveryFolders.h"
+#include "auth/tools/ToolReading.h"
+
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+namespace tallyglass {
+namespace {
+
+// Versions compared number by number ("2.10.0" is newer than "2.9.9").
+std::vector<long> versionNumbers(const std::string& version) {
+    std::vector<long> numbers;
+    long current = 0;
+    for (const char c : version) {
+        if (c == '.') {
+            numbers.push_back(current);
+            current = 0;
+        } else if (current < 1'000'000'000) {
+            current = current * 10 + (c - '0');
+        }
+    }
+    numbers.push_back(current);
+    return numbers;
+}
+
+}  // namespace
+
+std::filesystem::path ClaudeCodeCredentials::file(const ToolEnvironment& environment) {
+    return ToolReading::folderFrom(environment, "CLAUDE_CONFIG_DIR", ".claude") / ".credentials.json";
+}
+
+std::optional<ToolCredential> ClaudeCodeCredentials::read(const std::filesystem::path& file,
+                                                          const std::string& place) {
+    const LocalFile::JSONReading reading = LocalFile::readJSON(file, LocalFile::smallFileCap, LocalFile::Links::follow);
+    if (reading.problem == LocalFile::Problem::missing) return std::nullopt;
+
+    SignInSource source{.provider = ProviderID::claude, .kind = SignInSourceKind::claudeCode, .place = place};
+    if (!reading.ok()) return ToolReading::unusable(std::move(source), ToolReading::fileProblem(reading, place));
+
+    const auto oauth = reading.value.is_object() ? reading.value.find("claudeAiOauth") : reading.value.end();
+    if (!reading.value.is_object() || oauth == reading.value.end() || !oauth->is_object()) {
+        return ToolReading::unusable(std::move(source), place + " holds no Claude Code sign-in (claudeAiOauth).");
+    }
+    source.plan = ToolReading::text(*oauth, "subscriptionType");
+    if (const auto expiresAt = oauth->find("expiresAt"); expiresAt != oauth->end() && expiresAt->is_number()) {
+        const double milliseconds = expiresAt->get<double>();
+        if (std::isfinite(milliseconds)) source.expiry = Date::fromTimeIntervalSince1970(milliseconds / 1000);
+    }
+
+    const auto token = ToolReading::text(*oauth, "accessToken");
+    if (!token || token->empty()) {
+        return ToolReading::unusable(std::move(source), place + " holds no Claude Code access token.");
+    }
+    // The prefix (sk-ant-oat01-) is not required: a later token generation must keep
+    // working, and the token goes to its own service only. What could break a header is.
+    if (!ToolReading::isSendable(*token)) {
+        return ToolReading::unusable(std::move(source),
+                                     "Claude Code's access token in " + place + " has characters a request cannot carry.");
+    }
+    return ToolCredential{.source = std::move(source), .secret = *token};
+}
+
+std::filesystem::path ClaudeCodeCredentials::versionsFolder(const ToolEnvironment& environment) {
+    return environment.home / ".local/share/claude/versions";
+}
+
+std::string ClaudeCodeCredentials::userAgent(const std::filesystem::path& versionsFolder) {
+    // One folder listing: each installed version is an entry named by its number.
+    std::string newest;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(versionsFolder, error);
+    int seen = 0;
+    for (; !error && entries != std::filesystem::directory_iterator() && seen < 256; entries.increment(error), ++seen) {
+        const std::string name = entries->path().filename().string();
+        if (!DiscoveryFolders::isVersion(name)) continue;
+        if (newest.empty() || versionNumbers(name) > versionNumbers(newest)) newest = name;
+    }
+    return "claude-code/" + (newest.empty() ? std::string(fallbackVersion) : newest);
+}
+
+}  // namespace tallyglass
