@@ -2,6 +2,7 @@
 
 #include "app/CookieFileWatch.h"
 #include "app/SessionAuthWindow.h"
+#include "app/SignInPins.h"
 #include "app/SnapshotCache.h"
 #include "app/SystemRefreshClock.h"
 #include "app/ThemeStore.h"
@@ -24,9 +25,7 @@ namespace tallyglass {
 namespace {
 
 constexpr std::string_view historyKey = "usage.history.v1";
-// {"claude": "claude-code", …}: the sign-in each service is pinned to; a service without
-// an entry uses Automatic.
-constexpr std::string_view pinnedSourcesKey = "signin.pinned.v1";
+
 // How long quitting waits for running work. A stopped transfer or retry wait ends at
 // once; what is still running after this (a keyring call to a daemon that does not
 // answer) is left behind rather than holding the program on its way out.
@@ -479,24 +478,12 @@ std::string AppModel::toolTip() const { return tallyglass::toolTip(statuses_, no
 // --- sign-ins ---
 
 std::optional<SignInSourceKind> AppModel::pinnedSource(ProviderID id) const {
-    const std::optional<nlohmann::json> stored = settings_.value(pinnedSourcesKey);
-    if (!stored || !stored->is_object()) return std::nullopt;
-    const auto entry = stored->find(std::string(rawValue(id)));
-    if (entry == stored->end() || !entry->is_string()) return std::nullopt;
-    return signInSourceKindFromRawValue(entry->get_ref<const std::string&>());
+    return SignInPins::pinned(settings_, id);
 }
 
 void AppModel::setPinnedSource(ProviderID id, std::optional<SignInSourceKind> kind) {
     if (isPreview_) return;
-    settings_.update(pinnedSourcesKey, [&](const std::optional<nlohmann::json>& stored) {
-        nlohmann::json pins = stored && stored->is_object() ? *stored : nlohmann::json::object();
-        if (kind) {
-            pins[std::string(rawValue(id))] = std::string(rawValue(*kind));
-        } else {
-            pins.erase(std::string(rawValue(id)));
-        }
-        return pins.empty() ? std::nullopt : std::optional<nlohmann::json>(std::move(pins));
-    });
+    SignInPins::pin(settings_, id, kind);
     const int epoch = disconnects(id);
     refresh(id, [this, id, epoch] {
         if (disconnects(id) == epoch && statuses_.at(id).snapshot) scheduleAutoRefresh(id);

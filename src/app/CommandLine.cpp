@@ -7,6 +7,11 @@
 #include "app/SnapshotCache.h"
 #include "app/StatusFollower.h"
 #include "app/StatusReport.h"
+#include "app/SignInDiscovery.h"
+#include "app/SignInPins.h"
+#include "auth/KeychainStore.h"
+#include "auth/tools/ToolSignIns.h"
+#include "model/DateTexts.h"
 #include "auth/CookieStore.h"
 #include "auth/PrivateFiles.h"
 #include "auth/browsers/SecretServiceKeySource.h"
@@ -56,6 +61,40 @@ nlohmann::json sourceJSON(const SignInSource& source) {
     return json;
 }
 
+// Every sign-in found per service, as the tray program's refresh would find them, with
+// what Automatic would use and the pinned choice. Reads files and the keyring; sends
+// nothing and prints no secret (the sources hold none).
+int runListSources(std::ostream& out, const CommandLineSeams& seams) {
+    const SettingsStore settings(settingsFile(seams));
+    CookieStore& store = seams.cookies != nullptr ? *seams.cookies : CookieStore::shared();
+    const SignInFinder find = SignInDiscovery::finder(
+        store, [] { return KeychainStore::read(std::string(KeychainStore::gitHubTokenKey)); },
+        std::make_shared<ToolSignIns>(seams.tools ? seams.tools() : ToolEnvironment::current()));
+    for (const ProviderID id : allProviderIDs) {
+        std::vector<SignInSource> sources;
+        for (const SignInCredential& credential : find(id)) sources.push_back(credential.source);
+        const std::optional<SignInSourceKind> pinned = SignInPins::pinned(settings, id);
+        const std::optional<SignInSource> automatic = SignInChain::automaticChoice(sources);
+
+        out << displayName(id) << '\n';
+        if (sources.empty()) out << "  no sign-in found\n";
+        for (const SignInSource& source : sources) {
+            out << "  " << SignInSourceText::shortName(source) << ": " << source.place;
+            if (source.account) out << " \u00b7 " << *source.account;
+            if (source.plan) out << " \u00b7 " << *source.plan;
+            if (source.expiry) out << " \u00b7 expires " << DateTexts::abbreviatedDateShortTime(*source.expiry);
+            out << " \u2014 " << (source.usable() ? "usable" : *source.unusableReason);
+            if (!pinned && automatic && *automatic == source) out << " (Automatic uses this)";
+            out << '\n';
+        }
+        out << "  sign in with: "
+            << (pinned ? SignInSourceText::shortName(SignInSource{.provider = id, .kind = *pinned}) + " (pinned)"
+                       : std::string("Automatic"))
+            << '\n';
+    }
+    return 0;
+}
+
 // Refreshes the named services in parallel, exactly as the tray program would: the
 // same model, the same stored credentials, the same cache and history updates.
 int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::ostream& out, std::ostream& err,
@@ -85,6 +124,11 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
         ProviderStatus status = model.status(id);
         if (!model.providers().contains(id)) {
             status.error = std::string(displayName(id)) + " is not available in this build.";
+        } else if (status.notSetUp) {
+            // Nothing was asked: there is no sign-in of any kind to ask with.
+            status.error = "Not set up yet \u2014 no sign-in for " + std::string(displayName(id)) +
+                           " was found; see tallyglass --list-sources.";
+            status.errorIsAuth = true;
         }
         const bool succeeded = !status.error && status.snapshot;
         allSucceeded = allSucceeded && succeeded;
@@ -294,6 +338,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
         case Mode::refresh: return runRefresh(options, argc, argv, out, err, seams);
         case Mode::status: return runStatus(options, argc, argv, out, err, seams);
         case Mode::listBrowsers: return runListBrowsers(out, err, seams);
+        case Mode::listSources: return runListSources(out, seams);
         case Mode::importCookies: return runImportCookies(options, out, err, seams);
         }
     } catch (const std::exception& error) {

@@ -142,7 +142,9 @@ TEST_F(BrowserImportCommandTest, ARefreshPresentsTheBrowserTheSessionCameFrom) {
     for (std::string& word : words) argv.push_back(word.data());
     CommandLineSeams seams;
     seams.settingsFile = folder.path() / "settings.json";
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url()), &store); };
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url())); };
+    seams.cookies = &store;
+    seams.tools = [&] { return test::noTools(folder.path()); };
     std::ostringstream out, err;
     runCommandLine(int(words.size()), argv.data(), out, err, {}, seams);
 

@@ -198,7 +198,8 @@ TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
     session.name = "WorkosCursorSessionToken";
     session.value = "user_01%3A%3Asess";
     session.domain = "127.0.0.1";
-    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt", {session}));
+    Cookie claudeSession{.name = "sessionKey", .value = "sk-ant-sid01-gone", .domain = "127.0.0.1"};
+    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt", {session, claudeSession}));
     CookieStore cookies(folder.path() / "cookies.txt", nullptr);
 
     test::LoopbackServer server;
@@ -211,7 +212,9 @@ TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
     server.reply("/api/organizations", test::Reply{.status = 401, .body = "{}"});
 
     CommandLineSeams seams;
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url()), &cookies); };
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url())); };
+    seams.cookies = &cookies;
+    seams.tools = [&] { return test::noTools(folder.path()); };
 
     const Outcome result = run({"--refresh", "--json", "--providers", "cursor,claude"}, seams);
 

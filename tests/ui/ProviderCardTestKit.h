@@ -101,6 +101,7 @@ public:
         }
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
+        stores.findSignIns = test::signedInEverywhere();
         const std::string key(KeychainStore::gitHubTokenKey);
         stores.gitHubKeyring = {
             .read = [keyring = keyring, key] { return keyring->read(key); },
