@@ -331,7 +331,7 @@ TEST_F(ClaudeProviderTest, TheOrganizationIdentifierCannotLeaveItsPathSegment) {
         SCOPED_TRACE(identifier);
         LoopbackServer isolated;
         signIn(identifier);
-        ClaudeProvider claude{isolated.url(), &store};
+        ClaudeProvider claude{isolated.url(), isolated.url()};
         claude.http.wait = [](double, std::stop_token) {};
         EXPECT_THROW(claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}), ProviderError);  // nothing is served
 

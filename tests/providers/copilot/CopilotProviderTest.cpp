@@ -203,8 +203,8 @@ TEST_F(CopilotProviderTest, FailuresAndTheirTexts) {
 // `echo tok | secret-tool store …` stores the newline with the token.
 TEST_F(CopilotProviderTest, WhitespaceAroundTheStoredTokenIsNotSent) {
     server.serveFixture(userPath, "copilot/user_business.json");
-    for (const std::string& stored : {secretToken + "\n", "  " + secretToken + "\r\n", "\t" + secretToken + " "}) {
-        storeToken(stored);
+    for (const std::string& text : {secretToken + "\n", "  " + secretToken + "\r\n", "\t" + secretToken + " "}) {
+        storeToken(text);
         EXPECT_EQ(provider.fetchSnapshot(stored(), {}).plan, "Business");
     }
     const auto requests = server.requests();

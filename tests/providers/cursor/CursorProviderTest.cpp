@@ -245,7 +245,7 @@ TEST_F(CursorProviderTest, RequiredRequestFailuresEndTheRefresh) {
         } else {
             fresh.reply(c.path, c.reply);
         }
-        CursorProvider cursor{fresh.url(), &store};
+        CursorProvider cursor{fresh.url()};
         cursor.http.wait = [](double, std::stop_token) {};
         try {
             cursor.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});
