@@ -187,7 +187,9 @@ ProviderSnapshot OpenAIProvider::snapshot(const RequestAuth& auth, const std::op
     result.capabilities = check ? check->capabilityChips() : std::vector<ProviderCapability>{};
 
     if (check) result.notes = check->notes();
-    if (!me || !check) result.notes.push_back("Account details unavailable");
+    // The web session has always gone without the account check silently; a tool's token
+    // that could not read the account says so, since its plan may then be the token's own.
+    if (required == Required::usageOnly && (!me || !check)) result.notes.push_back("Account details unavailable");
     if (usage) {
         for (std::string& note : usage->notes()) result.notes.push_back(std::move(note));
         if (!daily) result.notes.push_back("Daily usage unavailable");

@@ -191,7 +191,9 @@ TEST_F(ToolSignInRequestsTest, CursorEditorAndGitHubToolsUseTheExistingRequests)
     (void)cursor.fetchSnapshot(editor, {});
     const auto me = web.requests("/api/auth/me");
     ASSERT_EQ(me.size(), 1u);
-    EXPECT_EQ(me[0].header("Cookie"), "WorkosCursorSessionToken=" + cursorCookie);
+    // The stand-in percent-decodes header values as it reads them: "%3A%3A" arrives as "::".
+    EXPECT_EQ(me[0].header("Cookie"),
+              "WorkosCursorSessionToken=user_01ABC::eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJhdXRoMHx1c2VyXzAxQUJDIn0.sig");
 
     web.serveFixture("/copilot_internal/user", "copilot/user_business.json");
     CopilotProvider copilot{web.url()};
