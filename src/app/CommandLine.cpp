@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -87,10 +88,15 @@ int runListSources(std::ostream& out, const CommandLineSeams& seams) {
             if (!pinned && automatic && *automatic == source) out << " (Automatic uses this)";
             out << '\n';
         }
-        out << "  sign in with: "
-            << (pinned ? SignInSourceText::shortName(SignInSource{.provider = id, .kind = *pinned}) + " (pinned)"
-                       : std::string("Automatic"))
-            << '\n';
+        std::string choice = "Automatic";
+        if (pinned) {
+            const auto found = std::find_if(sources.begin(), sources.end(),
+                                            [&](const SignInSource& source) { return source.kind == *pinned; });
+            choice = SignInSourceText::shortName(found != sources.end() ? *found
+                                                                         : SignInSource{.provider = id, .kind = *pinned}) +
+                     " (pinned)";
+        }
+        out << "  sign in with: " << choice << '\n';
     }
     return 0;
 }
