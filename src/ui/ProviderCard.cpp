@@ -133,9 +133,11 @@ QString ProviderCard::planText(const ProviderStatus& current) {
 std::vector<ProviderActionsMenu::Item> ProviderCard::signInItems() const {
     std::vector<ProviderActionsMenu::Item> items;
     const ProviderStatus& current = status();
-    if (current.sources.empty() || model_.isPreview()) return items;
-    ProviderCard* self = const_cast<ProviderCard*>(this);
+    if (model_.isPreview()) return items;
     const std::optional<SignInSourceKind> pinned = model_.pinnedSource(providerID_);
+    // One sign-in and nothing pinned leaves nothing to choose.
+    if (current.sources.size() < 2 && !pinned) return items;
+    ProviderCard* self = const_cast<ProviderCard*>(this);
     // The menu's own check mark is not drawn by the popup: the chosen one carries " ✓".
     const auto label = [](const std::string& name, bool chosen) {
         return qs("Sign in with " + name + (chosen ? " \u2713" : ""));
