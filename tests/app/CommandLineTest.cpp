@@ -276,7 +276,7 @@ TEST_F(CommandLineTest, ListSourcesNamesEverySignInAndNoSecret) {
     const Outcome listed = run({"--list-sources"}, seams);
 
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_NE(listed.out.find("Claude\n  Claude Code: " + (home / ".claude" / ".credentials.json").string()),
+    EXPECT_NE(listed.out.find("Claude\n  Claude Code: ~/.claude/.credentials.json \u00b7 pro"),
               std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("pro \u00b7 expires Jan 1, 2100"), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("usable (Automatic uses this)"), std::string::npos) << listed.out;
