@@ -8,6 +8,7 @@
 #include "net/RawCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/TestDataHome.h"
+#include "support/ProviderErrorFrom.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -38,16 +39,7 @@ std::optional<std::string> readCapture(ProviderID provider, const std::string& n
     return text.str();
 }
 
-template <class Body>
-ProviderError providerErrorFrom(Body&& body) {
-    try {
-        body();
-    } catch (const ProviderError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ProviderError was thrown";
-    return ProviderError::httpError(-1);
-}
+using test::providerErrorFrom;
 
 class HTTPClientTest : public ::testing::Test {
 protected:

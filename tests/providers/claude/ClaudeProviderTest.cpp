@@ -6,6 +6,7 @@
 #include "model/DateTexts.h"
 #include "model/ProviderError.h"
 #include "support/LoopbackServer.h"
+#include "support/ProviderErrorFrom.h"
 #include "support/StoredSession.h"
 #include "support/TestDataHome.h"
 
@@ -53,16 +54,7 @@ std::vector<std::string> titles(const std::vector<UsageSection>& sections) {
     return result;
 }
 
-template <class Body>
-ProviderError providerErrorFrom(Body&& body) {
-    try {
-        body();
-    } catch (const ProviderError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ProviderError was thrown";
-    return ProviderError::httpError(-1);
-}
+using test::providerErrorFrom;
 
 class ClaudeProviderTest : public ::testing::Test {
 protected:

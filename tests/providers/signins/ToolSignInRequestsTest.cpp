@@ -12,6 +12,7 @@
 #include "providers/cursor/CursorProvider.h"
 #include "providers/openai/OpenAIProvider.h"
 #include "support/LoopbackServer.h"
+#include "support/ProviderErrorFrom.h"
 #include "support/TestDataHome.h"
 
 #include <gtest/gtest.h>
@@ -52,16 +53,7 @@ std::string everyCaptureText() {
     return all;
 }
 
-template <class Body>
-ProviderError providerErrorFrom(Body&& body) {
-    try {
-        body();
-    } catch (const ProviderError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ProviderError was thrown";
-    return ProviderError::httpError(-1);
-}
+using test::providerErrorFrom;
 
 class ToolSignInRequestsTest : public ::testing::Test {
 protected:
