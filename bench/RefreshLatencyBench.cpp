@@ -5,6 +5,7 @@
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 #include "auth/KeychainStore.h"
+#include "auth/SignInCredential.h"
 #include "model/ProviderError.h"
 #include "providers/claude/ClaudeProvider.h"
 #include "providers/copilot/CopilotProvider.h"
@@ -53,6 +54,19 @@ struct Service {
     std::function<void(const std::string& origin)> prepare = [](const std::string&) {};
 };
 
+// What the sign-in chain hands the adapter: the keyring's token for Copilot, the stored
+// session (every cookie of the shared store, with its User-Agent) for the others.
+SignInCredential storedCredential(ProviderID provider) {
+    if (provider == ProviderID::copilot) {
+        return SignInCredential::storedToken(KeychainStore::read(std::string(KeychainStore::gitHubTokenKey)));
+    }
+    SignInCredential credential;
+    credential.source.provider = provider;
+    credential.cookies = CookieStore::shared().sharedCookies();
+    credential.userAgent = CookieStore::shared().userAgent(provider);
+    return credential;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
@@ -84,7 +98,7 @@ BenchRow measure(const Service& service, const RefreshLatencyOptions& options,
         for (int run = 0; run <= options.repeats; ++run) {
             service.beforeEach();
             const auto started = std::chrono::steady_clock::now();
-            ProviderSnapshot snapshot = adapter->fetchSnapshot({});
+            ProviderSnapshot snapshot = adapter->fetchSnapshot(storedCredential(adapter->id()), {});
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
             if (run > 0) seconds.push_back(took.count());  // the first one warms up
             snapshots[snapshot.provider] = std::move(snapshot);

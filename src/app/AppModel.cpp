@@ -3,11 +3,13 @@
 #include "app/CookieFileWatch.h"
 #include "app/SessionAuthWindow.h"
 #include "app/SessionRefreshThrottle.h"
+#include "app/SignInPins.h"
 #include "app/SnapshotCache.h"
 #include "app/SystemRefreshClock.h"
 #include "app/ThemeStore.h"
 #include "app/UsageStore.h"
 #include "auth/CookieStore.h"
+#include "auth/tools/ToolSignIns.h"
 #include "model/CancellationError.h"
 #include "model/ProviderError.h"
 #include "model/ProviderTraits.h"
@@ -25,6 +27,7 @@ namespace tallyglass {
 namespace {
 
 constexpr std::string_view historyKey = "usage.history.v1";
+
 // How long quitting waits for running work. A stopped transfer or retry wait ends at
 // once; what is still running after this (a keyring call to a daemon that does not
 // answer) is left behind rather than holding the program on its way out.
@@ -62,6 +65,13 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
                 if (cleared) cleared();
             });
         };
+    }
+    if (stores_.findSignIns) {
+        findSignIns_ = stores_.findSignIns;
+    } else if (!isPreview_) {
+        findSignIns_ = SignInDiscovery::finder(
+            cookies(), gitHubToken_.reader(),
+            std::make_shared<ToolSignIns>(stores_.tools ? stores_.tools() : ToolEnvironment::current()));
     }
     theme_ = ThemeStore::load(settings_);
     if (!isPreview_) history_ = loadHistory(settings_);
@@ -142,8 +152,10 @@ double AppModel::autoRefreshPause(ProviderID id, int failures) {
 void AppModel::start(std::function<void()> done) {
     refreshEach([this, done = std::move(done)] {
         // Only services that are connected now get a loop; the others wait for Connect.
+        // One with no sign-in at all costs nothing to look at again (a few stat calls),
+        // so it is watched too: a tool signed in later is picked up without a restart.
         for (const ProviderID id : allProviderIDs) {
-            if (statuses_.at(id).snapshot) scheduleAutoRefresh(id);
+            if (statuses_.at(id).snapshot || statuses_.at(id).notSetUp) scheduleAutoRefresh(id);
         }
         if (done) done();
     });
@@ -181,13 +193,18 @@ void AppModel::startRefresh(ProviderID id, std::optional<std::stop_token> parent
 
     runInBackground(
         id, parentStop,
-        [this, id, provider = adapter->second](std::stop_token stop) -> std::function<void()> {
+        [this, id, provider = adapter->second, find = findSignIns_,
+         pinned = pinnedSource(id)](std::stop_token stop) -> std::function<void()> {
             FetchOutcome outcome;
             try {
+                // Discovery runs here too: it reads files and the keyring.
+                const std::vector<SignInCredential> found = find ? find(id) : std::vector<SignInCredential>{};
+                outcome = SignInChain::run(*provider, found, pinned, stop);
                 // Bounded here, on the worker, so no service text of any length or
                 // content reaches the model, the cache, the terminal or the panel.
-                outcome.snapshot = ServiceText::bounded(provider->fetchSnapshot(stop));
+                if (outcome.snapshot) outcome.snapshot = ServiceText::bounded(std::move(*outcome.snapshot));
             } catch (...) {
+                outcome.snapshot.reset();
                 outcome.error = std::current_exception();
             }
             return [this, id, outcome = std::move(outcome)]() mutable { applyOutcome(id, std::move(outcome)); };
@@ -199,10 +216,24 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
     ProviderStatus& status = statuses_.at(id);
     const Date at = now();
 
+    if (outcome.notSetUp) {
+        // Nothing to read the service with: it only invites the user to connect. Figures
+        // kept from a sign-in that is gone belong to nobody now.
+        ProviderStatus invitation;
+        invitation.notSetUp = true;
+        status = std::move(invitation);
+        failureCounts_[id] = 0;
+        SnapshotCache::remove(settings_, id);
+        emit statusChanged(id);
+        return;
+    }
+
     if (outcome.snapshot) {
         ProviderStatus fresh;
         fresh.snapshot = std::move(outcome.snapshot);
         fresh.lastAttempt = at;
+        fresh.source = std::move(outcome.source);
+        fresh.sources = std::move(outcome.sources);
         status = std::move(fresh);
         failureCounts_[id] = 0;
         usage_->saveSnapshot(id, *status.snapshot);
@@ -233,7 +264,9 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
         text = "An unknown error occurred.";
     }
 
-    if (isAuth && traits(id).signIn == SignInKind::webSession && !isPreview_ && cookies().isUnreadable()) {
+    const bool fromStoredSession = !outcome.source || outcome.source->kind == SignInSourceKind::storedSession;
+    if (isAuth && fromStoredSession && traits(id).signIn == SignInKind::webSession && !isPreview_ &&
+        cookies().isUnreadable()) {
         // The request went out without the session because cookies.txt could not be read,
         // not because the session ended: the figures stay, and the reason is the file.
         text = cookies().problem().value_or(text);
@@ -242,6 +275,9 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
     }
 
     status.isLoading = false;
+    status.notSetUp = false;
+    status.source = std::move(outcome.source);
+    status.sources = std::move(outcome.sources);
     // Error texts may quote a service (its message, a date string it sent).
     status.error = ServiceText::message(text);
     status.errorDetail = detail.empty() ? std::nullopt : std::optional(ServiceText::message(detail));
@@ -463,6 +499,23 @@ void AppModel::clearStatus(ProviderID id) {
 std::string AppModel::statusText(ProviderID id) const { return tallyglass::statusText(statuses_, id); }
 
 std::string AppModel::compactSummary() const { return tallyglass::compactSummary(statuses_, now()); }
+
+std::string AppModel::toolTip() const { return tallyglass::toolTip(statuses_, now()); }
+
+// --- sign-ins ---
+
+std::optional<SignInSourceKind> AppModel::pinnedSource(ProviderID id) const {
+    return SignInPins::pinned(settings_, id);
+}
+
+void AppModel::setPinnedSource(ProviderID id, std::optional<SignInSourceKind> kind) {
+    if (isPreview_) return;
+    SignInPins::pin(settings_, id, kind);
+    const int epoch = disconnects(id);
+    refresh(id, [this, id, epoch] {
+        if (disconnects(id) == epoch && statuses_.at(id).snapshot) scheduleAutoRefresh(id);
+    });
+}
 
 // --- helpers ---
 

@@ -6,6 +6,9 @@
 #include "app/RefreshClock.h"
 #include "app/SessionAuthWindow.h"
 #include "app/SettingsStore.h"
+#include "app/SignInChain.h"
+#include "app/SignInDiscovery.h"
+#include "auth/tools/ToolEnvironment.h"
 #include "model/AppTheme.h"
 #include "model/ProviderID.h"
 #include "model/ProviderSnapshot.h"
@@ -48,6 +51,12 @@ struct AppAccountStores {
     // sign-in window would still be signed in and write the session back to cookies.txt.
     // Empty: SessionAuthWindow::clearProfile (no window to end).
     std::function<void(ProviderID provider, std::function<void()> cleared)> clearBrowserProfile;
+    // Finds each service's sign-ins for a refresh (on its worker). Empty: the stored
+    // session or token above, then the developer tools' sign-ins found in `tools`.
+    SignInFinder findSignIns;
+    // Where the developer tools' sign-ins are looked for. Empty: this user's home folder,
+    // environment and keyring.
+    std::function<ToolEnvironment()> tools;
 };
 
 // The one object behind the whole interface: a status per service, the selected tab,
@@ -148,9 +157,21 @@ public:
     // service's status says why.
     void useBrowserSignIn(ProviderID id, const BrowserProfile& profile);
 
+    // --- sign-ins ---
+    // The source the user pinned the service to; none: Automatic.
+    std::optional<SignInSourceKind> pinnedSource(ProviderID id) const;
+    // Keeps the choice in the settings (none: Automatic) and refreshes the service with it.
+    void setPinnedSource(ProviderID id, std::optional<SignInSourceKind> kind);
+    // The finder refreshes use, for callers that list the sources themselves (off the UI
+    // thread only: it reads files and the keyring).
+    const SignInFinder& signInFinder() const { return findSignIns_; }
+
     // --- texts ---
     std::string statusText(ProviderID id) const;
     std::string compactSummary() const;
+    // The tray's tooltip: the compact summary naming the sign-in behind it, or what to do
+    // when nothing is set up.
+    std::string toolTip() const;
 
     // What is wrong with the files this model keeps its state in (settings that cannot be
     // read or written, a cookie file that cannot be read), one text each, for the user;
@@ -185,10 +206,7 @@ private:
         // Main-thread part, run when the work has ended, discarded or not.
         std::function<void()> finish;
     };
-    struct FetchOutcome {
-        std::optional<ProviderSnapshot> snapshot;
-        std::exception_ptr error;
-    };
+    using FetchOutcome = SignInChain::Outcome;
     // Runs on a worker thread and returns what to apply on the main thread. The returned
     // call holds only values, because it may be dropped on the worker thread.
     using BackgroundWork = std::function<std::function<void()>(std::stop_token)>;
@@ -234,6 +252,7 @@ private:
     std::unique_ptr<CookieFileWatch> cookieFileWatch_;
     std::unique_ptr<SessionRefreshThrottle> sessionRefreshes_;
     std::unique_ptr<UsageStore> usage_;
+    SignInFinder findSignIns_;
     // Last, so it is destroyed first: workers are stopped before anything they report to.
     BackgroundTasks tasks_;
 };

@@ -7,16 +7,23 @@
 #include "app/SnapshotCache.h"
 #include "app/StatusFollower.h"
 #include "app/StatusReport.h"
+#include "app/SignInDiscovery.h"
+#include "app/SignInPins.h"
+#include "auth/KeychainStore.h"
+#include "auth/tools/ToolSignIns.h"
+#include "model/DateTexts.h"
 #include "auth/CookieStore.h"
 #include "auth/PrivateFiles.h"
 #include "auth/browsers/SecretServiceKeySource.h"
 #include "model/Date.h"
 #include "model/ServiceText.h"
+#include "model/SignInSourceText.h"
 #include "model/StatusSummary.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -35,6 +42,66 @@ std::filesystem::path settingsFile(const CommandLineSeams& seams) {
     return seams.settingsFile ? *seams.settingsFile : SettingsStore::defaultFile();
 }
 
+AppAccountStores accountStores(const CommandLineSeams& seams) {
+    AppAccountStores stores;
+    stores.cookies = seams.cookies;
+    stores.tools = seams.tools;
+    return stores;
+}
+
+// A source as scripts see it: its kind's stable name, its short name, place, account, plan
+// and expiry. Never a secret: the source holds none.
+nlohmann::json sourceJSON(const SignInSource& source) {
+    nlohmann::json json = {{"kind", rawValue(source.kind)},
+                           {"name", SignInSourceText::shortName(source)},
+                           {"place", source.place}};
+    if (source.account) json["account"] = *source.account;
+    if (source.plan) json["plan"] = *source.plan;
+    // Seconds since 1970, as the tools themselves write expiries.
+    if (source.expiry) json["expiresAt"] = source.expiry->timeIntervalSince1970();
+    if (source.unusableReason) json["unusable"] = *source.unusableReason;
+    return json;
+}
+
+// Every sign-in found per service, as the tray program's refresh would find them, with
+// what Automatic would use and the pinned choice. Reads files and the keyring; sends
+// nothing and prints no secret (the sources hold none).
+int runListSources(std::ostream& out, const CommandLineSeams& seams) {
+    const SettingsStore settings(settingsFile(seams));
+    CookieStore& store = seams.cookies != nullptr ? *seams.cookies : CookieStore::shared();
+    const SignInFinder find = SignInDiscovery::finder(
+        store, [] { return KeychainStore::read(std::string(KeychainStore::gitHubTokenKey)); },
+        std::make_shared<ToolSignIns>(seams.tools ? seams.tools() : ToolEnvironment::current()));
+    for (const ProviderID id : allProviderIDs) {
+        std::vector<SignInSource> sources;
+        for (const SignInCredential& credential : find(id)) sources.push_back(credential.source);
+        const std::optional<SignInSourceKind> pinned = SignInPins::pinned(settings, id);
+        const std::optional<SignInSource> automatic = SignInChain::automaticChoice(sources);
+
+        out << displayName(id) << '\n';
+        if (sources.empty()) out << "  no sign-in found\n";
+        for (const SignInSource& source : sources) {
+            out << "  " << SignInSourceText::shortName(source) << ": " << source.place;
+            if (source.account) out << " \u00b7 " << *source.account;
+            if (source.plan) out << " \u00b7 " << *source.plan;
+            if (source.expiry) out << " \u00b7 expires " << DateTexts::abbreviatedDateShortTime(*source.expiry);
+            out << " \u2014 " << (source.usable() ? "usable" : *source.unusableReason);
+            if (!pinned && automatic && *automatic == source) out << " (Automatic uses this)";
+            out << '\n';
+        }
+        std::string choice = "Automatic";
+        if (pinned) {
+            const auto found = std::find_if(sources.begin(), sources.end(),
+                                            [&](const SignInSource& source) { return source.kind == *pinned; });
+            choice = SignInSourceText::shortName(found != sources.end() ? *found
+                                                                         : SignInSource{.provider = id, .kind = *pinned}) +
+                     " (pinned)";
+        }
+        out << "  sign in with: " << choice << '\n';
+    }
+    return 0;
+}
+
 // Refreshes the named services in parallel, exactly as the tray program would: the
 // same model, the same stored credentials, the same cache and history updates.
 int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::ostream& out, std::ostream& err,
@@ -45,7 +112,8 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
     }
 
     SettingsStore settings(settingsFile(seams));
-    AppModel model(std::nullopt, settings, seams.makeProviders ? seams.makeProviders() : makeProviderTable());
+    AppModel model(std::nullopt, settings, seams.makeProviders ? seams.makeProviders() : makeProviderTable(), nullptr,
+                   accountStores(seams));
 
     QEventLoop loop;
     std::size_t remaining = options.providers.size();
@@ -63,11 +131,18 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
         ProviderStatus status = model.status(id);
         if (!model.providers().contains(id)) {
             status.error = std::string(displayName(id)) + " is not available in this build.";
+        } else if (status.notSetUp) {
+            // Nothing was asked: there is no sign-in of any kind to ask with.
+            status.error = "Not set up yet \u2014 no sign-in for " + std::string(displayName(id)) +
+                           " was found; see tallyglass --list-sources.";
+            status.errorIsAuth = true;
         }
         const bool succeeded = !status.error && status.snapshot;
         allSucceeded = allSucceeded && succeeded;
 
         nlohmann::json result = {{"provider", rawValue(id)}};
+        // Which sign-in the figures (or the failure) came from; null when none was found.
+        result["source"] = status.source ? nlohmann::json(sourceJSON(*status.source)) : nlohmann::json();
         if (succeeded) {
             result["snapshot"] = status.snapshot->toJSON();
         } else {
@@ -284,6 +359,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
         case Mode::refresh: return runRefresh(options, argc, argv, out, err, seams);
         case Mode::status: return runStatus(options, argc, argv, out, err, seams);
         case Mode::listBrowsers: return runListBrowsers(out, err, seams);
+        case Mode::listSources: return runListSources(out, seams);
         case Mode::importCookies: return runImportCookies(options, out, err, seams);
         }
     } catch (const std::exception& error) {

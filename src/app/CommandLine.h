@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/browsers/ChromiumKeySource.h"
+#include "auth/tools/ToolEnvironment.h"
 #include "providers/ProviderTable.h"
 
 #include <filesystem>
@@ -25,6 +26,8 @@ struct CommandLineSeams {
     CookieStore* cookies = nullptr;
     // The keyring that holds Chromium-family cookie keys. Empty: the Secret Service.
     std::function<std::unique_ptr<ChromiumKeySource>()> makeKeySource;
+    // Where the developer tools' sign-ins are looked for. Empty: this user's.
+    std::function<ToolEnvironment()> tools;
     // Whether the tray program runs (asked once by --status --follow). Empty: not asked.
     std::function<bool()> trayIsRunning;
 };

@@ -112,7 +112,8 @@ CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> a
 
     const auto setMode = [&](Mode mode) {
         if (options.mode != Mode::tray && options.mode != mode) {
-            throw CommandLineUsageError("choose one of --refresh, --status, --list-browsers and --import-cookies");
+            throw CommandLineUsageError(
+                "choose one of --refresh, --status, --list-browsers, --list-sources and --import-cookies");
         }
         options.mode = mode;
     };
@@ -139,6 +140,8 @@ CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> a
             setMode(Mode::status);
         } else if (argument == "--list-browsers") {
             setMode(Mode::listBrowsers);
+        } else if (argument == "--list-sources") {
+            setMode(Mode::listSources);
         } else if (const auto source = valueOf("--import-cookies")) {
             setMode(Mode::importCookies);
             options.importSource = *source;

@@ -20,7 +20,7 @@ public:
 
 // What the command line asks for.
 struct CommandLineOptions {
-    enum class Mode { tray, help, version, refresh, status, renderPreview, listBrowsers, importCookies };
+    enum class Mode { tray, help, version, refresh, status, renderPreview, listBrowsers, listSources, importCookies };
     enum class StatusFormat { text, json, waybar };
 
     Mode mode = Mode::tray;

@@ -29,6 +29,10 @@ std::vector<OptionSpec> optionTable() {
         {"--list-browsers", "", "", V::none, false, "",
          "List the browser profiles found and the services each one is signed in to (cookie names only, "
          "never values)."},
+        {"--list-sources", "", "", V::none, false, "",
+         "List every sign-in found for each service (tallyglass's own, and those Claude Code, the Codex CLI, "
+         "the Cursor editor, Copilot's plug-ins and the GitHub CLI keep): where it is, its account and "
+         "expiry, whether it can be used, which one Automatic uses and the pinned choice. Never a token."},
         {"--import-cookies", "", "SOURCE", V::browsers, false, "",
          "Use the sign-in of your own browser: SOURCE is a browser (its default profile: " + browsers +
              "), BROWSER:PROFILE, or the path of a cookies.txt file (a path has a '/' or starts with '~' or '.'; "

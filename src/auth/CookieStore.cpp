@@ -266,9 +266,13 @@ std::string CookieStore::cookieHeader(std::string_view url) const {
     if (!parsed) return {};
     // Hold the snapshot for the whole loop: the main thread may swap in a new one meanwhile.
     const auto snapshot = sharedCookies();
+    return cookieHeader(*snapshot, *parsed);
+}
+
+std::string CookieStore::cookieHeader(const std::vector<Cookie>& cookies, const URL& url) {
     std::string header;
-    for (const Cookie& cookie : *snapshot) {
-        if (!belongsToURL(cookie, *parsed)) continue;
+    for (const Cookie& cookie : cookies) {
+        if (!belongsToURL(cookie, url)) continue;
         if (!header.empty()) header += "; ";
         header += cookie.name;
         header += '=';

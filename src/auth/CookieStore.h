@@ -86,6 +86,8 @@ public:
     // Thread-safe: the Cookie header value for a request to url ("a=1; b=2") built from
     // the shared storage; empty when no cookie belongs to the URL.
     std::string cookieHeader(std::string_view url) const;
+    // The Cookie header value for a request to url built from `cookies`.
+    static std::string cookieHeader(const std::vector<Cookie>& cookies, const URL& url);
     // Thread-safe: the current shared storage.
     std::shared_ptr<const std::vector<Cookie>> sharedCookies() const;
 

@@ -32,6 +32,8 @@ inline constexpr std::string_view chatgpt = "https://chatgpt.com";
 inline constexpr std::string_view cursor = "https://cursor.com";
 inline constexpr std::string_view githubWeb = "https://github.com";
 inline constexpr std::string_view githubAPI = "https://api.github.com";
+// Where Claude Code's sign-in reads Claude's usage.
+inline constexpr std::string_view anthropicAPI = "https://api.anthropic.com";
 }  // namespace origins
 
 }  // namespace tallyglass

@@ -2,9 +2,11 @@
 
 #include "model/Date.h"
 #include "model/ProviderSnapshot.h"
+#include "model/SignInSource.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tallyglass {
 
@@ -20,6 +22,14 @@ struct ProviderStatus {
     // The technical account behind `error` (a transport failure's own text), for a bug
     // report only; the card shows `error`.
     std::optional<std::string> errorDetail{};
+    // The sign-in the snapshot was read with (or the last one tried, after a failure).
+    std::optional<SignInSource> source{};
+    // Every sign-in found at the last refresh, in the automatic order: the choices of the
+    // card's "Sign in with" menu.
+    std::vector<SignInSource> sources{};
+    // No sign-in of any kind was found: the service was not asked and only invites the
+    // user to connect.
+    bool notSetUp = false;
 };
 
 }  // namespace tallyglass

@@ -49,6 +49,12 @@ struct ProviderTraits {
     std::string_view dashboardPath;
     // Billing-cycle dates are the service's UTC calendar days, so they are shown in UTC.
     bool billingDatesInUTC;
+    // Where the service's own tool's sign-in is read (Claude Code: the API origin); empty
+    // when that is apiOrigin.
+    std::string_view toolAPIOrigin = {};
+    // How to sign in with the service's own tool, for a card with no usable sign-in
+    // ("Sign in to Claude Code with `claude` — tallyglass picks it up").
+    std::string_view toolSignInHint = {};
 
     std::string signInURL() const;
     std::string dashboardURL() const;

@@ -2,6 +2,7 @@
 
 #include "model/DateTexts.h"
 #include "model/ProviderTraits.h"
+#include "model/SignInSourceText.h"
 
 
 #include <algorithm>
@@ -30,23 +31,38 @@ std::optional<std::string> countdown(Date resetsAt, Date now) {
 
 }  // namespace
 
-std::string compactSummary(const std::map<ProviderID, ProviderStatus>& statuses, Date now) {
-    ProviderID pickedProvider = ProviderID::claude;
-    const QuotaWindow* picked = nullptr;
+namespace {
+
+struct Pick {
+    ProviderID provider = ProviderID::claude;
+    const QuotaWindow* window = nullptr;
+};
+
+// The most pressing window across all services.
+Pick mostPressing(const std::map<ProviderID, ProviderStatus>& statuses) {
+    Pick pick;
     for (const auto& [id, status] : statuses) {
         if (!status.snapshot) continue;
         // Skips unlimited windows and missing or NaN fractions.
         const QuotaWindow* window = status.snapshot->mostConstrainedWindow();
         if (window == nullptr) continue;
         // Strictly greater: on a tie the service visited first (in ProviderID order) stays.
-        if (picked == nullptr || *window->usedFraction > *picked->usedFraction) {
-            picked = window;
-            pickedProvider = id;
+        if (pick.window == nullptr || *window->usedFraction > *pick.window->usedFraction) {
+            pick.window = window;
+            pick.provider = id;
         }
     }
+    return pick;
+}
+
+}  // namespace
+
+std::string compactSummary(const std::map<ProviderID, ProviderStatus>& statuses, Date now) {
+    const Pick pick = mostPressing(statuses);
+    const QuotaWindow* picked = pick.window;
     if (picked == nullptr) return "\u2014";
 
-    std::string text(traits(pickedProvider).trayTag);
+    std::string text(traits(pick.provider).trayTag);
     text += ' ';
     text += std::to_string(remainingPercent(*picked->usedFraction));
     text += '%';
@@ -59,6 +75,25 @@ std::string compactSummary(const std::map<ProviderID, ProviderStatus>& statuses,
     return text;
 }
 
+std::string toolTip(const std::map<ProviderID, ProviderStatus>& statuses, Date now) {
+    const Pick pick = mostPressing(statuses);
+    if (pick.window == nullptr) {
+        const bool nothingSetUp =
+            !statuses.empty() && std::all_of(statuses.begin(), statuses.end(), [](const auto& entry) {
+                return entry.second.notSetUp;
+            });
+        if (nothingSetUp) return "Not set up yet \u2014 click to connect";
+        return compactSummary(statuses, now);
+    }
+    std::string text = compactSummary(statuses, now);
+    const ProviderStatus& status = statuses.at(pick.provider);
+    if (status.source && status.source->kind != SignInSourceKind::storedSession &&
+        status.source->kind != SignInSourceKind::storedToken) {
+        text += " \u00b7 via " + SignInSourceText::shortName(*status.source);
+    }
+    return text;
+}
+
 std::string statusText(const std::map<ProviderID, ProviderStatus>& statuses, ProviderID id) {
     const auto found = statuses.find(id);
     if (found == statuses.end()) return "";
@@ -67,7 +102,7 @@ std::string statusText(const std::map<ProviderID, ProviderStatus>& statuses, Pro
     if (status.error) {
         return status.snapshot ? "Stale \u2014 " + *status.error : *status.error;
     }
-    if (!status.snapshot) return "Not connected";
+    if (!status.snapshot) return status.notSetUp ? "Not set up yet \u2014 click to connect" : "Not connected";
     return "Updated " + DateTexts::shortTime(status.snapshot->fetchedAt);
 }
 

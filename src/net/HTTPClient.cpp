@@ -5,6 +5,7 @@
 #include "model/CancellationError.h"
 #include "model/Decoder.h"
 #include "model/ServiceText.h"
+#include "model/URL.h"
 #include "net/HTTPSession.h"
 #include "net/InterruptibleSleep.h"
 #include "net/RawCapture.h"
@@ -35,6 +36,16 @@ bool isSafeHeader(std::string_view name, std::string_view value) {
     return !name.empty() && name.find(':') == std::string_view::npos &&
            name.find_first_of(" \t") == std::string_view::npos && isSafeHeaderText(name) &&
            isSafeHeaderText(value);
+}
+
+// A token travels only over HTTPS; plain http is allowed to this machine alone (the
+// loopback servers that stand in for the services in tests).
+bool isConfinable(std::string_view url) {
+    const std::optional<URL> parsed = URL::parse(url);
+    if (!parsed) return false;
+    if (parsed->scheme == "https") return true;
+    return parsed->scheme == "http" &&
+           (parsed->host == "127.0.0.1" || parsed->host == "localhost" || parsed->host == "[::1]");
 }
 
 double jitter() {
@@ -81,6 +92,10 @@ HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth&
     case RequestAuth::Kind::token:
         request.headers.set("Authorization", "token " + auth.tokenText());
         break;
+    case RequestAuth::Kind::bearer:
+        request.headers.set("Authorization", "Bearer " + auth.tokenText());
+        for (const auto& [name, value] : auth.headers()) request.headers.set(name, value);
+        break;
     case RequestAuth::Kind::cookies:
         // The shared cookie storage is kept current by the main thread (from the
         // sign-in browser's jar); requests only read its latest snapshot.
@@ -88,6 +103,18 @@ HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth&
             request.headers.set("Cookie", std::move(cookie));
         }
         break;
+    case RequestAuth::Kind::session:
+        if (const std::optional<URL> parsed = URL::parse(request.url); parsed && auth.sessionCookies()) {
+            if (std::string cookie = CookieStore::cookieHeader(*auth.sessionCookies(), *parsed); !cookie.empty()) {
+                request.headers.set("Cookie", std::move(cookie));
+            }
+        }
+        break;
+    }
+    if (!auth.userAgent().empty()) request.headers.set("User-Agent", auth.userAgent());
+    if (auth.confinedToOrigin()) {
+        if (!isConfinable(request.url)) throw ProviderError::invalidResponse();
+        request.sameOriginRedirectsOnly = true;
     }
 
     for (const auto& [name, value] : request.headers.fields()) {
@@ -99,7 +126,7 @@ HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth&
 std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth& auth,
                                     std::stop_token stop) const {
     HTTPRequest request = makeRequest(endpoint, auth);
-    if (auth.kind() == RequestAuth::Kind::cookies) {
+    if (auth.kind() == RequestAuth::Kind::cookies && auth.userAgent().empty()) {
         // A service binds its session to the browser that earned it: a session imported
         // from the user's own browser goes out as that browser.
         request.headers.set("User-Agent", cookieStore().userAgent(provider));

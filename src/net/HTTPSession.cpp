@@ -1,6 +1,7 @@
 #include "net/HTTPSession.h"
 
 #include "model/CancellationError.h"
+#include "model/URL.h"
 #include "net/TransportError.h"
 
 #include <algorithm>
@@ -42,6 +43,20 @@ bool isHTTPS(std::string_view url) {
         if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
     }
     return true;
+}
+
+std::optional<std::uint16_t> effectivePort(const URL& url) {
+    if (url.port) return url.port;
+    if (url.scheme == "https") return std::uint16_t{443};
+    if (url.scheme == "http") return std::uint16_t{80};
+    return std::nullopt;
+}
+
+bool sameOrigin(std::string_view a, std::string_view b) {
+    const std::optional<URL> first = URL::parse(a);
+    const std::optional<URL> second = URL::parse(b);
+    return first && second && first->scheme == second->scheme && first->host == second->host &&
+           effectivePort(*first) == effectivePort(*second);
 }
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userdata) {
@@ -226,8 +241,9 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols(request.url));
     // curl drops custom Authorization and Cookie headers when a redirect leads to
     // another host or port (CURLOPT_UNRESTRICTED_AUTH stays off), so credentials never
-    // follow a redirect off the service.
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    // follow a redirect off the service. A token request goes further: its other headers
+    // (an account id) stay home too, so its redirects are followed here, within its origin.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.sameOriginRedirectsOnly ? 0L : 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     // Offer every content coding curl can decode, as a browser does; the body cap then
@@ -265,7 +281,22 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    const CURLcode code = runTransfer(handle, pooled.multi, stop);
+    CURLcode code = runTransfer(handle, pooled.multi, stop);
+    for (long hops = 0; code == CURLE_OK && request.sameOriginRedirectsOnly; ++hops) {
+        const char* next = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next);
+        if (next == nullptr) break;
+        if (!sameOrigin(request.url, next)) break;  // the redirect itself is the answer
+        if (hops >= maxRedirects) {
+            code = CURLE_TOO_MANY_REDIRECTS;
+            break;
+        }
+        const std::string target = next;
+        curl_multi_remove_handle(pooled.multi, handle);
+        curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
+        transfer.response = HTTPResponse{};
+        code = runTransfer(handle, pooled.multi, stop);
+    }
     if (code == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

@@ -10,7 +10,10 @@ namespace tallyglass {
 
 ProviderOrigins ProviderOrigins::allAt(const std::string& origin) {
     ProviderOrigins origins;
-    for (const ProviderID id : allProviderIDs) origins.overrides[id] = origin;
+    for (const ProviderID id : allProviderIDs) {
+        origins.overrides[id] = origin;
+        origins.toolOverrides[id] = origin;
+    }
     return origins;
 }
 
@@ -19,12 +22,20 @@ std::string ProviderOrigins::of(ProviderID id) const {
     return found != overrides.end() ? found->second : std::string(traits(id).apiOrigin);
 }
 
-ProviderTable makeProviderTable(const ProviderOrigins& origins, CookieStore* cookies) {
+std::string ProviderOrigins::toolOf(ProviderID id) const {
+    const auto found = toolOverrides.find(id);
+    if (found != toolOverrides.end()) return found->second;
+    const ProviderTraits& row = traits(id);
+    return std::string(row.toolAPIOrigin.empty() ? row.apiOrigin : row.toolAPIOrigin);
+}
+
+ProviderTable makeProviderTable(const ProviderOrigins& origins) {
     ProviderTable table;
-    table.emplace(ProviderID::claude, std::make_shared<const ClaudeProvider>(origins.of(ProviderID::claude), cookies));
+    table.emplace(ProviderID::claude, std::make_shared<const ClaudeProvider>(origins.of(ProviderID::claude),
+                                                                             origins.toolOf(ProviderID::claude)));
     table.emplace(ProviderID::copilot, std::make_shared<const CopilotProvider>(origins.of(ProviderID::copilot)));
-    table.emplace(ProviderID::cursor, std::make_shared<const CursorProvider>(origins.of(ProviderID::cursor), cookies));
-    table.emplace(ProviderID::openai, std::make_shared<const OpenAIProvider>(origins.of(ProviderID::openai), cookies));
+    table.emplace(ProviderID::cursor, std::make_shared<const CursorProvider>(origins.of(ProviderID::cursor)));
+    table.emplace(ProviderID::openai, std::make_shared<const OpenAIProvider>(origins.of(ProviderID::openai)));
     return table;
 }
 

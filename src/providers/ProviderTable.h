@@ -9,24 +9,24 @@
 
 namespace tallyglass {
 
-class CookieStore;
-
 // Where each adapter sends its requests. The program always uses the services' own
 // origins (the traits table's apiOrigin); tests point them at loopback servers.
 struct ProviderOrigins {
     std::map<ProviderID, std::string> overrides;
+    // The same for the origins the tools' sign-ins are read at (traits' toolAPIOrigin).
+    std::map<ProviderID, std::string> toolOverrides;
 
-    // Every service at one origin (a test's loopback server).
+    // Every service at one origin (a test's loopback server), its tools' origin included.
     static ProviderOrigins allAt(const std::string& origin);
     std::string of(ProviderID id) const;
+    std::string toolOf(ProviderID id) const;
 };
 
 using ProviderTable = std::map<ProviderID, std::shared_ptr<const UsageProviderBox>>;
 
 // One adapter per service, built in the order of allProviderIDs. The adapters are
-// stateless and shared by every refresh, including concurrent ones. The web-session
-// adapters read their cookies from `cookies` (null: CookieStore::shared()), which must
-// outlive the table.
-ProviderTable makeProviderTable(const ProviderOrigins& origins = {}, CookieStore* cookies = nullptr);
+// stateless and shared by every refresh, including concurrent ones; each refresh hands
+// its adapter the credential to use.
+ProviderTable makeProviderTable(const ProviderOrigins& origins = {});
 
 }  // namespace tallyglass

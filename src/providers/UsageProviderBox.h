@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/SignInCredential.h"
 #include "model/ProviderID.h"
 #include "model/ProviderSnapshot.h"
 
@@ -11,13 +12,15 @@ namespace tallyglass {
 //
 // fetchSnapshot blocks; the model calls it on a worker thread, and it may run several
 // times at once for the same service (a manual refresh during an automatic one), so
-// implementations hold no mutable state. Failures are thrown: ProviderError carries its
-// own text; a stop request ends the call with CancellationError, which is no outcome.
+// implementations hold no mutable state. It is given the credential the sign-in chain
+// chose and reads no store of its own. Failures are thrown: ProviderError carries its own
+// text (authRequired: this credential was refused); a stop request ends the call with
+// CancellationError, which is no outcome.
 class UsageProviderBox {
 public:
     virtual ~UsageProviderBox() = default;
     virtual ProviderID id() const = 0;
-    virtual ProviderSnapshot fetchSnapshot(std::stop_token stop) const = 0;
+    virtual ProviderSnapshot fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const = 0;
 };
 
 }  // namespace tallyglass

@@ -121,7 +121,7 @@ bool AppDelegate::setupTrayIcon() {
 }
 
 void AppDelegate::updateLabel() {
-    const QString summary = QString::fromStdString(appModel_->compactSummary());
+    const QString summary = QString::fromStdString(appModel_->toolTip());
     const TrayIconFace face = TrayIconFace::forStatuses(appModel_->statuses());
     // Qt's StatusNotifier backend sends a D-Bus signal for every setToolTip and setIcon,
     // changed or not, which wakes the tray host for nothing: only changes are passed on.

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/GitHubToken.h"
 #include "model/ProviderStatus.h"
+#include "model/SignInSourceText.h"
 #include "ui/ErrorBanner.h"
 #include "ui/GitHubTokenEntry.h"
 #include "ui/LoadingRows.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace tallyglass {
@@ -111,13 +113,51 @@ std::vector<ProviderActionsMenu::Item> ProviderCard::actionItems() const {
         }
         items.push_back(disconnectItem);
     }
+    for (ProviderActionsMenu::Item& item : signInItems()) items.push_back(std::move(item));
     if (!signsInWithToken()) self->model_.browserSignIns().scanIfStale();
+    return items;
+}
+
+QString ProviderCard::planText(const ProviderStatus& current) {
+    const std::optional<std::string>& plan = current.snapshot ? current.snapshot->plan : std::nullopt;
+    // Figures read with a tool's sign-in say so: "via Claude Code · Max". The user's own
+    // stored session needs no mention.
+    const bool fromTool = current.snapshot && current.source &&
+                          current.source->kind != SignInSourceKind::storedSession &&
+                          current.source->kind != SignInSourceKind::storedToken;
+    if (!fromTool) return plan ? qs(*plan) : QString();
+    const std::string via = "via " + SignInSourceText::shortName(*current.source);
+    return qs(plan ? via + " \u00b7 " + *plan : via);
+}
+
+std::vector<ProviderActionsMenu::Item> ProviderCard::signInItems() const {
+    std::vector<ProviderActionsMenu::Item> items;
+    const ProviderStatus& current = status();
+    if (model_.isPreview()) return items;
+    const std::optional<SignInSourceKind> pinned = model_.pinnedSource(providerID_);
+    // One sign-in and nothing pinned leaves nothing to choose.
+    if (current.sources.size() < 2 && !pinned) return items;
+    ProviderCard* self = const_cast<ProviderCard*>(this);
+    // The menu's own check mark is not drawn by the popup: the chosen one carries " ✓".
+    const auto label = [](const std::string& name, bool chosen) {
+        return qs("Sign in with " + name + (chosen ? " \u2713" : ""));
+    };
+    items.push_back({label("Automatic", !pinned), false,
+                     [self] { self->model_.setPinnedSource(self->providerID_, std::nullopt); }});
+    std::vector<SignInSourceKind> listed;
+    for (const SignInSource& source : current.sources) {
+        if (std::find(listed.begin(), listed.end(), source.kind) != listed.end()) continue;
+        listed.push_back(source.kind);
+        const SignInSourceKind kind = source.kind;
+        items.push_back({label(SignInSourceText::shortName(source), pinned == kind), false,
+                         [self, kind] { self->model_.setPinnedSource(self->providerID_, kind); }});
+    }
     return items;
 }
 
 void ProviderCard::followModel() {
     const ProviderStatus& current = status();
-    identity_->setPlan(current.snapshot && current.snapshot->plan ? qs(*current.snapshot->plan) : QString());
+    identity_->setPlan(planText(current));
     updateBanner(current);
 
     const ProviderCardBody kind = chooseProviderCardBody(providerID_, current, needsGitHubToken());

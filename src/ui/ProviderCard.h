@@ -64,6 +64,11 @@ public:
     bool signsInWithToken() const { return traits(providerID_).signIn == SignInKind::token; }
     // The items of the actions menu as it would open now.
     std::vector<ProviderActionsMenu::Item> actionItems() const;
+    // "Sign in with Automatic", then one item per sign-in found at the last refresh; none
+    // while there is only one to choose from.
+    std::vector<ProviderActionsMenu::Item> signInItems() const;
+    // The plan badge's text: the plan, after "via <source>" when a tool's sign-in read it.
+    static QString planText(const ProviderStatus& current);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -7,6 +7,8 @@ namespace tallyglass {
 
 bool needsGitHubToken(ProviderID provider, bool isPreview, bool tokenReadable, const ProviderStatus& status) {
     if (traits(provider).signIn != SignInKind::token || isPreview) return false;
+    // Figures read with a GitHub tool's sign-in need no pasted token.
+    if (status.snapshot && status.source && status.source->kind != SignInSourceKind::storedToken) return false;
     return !tokenReadable || status.errorIsAuth;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/ProviderInvitation.h"
 
+#include "model/ProviderTraits.h"
 #include "ui/CapsuleButton.h"
 #include "ui/Fonts.h"
 #include "ui/PlainTextButton.h"
@@ -100,6 +101,14 @@ ProviderInvitation::ProviderInvitation(ProviderID provider, std::function<void()
         });
         stack->addWidget(button, 0, Qt::AlignHCenter);
         offerButtons_.push_back(button);
+    }
+
+    // The way in that needs nothing from tallyglass at all: the service's own tool.
+    if (const std::string_view hint = traits(provider).toolSignInHint; !hint.empty()) {
+        auto* tool = new PanelText(QString::fromUtf8(hint.data(), qsizetype(hint.size())), Fonts::inter(11),
+                                   tokenColour(&ThemeTokens::ink, 0.48), this);
+        tool->setLineAlignment(Qt::AlignHCenter);
+        stack->addWidget(tool);
     }
 }
 

@@ -40,6 +40,7 @@ protected:
         }
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
+        stores.findSignIns = test::signedInEverywhere();
         stores.gitHubKeyring.read = []() -> std::string { throw std::runtime_error("no keyring in this test"); };
         stores.gitHubKeyring.save = [this](const std::string& token) {
             std::unique_lock lock(removalMutex);

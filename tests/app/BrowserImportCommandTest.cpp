@@ -141,6 +141,11 @@ TEST_F(BrowserImportCommandTest, ImportsOneServiceAtATimeAndPresentsThatBrowser)
 // from Chromium) against a loopback stand-in, and Cursor's (never imported) as the program.
 TEST_F(BrowserImportCommandTest, ARefreshPresentsTheBrowserTheSessionCameFrom) {
     ASSERT_EQ(run({"--import-cookies", "chromium", "--providers", "claude"}).status, 0);
+    // Cursor's session came from the built-in window (a service without any session is
+    // not asked at all).
+    ASSERT_TRUE(store.replaceSession(ProviderID::cursor, {Cookie{.name = "WorkosCursorSessionToken",
+                                                                 .value = "user_01%3A%3Awindow",
+                                                                 .domain = "cursor.com"}}));
     test::LoopbackServer server;
     server.reply("/api/organizations", test::Reply{.status = 401, .body = "{}"});
     server.reply("/api/auth/me", test::Reply{.status = 401, .body = "{}"});
@@ -150,7 +155,9 @@ TEST_F(BrowserImportCommandTest, ARefreshPresentsTheBrowserTheSessionCameFrom) {
     for (std::string& word : words) argv.push_back(word.data());
     CommandLineSeams seams;
     seams.settingsFile = folder.path() / "settings.json";
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url()), &store); };
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url())); };
+    seams.cookies = &store;
+    seams.tools = [&] { return test::noTools(folder.path()); };
     std::ostringstream out, err;
     runCommandLine(int(words.size()), argv.data(), out, err, {}, seams);
 

@@ -204,7 +204,8 @@ TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
     session.name = "WorkosCursorSessionToken";
     session.value = "user_01%3A%3Asess";
     session.domain = "127.0.0.1";
-    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt", {session}));
+    Cookie claudeSession{.name = "sessionKey", .value = "sk-ant-sid01-gone", .domain = "127.0.0.1"};
+    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt", {session, claudeSession}));
     CookieStore cookies(folder.path() / "cookies.txt", nullptr);
 
     test::LoopbackServer server;
@@ -217,7 +218,9 @@ TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
     server.reply("/api/organizations", test::Reply{.status = 401, .body = "{}"});
 
     CommandLineSeams seams;
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url()), &cookies); };
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url())); };
+    seams.cookies = &cookies;
+    seams.tools = [&] { return test::noTools(folder.path()); };
 
     const Outcome result = run({"--refresh", "--json", "--providers", "cursor,claude"}, seams);
 
@@ -231,6 +234,8 @@ TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
 
     EXPECT_EQ(array[1]["provider"], "cursor");
     ASSERT_TRUE(array[1].contains("snapshot")) << result.out;
+    EXPECT_EQ(array[1]["source"]["kind"], "session");
+    EXPECT_EQ(array[1]["source"]["name"], "cursor.com session");
     const auto snapshot = ProviderSnapshot::fromJSONText(array[1]["snapshot"].dump());
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->plan, "Pro Plus");
@@ -266,7 +271,9 @@ TEST_F(CommandLineTest, ARefreshWhileAnotherHoldsTheSettingsSavesNothingAndSaysS
         server.serveFixture(path, fixture);
     }
     CommandLineSeams seams;
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url()), &cookies); };
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url())); };
+    seams.cookies = &cookies;
+    seams.tools = [&] { return test::noTools(folder.path()); };
     SettingsStore(settingsFile).setValue("app.theme", "graphite");
     const std::string before = test::fileText(settingsFile);
 
@@ -285,6 +292,43 @@ TEST_F(CommandLineTest, ARefreshWhileAnotherHoldsTheSettingsSavesNothingAndSaysS
     const Outcome free = run({"--refresh", "--providers", "cursor"}, seams);
     EXPECT_EQ(free.err, "");
     EXPECT_TRUE(SnapshotCache::load(SettingsStore(settingsFile), ProviderID::cursor));
+}
+
+// What was found, where, and which one Automatic would use; never a token. Claude Code's
+// file as Claude Code writes it, a GitHub token in the environment, a pinned choice.
+TEST_F(CommandLineTest, ListSourcesNamesEverySignInAndNoSecret) {
+    const std::string token = "sk-ant-oat01-listedTokenNeverPrinted0123456789abcdefghijkl";
+    const std::filesystem::path home = folder.path() / "home";
+    std::filesystem::create_directories(home / ".claude");
+    std::ofstream(home / ".claude" / ".credentials.json")
+        << R"({"claudeAiOauth":{"accessToken":")" << token
+        << R"(","refreshToken":"sk-ant-ort01-x","expiresAt":4102444800000,"scopes":["user:inference"],"subscriptionType":"pro"}})";
+    CookieStore cookies(folder.path() / "cookies.txt", nullptr);
+    {
+        SettingsStore settings(settingsFile);
+        settings.setValue("signin.pinned.v1", {{"copilot", "environment"}});
+    }
+    CommandLineSeams seams;
+    seams.cookies = &cookies;
+    seams.tools = [&] {
+        ToolEnvironment environment = test::noTools(home);
+        environment.variable = [](const std::string& name) {
+            return name == "GH_TOKEN" ? std::optional<std::string>("ghp_fromTheEnvironment0123456789") : std::nullopt;
+        };
+        return environment;
+    };
+
+    const Outcome listed = run({"--list-sources"}, seams);
+
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Claude\n  Claude Code: ~/.claude/.credentials.json \u00b7 pro"),
+              std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("pro \u00b7 expires Jan 1, 2100"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("usable (Automatic uses this)"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("Cursor\n  no sign-in found\n  sign in with: Automatic"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("sign in with: $GH_TOKEN (pinned)"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find(token), std::string::npos);
+    EXPECT_EQ(listed.out.find("ghp_fromTheEnvironment"), std::string::npos);
 }
 
 }  // namespace

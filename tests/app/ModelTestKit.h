@@ -5,6 +5,9 @@
 // pump for the model's queued results.
 
 #include "app/RefreshClock.h"
+#include "app/SignInDiscovery.h"
+#include "auth/tools/ToolEnvironment.h"
+#include "model/ProviderTraits.h"
 #include "model/CancellationError.h"
 #include "model/ProviderSnapshot.h"
 #include "providers/UsageProviderBox.h"
@@ -47,9 +50,10 @@ public:
 
     ProviderID id() const override { return id_; }
 
-    ProviderSnapshot fetchSnapshot(std::stop_token stop) const override {
+    ProviderSnapshot fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const override {
         std::unique_lock lock(mutex_);
         const int call = calls_++;
+        credentials_.push_back(credential.source);
         changed_.notify_all();
         if (!changed_.wait(lock, stop, [&] { return answers_.contains(call); })) {
             ++cancelled_;
@@ -68,6 +72,11 @@ public:
     int cancelled() const {
         std::lock_guard lock(mutex_);
         return cancelled_;
+    }
+    // The sign-in each call was given, in order.
+    std::vector<SignInSource> credentials() const {
+        std::lock_guard lock(mutex_);
+        return credentials_;
     }
     void succeed(int call, ProviderSnapshot snapshot) { answer(call, {std::move(snapshot), nullptr}); }
     template <class E>
@@ -92,8 +101,33 @@ private:
     mutable std::condition_variable_any changed_;
     mutable int calls_ = 0;
     mutable int cancelled_ = 0;
+    mutable std::vector<SignInSource> credentials_;
     std::map<int, Answer> answers_;
 };
+
+// A finder for which every service is signed in with tallyglass's own stored session or
+// token: what the model's tests assume unless they are about the chain itself.
+inline SignInFinder signedInEverywhere() {
+    return [](ProviderID provider) {
+        SignInCredential credential;
+        credential.source.provider = provider;
+        credential.source.kind = traits(provider).signIn == SignInKind::token ? SignInSourceKind::storedToken
+                                                                              : SignInSourceKind::storedSession;
+        credential.source.place = "test";
+        return std::vector<SignInCredential>{credential};
+    };
+}
+
+// A computer where no developer tool has ever signed in: an empty home folder, no
+// environment variables, a keyring without their items.
+inline ToolEnvironment noTools(const std::filesystem::path& home) {
+    ToolEnvironment environment;
+    environment.home = home;
+    environment.variable = [](const std::string&) { return std::optional<std::string>(); };
+    environment.keyring = [](const std::string&, const std::string&) { return KeyringAnswer{}; };
+    environment.now = [] { return Date::now(); };
+    return environment;
+}
 
 // Time stands still until the test moves it; alarms wait until the test fires them.
 class ManualClock final : public RefreshClock {

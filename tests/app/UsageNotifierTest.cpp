@@ -38,6 +38,7 @@ protected:
         table[ProviderID::claude] = claude;
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
+        stores.findSignIns = test::signedInEverywhere();
         stores.gitHubKeyring.read = []() -> std::string { throw std::runtime_error("no keyring in this test"); };
         stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
         model = std::make_unique<AppModel>(std::nullopt, settings, std::move(table), clock, stores);

@@ -205,11 +205,12 @@ TEST_F(TransferFaultsTest, ARefreshThatMeetsAFaultKeepsThePreviousSnapshotBeside
         std::string origin;
         const std::any peer = fault.start(origin);
 
-        auto adapter = std::make_shared<CursorProvider>(origin, &cookies);
+        auto adapter = std::make_shared<CursorProvider>(origin);
         adapter->http.limits = shortLimits();
         adapter->http.wait = [](double, std::stop_token) {};
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
+        stores.findSignIns = test::signedInEverywhere();
         AppModel model(std::nullopt, settings, ProviderTable{{ProviderID::cursor, adapter}},
                        std::make_shared<test::ManualClock>(), stores);
         ASSERT_EQ(model.status(ProviderID::cursor).snapshot, previous);

@@ -8,6 +8,7 @@
 #include "net/RawCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/TestDataHome.h"
+#include "support/ProviderErrorFrom.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -38,16 +39,7 @@ std::optional<std::string> readCapture(ProviderID provider, const std::string& n
     return text.str();
 }
 
-template <class Body>
-ProviderError providerErrorFrom(Body&& body) {
-    try {
-        body();
-    } catch (const ProviderError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ProviderError was thrown";
-    return ProviderError::httpError(-1);
-}
+using test::providerErrorFrom;
 
 class HTTPClientTest : public ::testing::Test {
 protected:
@@ -381,11 +373,10 @@ TEST_F(HTTPClientTest, CredentialsDoNotFollowARedirectToAnotherOrigin) {
     server.reply("/here", {.status = 302, .headers = {{"Location", "/home"}}});
     server.reply("/home", {.body = R"({"where":"home"})"});
 
+    // A web session follows a redirect as a browser would, its cookies left behind.
     Endpoint away = endpoint("/away");
     away.headers = {{"Cookie", "sessionKey=sk-1"}};
-    EXPECT_EQ(client().fetchData(away, RequestAuth::token("ghp_secret")), R"({"where":"other"})");
-    EXPECT_EQ(client().fetchData(endpoint("/here"), RequestAuth::token("ghp_secret")), R"({"where":"home"})");
-
+    EXPECT_EQ(client().fetchData(away, RequestAuth::cookies()), R"({"where":"other"})");
     ASSERT_EQ(server.requests("/away").size(), 1u);
     EXPECT_EQ(server.requests("/away")[0].header("Cookie"), "sessionKey=sk-1");
     const auto landed = other.requests("/landing");
@@ -393,6 +384,16 @@ TEST_F(HTTPClientTest, CredentialsDoNotFollowARedirectToAnotherOrigin) {
     EXPECT_FALSE(landed[0].header("Authorization"));
     EXPECT_FALSE(landed[0].header("Cookie"));
     EXPECT_EQ(landed[0].header("User-Agent"), std::string(userAgent));
+
+    // A token does not leave its origin at all: the redirect is the answer, and the other
+    // origin hears nothing (not even the headers that travel with the token).
+    const ProviderError refused = providerErrorFrom([&] {
+        client().fetchData(endpoint("/away"), RequestAuth::bearer("tok_secret", {{"ChatGPT-Account-Id", "acct"}}));
+    });
+    EXPECT_EQ(refused, ProviderError::httpError(302));
+    EXPECT_EQ(other.requests("/landing").size(), 1u);
+
+    EXPECT_EQ(client().fetchData(endpoint("/here"), RequestAuth::token("ghp_secret")), R"({"where":"home"})");
     const auto home = server.requests("/home");
     ASSERT_EQ(home.size(), 1u);
     EXPECT_EQ(home[0].header("Authorization"), "token ghp_secret");

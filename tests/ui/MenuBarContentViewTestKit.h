@@ -38,6 +38,7 @@ struct ScriptedPanelModel {
         }
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
+        stores.findSignIns = test::signedInEverywhere();
         stores.gitHubKeyring = {.read = []() -> std::string { throw std::runtime_error("no keyring here"); },
                                 .save = [](const std::string&) {},
                                 .remove = [] {}};

@@ -124,6 +124,11 @@ TEST_F(ProviderCardRenderTest, EveryStateInEveryTheme) {
              self.keyring->store("github.pat", "ghp_good");
              self.succeed(model, ProviderID::copilot, snapshotFor(all, ProviderID::copilot));
          }},
+        {"via-claude-code", ProviderID::claude, false,
+         [&all](auto& self, AppModel& model, ProviderCard&) {
+             *self.toolSignIn = SignInSourceKind::claudeCode;
+             self.succeed(model, ProviderID::claude, snapshotFor(all, ProviderID::claude));
+         }},
         {"preview-claude", ProviderID::claude, true, {}},
         {"preview-copilot", ProviderID::copilot, true, {}},
         {"no-quota", ProviderID::cursor, true, {}},

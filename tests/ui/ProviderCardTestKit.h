@@ -101,6 +101,16 @@ public:
         }
         AppModel::AccountStores stores;
         stores.cookies = &cookies;
+        // Every service signed in; with `toolSignIn` set, through that tool (as found in
+        // the tool's file) rather than tallyglass's own stored sign-in.
+        stores.findSignIns = [tool = toolSignIn](ProviderID provider) {
+            std::vector<SignInCredential> found = test::signedInEverywhere()(provider);
+            if (*tool) {
+                found.front().source.kind = **tool;
+                found.front().source.plan = "max";
+            }
+            return found;
+        };
         const std::string key(KeychainStore::gitHubTokenKey);
         stores.gitHubKeyring = {
             .read = [keyring = keyring, key] { return keyring->read(key); },
@@ -112,6 +122,8 @@ public:
         stores.browsers.home = browserHome;
         return std::make_unique<AppModel>(std::move(preview), *settings, std::move(table), clock, stores);
     }
+
+    std::shared_ptr<std::optional<SignInSourceKind>> toolSignIn = std::make_shared<std::optional<SignInSourceKind>>();
 
     ProviderCardServices fakeServices() {
         return {

@@ -2,7 +2,9 @@
 
 #include "auth/CookieStore.h"
 #include "model/ProviderError.h"
+#include "model/URL.h"
 #include "providers/TaskGroup.h"
+#include "providers/claude/ClaudeTextCase.h"
 #include "providers/claude/ClaudeUsageDetails.h"
 
 #include <algorithm>
@@ -19,14 +21,15 @@ bool isUnreserved(unsigned char c) {
 
 }  // namespace
 
-ClaudeProvider::ClaudeProvider(std::string base, CookieStore* cookies)
+ClaudeProvider::ClaudeProvider(std::string base, std::string apiBase)
     : base(std::move(base)),
+      apiBase(std::move(apiBase)),
       http{.provider = ProviderID::claude,
            .style = {DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601},
            .maxAttempts = 3,
            .limits = {},
            .wait = {},
-           .cookies = cookies} {}
+           .cookies = nullptr} {}
 
 std::string ClaudeProvider::pathSegment(std::string_view identifier) {
     static constexpr char hex[] = "0123456789ABCDEF";
@@ -64,12 +67,19 @@ Endpoint ClaudeProvider::organizationEndpoint(const std::string& orgID, std::str
                     std::move(captureName), std::move(query));
 }
 
-std::string ClaudeProvider::resolveOrgID(std::stop_token stop) const {
-    if (auto cookie = http.cookieStore().value("lastActiveOrg", base); cookie && !cookie->empty()) {
-        return *cookie;
+std::string ClaudeProvider::resolveOrgID(const SignInCredential& credential, const RequestAuth& auth,
+                                         std::stop_token stop) const {
+    if (credential.cookies) {
+        if (const std::optional<URL> url = URL::parse(base)) {
+            for (const Cookie& cookie : *credential.cookies) {
+                if (cookie.name == "lastActiveOrg" && !cookie.value.empty() && CookieStore::belongsToURL(cookie, *url)) {
+                    return cookie.value;
+                }
+            }
+        }
     }
-    const auto orgs = http.fetch<std::vector<ClaudeOrg>>(endpoint("api/organizations", "organizations"),
-                                                         RequestAuth::cookies(), stop);
+    const auto orgs =
+        http.fetch<std::vector<ClaudeOrg>>(endpoint("api/organizations", "organizations"), auth, stop);
     // Only the first organization counts: the service lists the account's own first. An
     // empty uuid names nothing and would leave an empty path segment.
     if (orgs.empty() || !orgs.front().uuid || orgs.front().uuid->empty()) {
@@ -78,10 +88,26 @@ std::string ClaudeProvider::resolveOrgID(std::stop_token stop) const {
     return *orgs.front().uuid;
 }
 
-ProviderSnapshot ClaudeProvider::fetchSnapshot(std::stop_token stop) const {
-    const std::string orgID = resolveOrgID(stop);
+ProviderSnapshot ClaudeProvider::fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const {
+    if (credential.source.kind == SignInSourceKind::claudeCode) return oauthSnapshot(credential, stop);
+    return webSnapshot(credential, stop);
+}
 
-    const RequestAuth auth = RequestAuth::cookies();
+ProviderSnapshot ClaudeProvider::oauthSnapshot(const SignInCredential& credential, std::stop_token stop) const {
+    Endpoint usageEndpoint;
+    usageEndpoint.url = apiBase + "/api/oauth/usage";
+    usageEndpoint.headers = {{"anthropic-beta", std::string(oauthBeta)}};
+    usageEndpoint.captureName = "oauth_usage";
+    const RequestAuth auth = RequestAuth::bearer(
+        credential.secret, {}, credential.userAgent.empty() ? std::nullopt : std::optional(credential.userAgent));
+    const auto usage = http.fetch<ClaudeUsageResponse>(usageEndpoint, auth, stop);
+    return makeOAuthSnapshot(usage, credential.source, now());
+}
+
+ProviderSnapshot ClaudeProvider::webSnapshot(const SignInCredential& credential, std::stop_token stop) const {
+    const RequestAuth auth = RequestAuth::session(credential.cookies, credential.userAgent);
+    const std::string orgID = resolveOrgID(credential, auth, stop);
+
     const Endpoint usageEndpoint = organizationEndpoint(orgID, "usage", "organizations_usage");
     const Endpoint orgsEndpoint = endpoint("api/organizations", "organizations");
     const Endpoint creditsEndpoint = organizationEndpoint(orgID, "prepaid/credits", "prepaid_credits");
@@ -138,6 +164,21 @@ const ClaudeOrg* ClaudeProvider::chosenOrganization(const std::optional<std::vec
     const auto match = std::find_if(orgs->begin(), orgs->end(),
                                     [&](const ClaudeOrg& org) { return org.uuid == orgID; });
     return match != orgs->end() ? &*match : &orgs->front();
+}
+
+ProviderSnapshot ClaudeProvider::makeOAuthSnapshot(const ClaudeUsageResponse& usage, const SignInSource& source,
+                                                   Date fetchedAt) {
+    ProviderSnapshot snapshot;
+    snapshot.provider = ProviderID::claude;
+    if (source.plan && !source.plan->empty()) snapshot.plan = ClaudeTextCase::capitalizedFirst(*source.plan);
+    snapshot.accountLabel = source.account;
+    snapshot.windows = windows(usage, false);
+    snapshot.fetchedAt = fetchedAt;
+    // The organization's credits, spend limit and resets are web-session endpoints: the
+    // OAuth sign-in has no way to them, so their absence is not news worth a note.
+    snapshot.notes = usage.notes();
+    snapshot.usageDetails = ClaudeUsageDetails::sections(usage, std::nullopt, std::nullopt, std::nullopt);
+    return snapshot;
 }
 
 ProviderSnapshot ClaudeProvider::makeSnapshot(const std::string& orgID, const ClaudeUsageResponse& usage,

@@ -21,23 +21,33 @@
 
 namespace tallyglass {
 
-// Reads the signed-in Claude web session: works out which organization to read (the
-// "lastActiveOrg" cookie, else the first organization of the account), then fetches its
-// usage together with four optional extras — organization list, prepaid credits, monthly
-// spend limit, usage-limit resets — in parallel. Only the usage is required; a missing
-// extra becomes a note or simply leaves its figures out.
+// Reads Claude with the credential it is given.
+//
+// A web session: works out which organization to read (the "lastActiveOrg" cookie, else
+// the first organization of the account), then fetches its usage together with four
+// optional extras — organization list, prepaid credits, monthly spend limit, usage-limit
+// resets — in parallel. Only the usage is required; a missing extra becomes a note or
+// simply leaves its figures out.
+//
+// Claude Code's sign-in: one request to the API origin's OAuth usage endpoint, which
+// answers in the keyed windows form; the plan comes from the sign-in itself.
 //
 // Holds no state between refreshes; fetchSnapshot may run on several threads at once.
 class ClaudeProvider final : public UsageProviderBox {
 public:
-    // `base` is the web origin every path is appended to (no trailing slash); `cookies`
-    // the session storage its requests read (null: CookieStore::shared()).
-    explicit ClaudeProvider(std::string base = std::string(origins::claude), CookieStore* cookies = nullptr);
+    // `base` is the web origin every path is appended to (no trailing slash); `apiBase`
+    // the API origin Claude Code's sign-in is read from.
+    explicit ClaudeProvider(std::string base = std::string(origins::claude),
+                            std::string apiBase = std::string(origins::anthropicAPI));
 
     ProviderID id() const override { return ProviderID::claude; }
-    ProviderSnapshot fetchSnapshot(std::stop_token stop) const override;
+    ProviderSnapshot fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const override;
+
+    // The beta flag the OAuth usage endpoint asks for.
+    static constexpr std::string_view oauthBeta = "oauth-2025-04-20";
 
     std::string base;
+    std::string apiBase;
     HTTPClient http;
     // The clock that stamps fetchedAt.
     std::function<Date()> now = &Date::now;
@@ -52,6 +62,10 @@ public:
     // empty list.
     static const ClaudeOrg* chosenOrganization(const std::optional<std::vector<ClaudeOrg>>& orgs,
                                                const std::string& orgID);
+    // The snapshot of an OAuth usage answer: the body's windows, the plan as the sign-in
+    // names it ("max" -> "Max").
+    static ProviderSnapshot makeOAuthSnapshot(const ClaudeUsageResponse& usage, const SignInSource& source,
+                                              Date fetchedAt);
     static ProviderSnapshot makeSnapshot(const std::string& orgID, const ClaudeUsageResponse& usage,
                                          const std::optional<std::vector<ClaudeOrg>>& orgs,
                                          const std::optional<ClaudeCreditBalance>& credits,
@@ -63,7 +77,10 @@ public:
     static std::string pathSegment(std::string_view identifier);
 
 private:
-    std::string resolveOrgID(std::stop_token stop) const;
+    ProviderSnapshot webSnapshot(const SignInCredential& credential, std::stop_token stop) const;
+    ProviderSnapshot oauthSnapshot(const SignInCredential& credential, std::stop_token stop) const;
+    std::string resolveOrgID(const SignInCredential& credential, const RequestAuth& auth,
+                             std::stop_token stop) const;
     Endpoint endpoint(std::string path, std::string captureName,
                       std::vector<URLQueryItem> query = {}) const;
     Endpoint organizationEndpoint(const std::string& orgID, std::string_view subpath,

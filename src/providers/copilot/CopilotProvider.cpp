@@ -1,6 +1,5 @@
 #include "providers/copilot/CopilotProvider.h"
 
-#include "auth/KeychainStore.h"
 #include "net/DecodingStyle.h"
 #include "net/RequestAuth.h"
 #include "providers/copilot/CopilotLabels.h"
@@ -48,8 +47,7 @@ std::string trimmedToken(std::string_view token) {
 
 CopilotProvider::CopilotProvider(std::string_view apiOrigin)
     : http(copilotClient()),
-      userURL(withoutTrailingSlash(apiOrigin) + "/copilot_internal/user"),
-      readStoredToken([] { return KeychainStore::read(std::string(KeychainStore::gitHubTokenKey)); }) {}
+      userURL(withoutTrailingSlash(apiOrigin) + "/copilot_internal/user") {}
 
 Endpoint CopilotProvider::userEndpoint() const {
     Endpoint endpoint;
@@ -72,24 +70,20 @@ ProviderError CopilotProvider::tokenError(const KeychainError& error) {
     return ProviderError::authRequired(error.errorDescription() + " Re-enter your GitHub token.");
 }
 
-std::string CopilotProvider::readToken() const {
-    std::string token;
-    try {
-        token = readStoredToken();
-    } catch (const KeychainError& error) {
-        throw tokenError(error);
-    }
+std::string CopilotProvider::sendableToken(std::string_view stored) {
     // `echo tok | secret-tool store …` keeps the newline; spaces or line breaks around a
     // token are never part of it.
-    token = trimmedToken(token);
+    std::string token = trimmedToken(stored);
+    if (token.empty()) throw tokenError(KeychainError::notFound());
     if (!isSendable(token)) throw tokenError(KeychainError::unreadable());
     return token;
 }
 
-ProviderSnapshot CopilotProvider::fetchSnapshot(std::stop_token stop) const {
-    const std::string token = readToken();
-    const auto response =
-        http.fetch<CopilotUserResponse>(userEndpoint(), RequestAuth::token(token), stop);
+ProviderSnapshot CopilotProvider::fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const {
+    const std::string token = sendableToken(credential.secret);
+    const std::optional<std::string> agent =
+        credential.userAgent.empty() ? std::nullopt : std::optional(credential.userAgent);
+    const auto response = http.fetch<CopilotUserResponse>(userEndpoint(), RequestAuth::token(token, agent), stop);
     return snapshot(response, now());
 }
 

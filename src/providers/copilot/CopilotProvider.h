@@ -21,10 +21,9 @@
 
 namespace tallyglass {
 
-// Reads a GitHub account's Copilot allowances with the personal access token kept in
-// the keyring: one GET of copilot_internal/user, mapped onto one snapshot with a window
-// per quota. Holds no state; the token is read afresh on every fetch so a newly pasted
-// one takes effect at once.
+// Reads a GitHub account's Copilot allowances with the GitHub token it is given (the one
+// pasted into tallyglass, or one a GitHub tool keeps): one GET of copilot_internal/user,
+// mapped onto one snapshot with a window per quota. Holds no state.
 class CopilotProvider final : public UsageProviderBox {
 public:
     // The known quotas, in the order they are shown, and their window labels; any other
@@ -49,12 +48,9 @@ public:
     std::string userURL;
     // The clock that stamps snapshots.
     std::function<Date()> now = &Date::now;
-    // Reads the stored token (throws KeychainError); the keyring item by default. Runs on
-    // the fetch's worker thread.
-    std::function<std::string()> readStoredToken;
 
     ProviderID id() const override { return ProviderID::copilot; }
-    ProviderSnapshot fetchSnapshot(std::stop_token stop) const override;
+    ProviderSnapshot fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const override;
 
     // The request for the user record (no token: that is added per fetch).
     Endpoint userEndpoint() const;
@@ -63,8 +59,12 @@ public:
     // yields a window.
     static ProviderSnapshot snapshot(const CopilotUserResponse& response, Date now);
 
-    // The card text for a token that cannot be read (authRequired in every case).
+    // The card text for a stored token that cannot be read (authRequired, except for a
+    // keyring that is not there at all).
     static ProviderError tokenError(const KeychainError& error);
+    // The token as it may be sent: spaces and line breaks around it dropped; authRequired
+    // when nothing is left or it could not travel in one header line.
+    static std::string sendableToken(std::string_view token);
 
     // `date` one calendar month earlier in UTC, same time of day; a day the earlier
     // month lacks becomes its last day (31 March -> 28 or 29 February).
@@ -73,7 +73,6 @@ public:
 private:
     static std::vector<QuotaWindow> makeWindows(const CopilotUserResponse& response,
                                                 std::optional<Date> resetDate);
-    std::string readToken() const;
 };
 
 }  // namespace tallyglass

@@ -1,6 +1,7 @@
 #include "providers/cursor/CursorProvider.h"
 
 #include "model/ProviderError.h"
+#include "model/URL.h"
 #include "net/RequestAuth.h"
 #include "providers/TaskGroup.h"
 #include "providers/cursor/CursorCalendar.h"
@@ -77,10 +78,9 @@ std::optional<std::string> planName(const std::optional<CursorUsageSummary>& sum
 
 }  // namespace
 
-CursorProvider::CursorProvider(std::string origin, CookieStore* cookies) : origin_(std::move(origin)) {
+CursorProvider::CursorProvider(std::string origin) : origin_(std::move(origin)) {
     while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
     http.provider = ProviderID::cursor;
-    http.cookies = cookies;
     http.style.keys = DecodingStyle::Keys::asWritten;
     http.style.dates = DecodingStyle::Dates::flexibleISO8601;
     http.maxAttempts = 3;
@@ -109,8 +109,24 @@ Endpoint CursorProvider::invoiceEndpoint(Date at) const {
     return invoice;
 }
 
-ProviderSnapshot CursorProvider::fetchSnapshot(std::stop_token stop) const {
-    const RequestAuth auth = RequestAuth::cookies();
+RequestAuth CursorProvider::requestAuth(const SignInCredential& credential) const {
+    if (credential.source.kind == SignInSourceKind::storedSession) {
+        return RequestAuth::session(credential.cookies, credential.userAgent);
+    }
+    // The editor's sign-in is the dashboard's own session cookie, made for this origin's
+    // host alone and held to it like any token.
+    const std::optional<URL> url = URL::parse(origin_);
+    Cookie cookie;
+    cookie.name = std::string(sessionCookieName);
+    cookie.value = credential.secret;
+    cookie.domain = url ? url->host : std::string();
+    cookie.secure = url && url->scheme == "https";
+    return RequestAuth::session(std::make_shared<const std::vector<Cookie>>(std::vector<Cookie>{cookie}),
+                                credential.userAgent, true);
+}
+
+ProviderSnapshot CursorProvider::fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const {
+    const RequestAuth auth = requestAuth(credential);
     const CursorMe me =
         http.fetch<CursorMe>(endpoint(HTTPMethod::get, "api/auth/me", "auth_me"), auth, stop);
 

@@ -21,15 +21,18 @@
 
 namespace tallyglass {
 
-// Reads Cursor with the web session cookies the sign-in window left behind: the signed-in
-// user first, then the usage summary, the per-model request counts, the subscription, the
+// Reads Cursor with a web session: the stored one (cookies the sign-in window or an
+// import left behind), or the Cursor editor's sign-in sent as the dashboard's session
+// cookie. The signed-in user first, then the usage summary, the per-model request counts, the subscription, the
 // month's invoice and the spending limit in parallel. Only the user and the summary are
 // required; a summary the account does not have (404) still gives a snapshot.
 class CursorProvider final : public UsageProviderBox {
 public:
     // `origin` is the Cursor web origin (scheme and host); tests pass a loopback server.
-    // `cookies`: the session storage its requests read (null: CookieStore::shared()).
-    explicit CursorProvider(std::string origin = std::string(origins::cursor), CookieStore* cookies = nullptr);
+    explicit CursorProvider(std::string origin = std::string(origins::cursor));
+
+    // The dashboard's session cookie, which the editor's sign-in is sent as.
+    static constexpr std::string_view sessionCookieName = "WorkosCursorSessionToken";
 
     HTTPClient http;
     // The clock and the time zone that "this month" and calendar months are taken in;
@@ -38,7 +41,7 @@ public:
     std::optional<std::string> timeZoneID;
 
     ProviderID id() const override { return ProviderID::cursor; }
-    ProviderSnapshot fetchSnapshot(std::stop_token stop) const override;
+    ProviderSnapshot fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const override;
 
     // The snapshot of one refresh's records. Reads nothing but `fetchedAt` and the
     // calendar of the given zone.
@@ -52,6 +55,7 @@ public:
                                      const std::optional<std::string>& timeZoneID = std::nullopt);
 
 private:
+    RequestAuth requestAuth(const SignInCredential& credential) const;
     // A request to `path` under the origin, with the headers every dashboard call carries.
     Endpoint endpoint(HTTPMethod method, std::string_view path, std::string captureName) const;
     // This month's invoice, the month taken at `at` in the zone.

@@ -3,6 +3,7 @@
 #include "model/Date.h"
 #include "model/ProviderID.h"
 #include "model/ProviderSnapshot.h"
+#include "auth/tools/CodexRateLimits.h"
 #include "net/Endpoint.h"
 #include "net/HTTPClient.h"
 #include "providers/UsageProviderBox.h"
@@ -15,20 +16,28 @@
 
 namespace tallyglass {
 
-// ChatGPT and Codex, read with the ChatGPT web session: the session's cookies buy an
-// access token (cached process-wide, see AccessTokenCache), and the user, the account
-// check, the Codex usage and the daily breakdown are then read in parallel with both.
+// ChatGPT and Codex, read with the credential it is given:
+//   the stored web session — the session's cookies buy an access token (cached
+//     process-wide, see AccessTokenCache), and the user, the account check, the Codex
+//     usage and the daily breakdown are then read in parallel with both;
+//   the Codex CLI's sign-in — its access token is the bearer and its account id goes
+//     along; only the usage limits are required (the token is made for them), the other
+//     parts are dropped with a note when they fail;
+//   the Codex CLI's log — the figures the service last sent to the CLI; no request at all.
 //
 // A value without mutable state: fetchSnapshot may run on several threads at once.
 class OpenAIProvider final : public UsageProviderBox {
 public:
     // `origin` is the ChatGPT web origin (scheme and host, no trailing slash); tests
-    // point it at a loopback server. `cookies`: the session storage its requests read
-    // (null: CookieStore::shared()).
-    explicit OpenAIProvider(std::string origin = std::string(origins::chatgpt), CookieStore* cookies = nullptr);
+    // point it at a loopback server.
+    explicit OpenAIProvider(std::string origin = std::string(origins::chatgpt));
 
     ProviderID id() const override { return ProviderID::openai; }
-    ProviderSnapshot fetchSnapshot(std::stop_token stop) const override;
+    ProviderSnapshot fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const override;
+
+    // The snapshot of the figures in the Codex CLI's log, judged at `now`: the windows
+    // still current, stamped with when the service sent them.
+    static ProviderSnapshot logSnapshot(const CodexRateLimits& limits, const SignInSource& source, Date now);
 
     HTTPClient http;
     // The clock: token expiry, resets given in seconds from now, fetchedAt.
@@ -45,10 +54,15 @@ private:
         bool wasCached = false;
     };
 
+    // How much of the picture a credential must bring.
+    enum class Required { userAndUsage, usageOnly };
+
     // From the cache, else from the session endpoint. Only a stop ends it with an error:
     // any other failure of the session request simply means there is no token.
-    Token accessToken(std::stop_token stop) const;
-    ProviderSnapshot snapshot(const std::optional<std::string>& token, std::stop_token stop) const;
+    Token accessToken(const RequestAuth& auth, std::stop_token stop) const;
+    ProviderSnapshot sessionSnapshot(const SignInCredential& credential, std::stop_token stop) const;
+    ProviderSnapshot snapshot(const RequestAuth& auth, const std::optional<std::string>& token, Required required,
+                              const SignInSource& source, std::stop_token stop) const;
     Endpoint backendEndpoint(std::string_view path, std::string captureName,
                              const std::optional<std::string>& token) const;
 

@@ -7,6 +7,8 @@
 
 #include "app/CommandLine.h"
 #include "auth/CookieStore.h"
+#include "auth/tools/ToolEnvironment.h"
+#include "model/Date.h"
 #include "providers/ProviderTable.h"
 
 #include <iostream>
@@ -21,7 +23,16 @@ int main(int argc, char** argv) {
     // The program's own name stays first; the origin is not one of its arguments.
     argv[1] = argv[0];
     CommandLineSeams seams;
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(origin), &CookieStore::shared()); };
+    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(origin)); };
+    // The tools' sign-ins of the machine running the test are none of its business.
+    seams.tools = [] {
+        ToolEnvironment environment;
+        environment.home = CookieStore::defaultCookiesFile().parent_path();
+        environment.variable = [](const std::string&) { return std::optional<std::string>(); };
+        environment.keyring = [](const std::string&, const std::string&) { return KeyringAnswer{}; };
+        environment.now = [] { return Date::now(); };
+        return environment;
+    };
     return runCommandLine(argc - 1, argv + 1, std::cout, std::cerr,
                           [](int, char**) { return 2; }, seams);
 }

@@ -6,6 +6,8 @@
 #include "model/DateTexts.h"
 #include "model/ProviderError.h"
 #include "support/LoopbackServer.h"
+#include "support/ProviderErrorFrom.h"
+#include "support/StoredSession.h"
 #include "support/TestDataHome.h"
 
 #include <gtest/gtest.h>
@@ -52,16 +54,7 @@ std::vector<std::string> titles(const std::vector<UsageSection>& sections) {
     return result;
 }
 
-template <class Body>
-ProviderError providerErrorFrom(Body&& body) {
-    try {
-        body();
-    } catch (const ProviderError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ProviderError was thrown";
-    return ProviderError::httpError(-1);
-}
+using test::providerErrorFrom;
 
 class ClaudeProviderTest : public ::testing::Test {
 protected:
@@ -86,7 +79,7 @@ protected:
     }
 
     ClaudeProvider provider() {
-        ClaudeProvider p{server.url(), &store};
+        ClaudeProvider p{server.url(), server.url()};
         p.http.wait = [](double, std::stop_token) {};
         p.now = [] { return fixedNow; };
         return p;
@@ -115,7 +108,7 @@ TEST_F(ClaudeProviderTest, RefreshWithTheLastActiveOrganizationCookie) {
     signIn(teamOrg);
     serveOrganization(teamOrg);
 
-    const ProviderSnapshot snapshot = provider().fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {});
 
     // The cookie decides: the list is fetched only once, for the plan, and its second
     // organization (the cookie's) supplies plan, account and chips.
@@ -153,7 +146,7 @@ TEST_F(ClaudeProviderTest, RefreshWithTheLastActiveOrganizationCookie) {
 TEST_F(ClaudeProviderTest, EveryRequestIsAnAuthenticatedGETWithTheUsageReferer) {
     signIn(teamOrg);
     serveOrganization(teamOrg);
-    provider().fetchSnapshot({});
+    provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {});
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 5u);
@@ -180,14 +173,14 @@ TEST_F(ClaudeProviderTest, TheFiveRequestsRunAtTheSameTime) {
     // Long enough that all five are in flight together even on a slow or instrumented
     // build (ThreadSanitizer), where starting a request takes far longer than usual.
     serveOrganization(teamOrg, "usage-limits.json", 600ms);
-    provider().fetchSnapshot({});
+    provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {});
     EXPECT_GE(server.maxConcurrentRequests(), 5);
 }
 
 TEST_F(ClaudeProviderTest, WithoutTheCookieTheFirstOrganizationIsRead) {
     serveOrganization(personalOrg);
 
-    const ProviderSnapshot snapshot = provider().fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {});
 
     // Once to resolve, once more for the plan.
     EXPECT_EQ(server.requests("/api/organizations").size(), 2u);
@@ -200,7 +193,7 @@ TEST_F(ClaudeProviderTest, ACookieNamingNoListedOrganizationShowsTheFirstOne) {
     signIn("org-from-another-account");
     serveOrganization("org-from-another-account");
 
-    const ProviderSnapshot snapshot = provider().fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {});
 
     EXPECT_EQ(snapshot.plan, "Pro");
     EXPECT_EQ(snapshot.accountLabel, "Personal");
@@ -210,7 +203,7 @@ TEST_F(ClaudeProviderTest, ACookieNamingNoListedOrganizationShowsTheFirstOne) {
 TEST_F(ClaudeProviderTest, AFirstOrganizationWithoutUUIDEndsTheRefresh) {
     serve("/api/organizations", "organizations-first-without-uuid.json");
 
-    const ProviderError error = providerErrorFrom([&] { provider().fetchSnapshot({}); });
+    const ProviderError error = providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
 
     EXPECT_EQ(error, ProviderError::parseFailed("No Claude organization found for this account."));
     EXPECT_EQ(server.requests().size(), 1u);  // the second organization is not tried
@@ -218,7 +211,7 @@ TEST_F(ClaudeProviderTest, AFirstOrganizationWithoutUUIDEndsTheRefresh) {
 
 TEST_F(ClaudeProviderTest, AnEmptyOrganizationListEndsTheRefresh) {
     server.reply("/api/organizations", Reply{.status = 200, .body = "[]"});
-    EXPECT_EQ(providerErrorFrom([&] { provider().fetchSnapshot({}); }).errorDescription(),
+    EXPECT_EQ(providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); }).errorDescription(),
               "No Claude organization found for this account.");
 }
 
@@ -229,7 +222,7 @@ TEST_F(ClaudeProviderTest, FailingExtrasBecomeNotesAndTheSpendWindowReturns) {
     server.reply(orgPath(teamOrg, "prepaid/credits"), Reply{.status = 500});
     server.reply(orgPath(teamOrg, "overage_spend_limit"), Reply{.status = 404});
 
-    const ProviderSnapshot snapshot = provider().fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {});
 
     EXPECT_EQ(snapshot.notes, (std::vector<std::string>{"Usage credits on", "Credit balance unavailable",
                                                         "Monthly spend unavailable",
@@ -260,7 +253,7 @@ TEST_F(ClaudeProviderTest, TheOlderUsageShapeIsRead) {
     signIn(teamOrg);
     serveOrganization(teamOrg, "usage-legacy.json");
 
-    const ProviderSnapshot snapshot = provider().fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {});
 
     EXPECT_EQ(labels(snapshot.windows), (std::vector<std::string>{"Session (5h)", "Weekly — all models"}));
     EXPECT_EQ(snapshot.windows[0].kind, WindowKind::subcycle);
@@ -277,7 +270,7 @@ TEST_F(ClaudeProviderTest, UnusableUsageBodiesFailAsAFormatChange) {
         signIn(teamOrg);
         serveOrganization(teamOrg);
         server.reply(orgPath(teamOrg, "usage"), Reply{.status = 200, .body = body});
-        EXPECT_EQ(providerErrorFrom([&] { provider().fetchSnapshot({}); }),
+        EXPECT_EQ(providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); }),
                   ProviderError::parseFailed("Claude response format changed (organizations_usage)."));
     }
 }
@@ -290,7 +283,7 @@ TEST_F(ClaudeProviderTest, AnUnauthorisedUsageRequestFailsTheRefreshAndStopsTheO
     server.reply(orgPath(teamOrg, "overage_spend_limit"), Reply{.neverAnswer = true});
 
     // The extras never answer: the call can only return because they were stopped.
-    const ProviderError error = providerErrorFrom([&] { provider().fetchSnapshot({}); });
+    const ProviderError error = providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
 
     EXPECT_EQ(error, ProviderError::authRequired("Session expired — click Connect to sign in again."));
     EXPECT_TRUE(error.isAuthRequired());
@@ -305,7 +298,7 @@ TEST_F(ClaudeProviderTest, StoppingTheRefreshStopsEveryChild) {
     }
     const ClaudeProvider claude = provider();
     std::stop_source stop;
-    auto refresh = std::async(std::launch::async, [&] { return claude.fetchSnapshot(stop.get_token()); });
+    auto refresh = std::async(std::launch::async, [&] { return claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), stop.get_token()); });
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (server.requests().size() < 5 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
@@ -330,9 +323,9 @@ TEST_F(ClaudeProviderTest, TheOrganizationIdentifierCannotLeaveItsPathSegment) {
         SCOPED_TRACE(identifier);
         LoopbackServer isolated;
         signIn(identifier);
-        ClaudeProvider claude{isolated.url(), &store};
+        ClaudeProvider claude{isolated.url(), isolated.url()};
         claude.http.wait = [](double, std::stop_token) {};
-        EXPECT_THROW(claude.fetchSnapshot({}), ProviderError);  // nothing is served
+        EXPECT_THROW(claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}), ProviderError);  // nothing is served
 
         // The usage request (mandatory, so always sent) and whichever extras went out
         // before its failure stopped them all used the encoded segment.
@@ -353,8 +346,8 @@ TEST_F(ClaudeProviderTest, ConcurrentRefreshesOfOneProviderAgree) {
     signIn(teamOrg);
     serveOrganization(teamOrg);
     const ClaudeProvider claude = provider();
-    auto first = std::async(std::launch::async, [&] { return claude.fetchSnapshot({}); });
-    auto second = std::async(std::launch::async, [&] { return claude.fetchSnapshot({}); });
+    auto first = std::async(std::launch::async, [&] { return claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
+    auto second = std::async(std::launch::async, [&] { return claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
     EXPECT_EQ(first.get(), second.get());
 }
 

@@ -57,9 +57,19 @@ protected:
             << "the keyring did not keep the token: run inside scripts/test-session";
     }
 
+    // What the sign-in chain hands the adapter for the keyring's token: the text as stored,
+    // or nothing when there is none.
+    static SignInCredential stored() {
+        try {
+            return SignInCredential::storedToken(KeychainStore::read(std::string(KeychainStore::gitHubTokenKey)));
+        } catch (const KeychainError&) {
+            return SignInCredential::storedToken({});
+        }
+    }
+
     ProviderError fetchError() {
         try {
-            provider.fetchSnapshot({});
+            provider.fetchSnapshot(stored(), {});
         } catch (const ProviderError& error) {
             return error;
         }
@@ -75,7 +85,7 @@ TEST_F(CopilotProviderTest, SendsTheStoredTokenAndMapsTheAnswer) {
     storeToken(secretToken);
     server.serveFixture(userPath, "copilot/user_business.json");
 
-    const ProviderSnapshot snapshot = provider.fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider.fetchSnapshot(stored(), {});
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -130,7 +140,7 @@ TEST_F(CopilotProviderTest, TokenBasedBillingCountsCreditsAndMoney) {
     storeToken(secretToken);
     server.serveFixture(userPath, "copilot/user_token_billing.json");
 
-    const ProviderSnapshot snapshot = provider.fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider.fetchSnapshot(stored(), {});
 
     EXPECT_EQ(snapshot.plan, "Pro+");
     // 31 March less one month is the last day of February.
@@ -193,9 +203,9 @@ TEST_F(CopilotProviderTest, FailuresAndTheirTexts) {
 // `echo tok | secret-tool store …` stores the newline with the token.
 TEST_F(CopilotProviderTest, WhitespaceAroundTheStoredTokenIsNotSent) {
     server.serveFixture(userPath, "copilot/user_business.json");
-    for (const std::string& stored : {secretToken + "\n", "  " + secretToken + "\r\n", "\t" + secretToken + " "}) {
-        storeToken(stored);
-        EXPECT_EQ(provider.fetchSnapshot({}).plan, "Business");
+    for (const std::string& text : {secretToken + "\n", "  " + secretToken + "\r\n", "\t" + secretToken + " "}) {
+        storeToken(text);
+        EXPECT_EQ(provider.fetchSnapshot(stored(), {}).plan, "Business");
     }
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);

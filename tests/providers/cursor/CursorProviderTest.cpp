@@ -8,6 +8,7 @@
 #include "net/DecodingStyle.h"
 #include "providers/cursor/CursorProvider.h"
 #include "support/LoopbackServer.h"
+#include "support/StoredSession.h"
 #include "support/TestDataHome.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +57,11 @@ protected:
     LoopbackServer server;
     const std::filesystem::path cookiesFile = test::testDataHome() / "cursor-adapter" / "cookies.txt";
     CookieStore store{cookiesFile, nullptr};
-    CursorProvider provider{server.url(), &store};
+    CursorProvider provider{server.url()};
 };
 
 TEST_F(CursorProviderTest, FullRefreshMapsEveryRecord) {
-    const ProviderSnapshot snapshot = provider.fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});
 
     EXPECT_EQ(snapshot.provider, ProviderID::cursor);
     EXPECT_EQ(snapshot.plan, "Pro Plus");
@@ -108,7 +109,7 @@ TEST_F(CursorProviderTest, FullRefreshMapsEveryRecord) {
 }
 
 TEST_F(CursorProviderTest, RequestsCarryTheDashboardHeadersCookiesAndBodies) {
-    provider.fetchSnapshot({});
+    provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});
     const std::string origin = server.url();
 
     struct Expected {
@@ -170,7 +171,7 @@ TEST_F(CursorProviderTest, InvoiceMonthIsTheCurrentMonthInTheUsersZone) {
         SCOPED_TRACE(c.zone);
         provider.timeZoneID = c.zone;
         provider.now = [at = iso(c.now)] { return at; };
-        provider.fetchSnapshot({});
+        provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});
         const auto requests = server.requests("/api/dashboard/get-monthly-invoice");
         ASSERT_EQ(requests.size(), ++seen);
         EXPECT_EQ(requests.back().body, c.body);
@@ -180,7 +181,7 @@ TEST_F(CursorProviderTest, InvoiceMonthIsTheCurrentMonthInTheUsersZone) {
 TEST_F(CursorProviderTest, MissingSummaryStillGivesASnapshot) {
     server.reply("/api/usage-summary", Reply{.status = 404, .body = "{}"});
 
-    const ProviderSnapshot snapshot = provider.fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});
 
     EXPECT_EQ(snapshot.plan, "Pro Plus");
     EXPECT_EQ(snapshot.notes, (std::vector<std::string>{"Trial — 3d left", "Past Due", "Student",
@@ -244,10 +245,10 @@ TEST_F(CursorProviderTest, RequiredRequestFailuresEndTheRefresh) {
         } else {
             fresh.reply(c.path, c.reply);
         }
-        CursorProvider cursor{fresh.url(), &store};
+        CursorProvider cursor{fresh.url()};
         cursor.http.wait = [](double, std::stop_token) {};
         try {
-            cursor.fetchSnapshot({});
+            cursor.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});
             ADD_FAILURE() << "the refresh did not fail";
         } catch (const ProviderError& error) {
             EXPECT_EQ(error, c.expected) << error.errorDescription();
@@ -265,7 +266,7 @@ TEST_F(CursorProviderTest, FailedOptionalRequestsOnlyDropTheirPart) {
     server.reply("/api/dashboard/get-monthly-invoice", Reply{.status = 418});
     server.reply("/api/dashboard/get-hard-limit", Reply{.body = "null"});
 
-    const ProviderSnapshot snapshot = provider.fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});
 
     // The summary's plan word stands in for the subscription's.
     EXPECT_EQ(snapshot.plan, "Pro");
@@ -282,7 +283,7 @@ TEST_F(CursorProviderTest, FailedOptionalRequestsOnlyDropTheirPart) {
 TEST_F(CursorProviderTest, InvoiceItemWithoutCentsKeepsTheNumberingAndDropsTheSpendWindow) {
     server.serveFixture("/api/dashboard/get-monthly-invoice", "cursor/invoice_missing_cents.json");
 
-    const ProviderSnapshot snapshot = provider.fetchSnapshot({});
+    const ProviderSnapshot snapshot = provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});
 
     ASSERT_EQ(snapshot.windows.size(), 1u);
     EXPECT_EQ(snapshot.windows[0].label, "Included usage");
@@ -323,7 +324,7 @@ TEST_F(CursorProviderTest, SpendWindowFollowsTheSpendingLimit) {
         SCOPED_TRACE(c.name);
         server.reply("/api/dashboard/get-hard-limit", c.hardLimit);
 
-        const ProviderSnapshot snapshot = provider.fetchSnapshot({});
+        const ProviderSnapshot snapshot = provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});
 
         ASSERT_EQ(snapshot.windows.size(), 2u);
         const QuotaWindow& spend = snapshot.windows[1];
@@ -351,7 +352,7 @@ TEST_F(CursorProviderTest, StopEndsTheRefreshWithCancellation) {
         }
         stop.request_stop();
     });
-    EXPECT_THROW(provider.fetchSnapshot(stop.get_token()), CancellationError);
+    EXPECT_THROW(provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), stop.get_token()), CancellationError);
     canceller.join();
     EXPECT_TRUE(reached);
 }

@@ -7,6 +7,7 @@
 #include "model/DateTexts.h"
 #include "providers/openai/AccessTokenCache.h"
 #include "support/LoopbackServer.h"
+#include "support/StoredSession.h"
 #include "support/TestDataHome.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ protected:
 
     ProviderError errorFromFetch() {
         try {
-            provider.fetchSnapshot({});
+            provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
         } catch (const ProviderError& error) {
             return error;
         }
@@ -68,14 +69,14 @@ protected:
     LoopbackServer server;
     const std::filesystem::path cookiesFile = test::testDataHome() / "openai-adapter" / "cookies.txt";
     CookieStore store{cookiesFile, nullptr};
-    OpenAIProvider provider{server.url(), &store};
+    OpenAIProvider provider{server.url()};
     Date clock = t0;
 };
 
 TEST_F(OpenAIProviderTest, FreshTokenIsSentAsBearerAndCached) {
-    provider.fetchSnapshot({});
+    provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
     clock = clock.addingTimeInterval(60);
-    provider.fetchSnapshot({});
+    provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
 
     ASSERT_EQ(sessionRequests(), 1u);
     const RecordedRequest session = server.requests(sessionPath)[0];
@@ -101,7 +102,7 @@ TEST_F(OpenAIProviderTest, FreshTokenIsSentAsBearerAndCached) {
 }
 
 TEST_F(OpenAIProviderTest, SnapshotCombinesTheFourAnswers) {
-    const ProviderSnapshot s = provider.fetchSnapshot({});
+    const ProviderSnapshot s = provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
     EXPECT_EQ(s.provider, ProviderID::openai);
     EXPECT_EQ(s.plan, "Plus");
     EXPECT_EQ(s.accountLabel, "dana@example.com");
@@ -152,9 +153,9 @@ TEST_F(OpenAIProviderTest, CachedTokenLastsThirtyMinutesOrUntilTheSessionExpires
         const std::size_t before = sessionRequests();
         server.reply(sessionPath,
                      Reply{.body = R"({"accessToken": "tok-a", "expires": )" + c.expires + "}"});
-        provider.fetchSnapshot({});
+        provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
         clock = t0.addingTimeInterval(c.minutesLater * 60);
-        provider.fetchSnapshot({});
+        provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
         EXPECT_EQ(sessionRequests() - before, c.expectedSessionRequests);
         EXPECT_EQ(server.requests(mePath).back().header("Authorization"), "Bearer tok-a");
     }
@@ -167,7 +168,7 @@ TEST_F(OpenAIProviderTest, WithoutATokenTheBackendGetsCookiesOnly) {
         SCOPED_TRACE(sessionBody);
         const std::size_t before = server.requests(mePath).size();
         server.reply(sessionPath, Reply{.body = sessionBody});
-        const ProviderSnapshot s = provider.fetchSnapshot({});
+        const ProviderSnapshot s = provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
         EXPECT_EQ(s.plan, "Plus");
         EXPECT_EQ(AccessTokenCache::shared().cached(t0), std::nullopt);  // nothing cached
         for (const std::string& path : backendPaths) {
@@ -227,7 +228,7 @@ TEST_F(OpenAIProviderTest, RejectedCachedTokenIsReplacedOnce) {
                               Reply{.body = test::openAIFixture(
                                         rejecting == mePath ? "me.json" : "wham_usage.json")}});
 
-        const ProviderSnapshot s = provider.fetchSnapshot({});
+        const ProviderSnapshot s = provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
         EXPECT_EQ(s.windows.size(), 5u);
         EXPECT_EQ(sessionRequests() - sessionsBefore, 1u);
         const auto requests = server.requests(rejecting);
@@ -274,7 +275,7 @@ TEST_F(OpenAIProviderTest, AccountCheckAndDailyUsageFailuresOnlyLeaveThemOut) {
         server.reply(checkPath, c.check);
         server.reply(dailyPath, c.daily);
 
-        const ProviderSnapshot s = provider.fetchSnapshot({});
+        const ProviderSnapshot s = provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
         EXPECT_EQ(sessionRequests(), 0u);
         EXPECT_EQ(s.plan, std::nullopt);
         EXPECT_EQ(s.cycleEnd, std::nullopt);
@@ -291,7 +292,7 @@ TEST_F(OpenAIProviderTest, AccountCheckAndDailyUsageFailuresOnlyLeaveThemOut) {
 TEST_F(OpenAIProviderTest, NoCodexUsageStillGivesAccountPicture) {
     server.reply(usagePath, Reply{.status = 404});
     server.reply(dailyPath, Reply{.status = 404});
-    const ProviderSnapshot s = provider.fetchSnapshot({});
+    const ProviderSnapshot s = provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
     EXPECT_EQ(s.plan, "Plus");
     EXPECT_EQ(s.capabilities.size(), 4u);
     EXPECT_TRUE(s.windows.empty());
@@ -332,7 +333,7 @@ TEST_F(OpenAIProviderTest, StopEndsTheRefreshWithTheFourRequestsInFlight) {
     std::exception_ptr outcome;
     std::thread worker([&] {
         try {
-            provider.fetchSnapshot(stop.get_token());
+            provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), stop.get_token());
         } catch (...) {
             outcome = std::current_exception();
         }
