@@ -35,8 +35,8 @@ public:
     // Horizontal alignment of the lines (leading by default).
     void setLineAlignment(Qt::Alignment alignment);
     void setLineSpacing(qreal extra);
-    // Every digit as wide as the font's figure space, so a figure that changes in place
-    // keeps its width (the painted quota card's rule, for text that may wrap).
+    // The font's tabular figures (see Fonts::withTabularFigures), so a figure that changes
+    // in place keeps its width (the painted quota card's rule, for text that may wrap).
     void setTabularDigits(bool on);
 
     QSize sizeHint() const override;
@@ -50,6 +50,8 @@ protected:
 private:
     // Lays the text out at `width`; returns the height.
     qreal layOut(QTextLayout& layout, qreal width) const;
+    // font_, or its tabular-figure copy.
+    QFont shownFont() const;
 
     QString text_;
     QFont font_;
@@ -58,9 +60,7 @@ private:
     QList<QTextLayout::FormatRange> formats_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     qreal lineSpacing_ = 0;
-    // The letter spacing that gives each digit its cell; empty unless asked for. The text
-    // and font never change, so it is worked out once rather than at every layout.
-    QList<QTextLayout::FormatRange> digitCells_;
+    bool tabular_ = false;
 };
 
 }  // namespace tallyglass
