@@ -469,6 +469,14 @@ std::vector<std::string> AppModel::localStateProblems() const {
     return problems;
 }
 
+std::vector<std::string> AppModel::localStateNotes() const {
+    std::vector<std::string> notes = localStateProblems();
+    if (isPreview_) return notes;
+    std::optional<std::string> keptAs = settings_.setAsideNotice();
+    if (keptAs && std::find(notes.begin(), notes.end(), *keptAs) == notes.end()) notes.push_back(std::move(*keptAs));
+    return notes;
+}
+
 CookieStore& AppModel::cookies() const {
     return stores_.cookies != nullptr ? *stores_.cookies : CookieStore::shared();
 }

@@ -110,13 +110,17 @@ std::optional<std::string> SettingsStore::problem() const {
     switch (contents().state) {
     case FileState::missing:
     case FileState::readable:
-        if (setAside_) return name + " was not valid settings; it was kept as " + setAside_->string() + ".";
-        return std::nullopt;
+        return savedSinceSetAside_ ? std::nullopt : setAsideNotice();
     case FileState::corrupt: return name + " is not valid settings.";
     case FileState::tooLarge: return name + " is larger than 16 MB; it is not read.";
     case FileState::unreadable: return name + " cannot be read.";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> SettingsStore::setAsideNotice() const {
+    if (!setAside_) return std::nullopt;
+    return "The settings file " + file_.string() + " was not valid settings; it was kept as " + setAside_->string() + ".";
 }
 
 std::optional<nlohmann::json> SettingsStore::value(std::string_view key) const {
@@ -133,6 +137,7 @@ bool SettingsStore::update(std::string_view key, const Change& change) {
     tidyOnce();
 
     Contents fresh = load(file_);
+    bool settingAside = false;
     const auto found = fresh.object.find(key);
     const std::optional<nlohmann::json> stored =
         found == fresh.object.end() ? std::nullopt : std::optional<nlohmann::json>(*found);
@@ -164,6 +169,8 @@ bool SettingsStore::update(std::string_view key, const Change& change) {
             return false;
         }
         setAside_ = std::move(aside);
+        savedSinceSetAside_ = false;
+        settingAside = true;
         fresh.state = FileState::missing;
     }
 
@@ -173,6 +180,7 @@ bool SettingsStore::update(std::string_view key, const Change& change) {
         file_, fresh.object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     if (written) {
         writeProblem_.reset();
+        if (!settingAside) savedSinceSetAside_ = true;
         fresh.state = FileState::readable;
     } else {
         writeProblem_ = writeFailure(file_, errno);

@@ -69,7 +69,7 @@ void PanelHeader::refreshStatus() {
     const std::vector<std::string> problems = model_.localStateProblems();
     status_->setText(QString::fromStdString(problems.empty() ? model_.statusText(selected) : problems.front()));
     QString notice;
-    for (const std::string& problem : problems) {
+    for (const std::string& problem : model_.localStateNotes()) {
         if (!notice.isEmpty()) notice += QLatin1Char('\n');
         notice += QString::fromStdString(problem);
     }

@@ -131,8 +131,12 @@ void ProviderCard::followModel() {
 
 void ProviderCard::updateBanner(const ProviderStatus& current) {
     const bool wanted = current.error.has_value();
+    // The token is still stored, in a keyring that is locked: once the user has unlocked
+    // it, reading it again is all it takes.
+    const bool keyringLocked = presence_ != nullptr && presence_->presence() == GitHubToken::Presence::locked;
     if (banner_ != nullptr && wanted && banner_->message() == qs(*current.error) &&
-        banner_->isStale() == current.snapshot.has_value() && banner_->isAuth() == current.errorIsAuth) {
+        banner_->isStale() == current.snapshot.has_value() && banner_->isAuth() == current.errorIsAuth &&
+        (banner_->tryAgainButton() != nullptr) == keyringLocked) {
         return;
     }
     delete banner_;
@@ -141,8 +145,15 @@ void ProviderCard::updateBanner(const ProviderStatus& current) {
 
     std::function<void()> onConnect;
     if (!signsInWithToken()) onConnect = [this] { model_.connect(providerID_); };
+    std::function<void()> onTryAgain;
+    if (keyringLocked) {
+        onTryAgain = [this] {
+            presence_->recheck();
+            model_.refresh(providerID_);
+        };
+    }
     banner_ = new ErrorBanner(qs(*current.error), current.snapshot.has_value(), current.errorIsAuth,
-                              std::move(onConnect), this);
+                              std::move(onConnect), this, std::move(onTryAgain));
     stack_->insertWidget(1, banner_);
     banner_->show();
 }
