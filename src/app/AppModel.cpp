@@ -220,6 +220,7 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
     }
 
     status.isLoading = false;
+    status.signInProblem.reset();
     // Error texts may quote a service (its message, a date string it sent).
     status.error = ServiceText::message(text);
     status.errorDetail = detail.empty() ? std::nullopt : std::optional(ServiceText::message(detail));
@@ -390,10 +391,7 @@ void AppModel::watchCookieFile(std::function<bool(ProviderID)> isSigningIn) {
 void AppModel::useBrowserSignIn(ProviderID id, const BrowserProfile& profile) {
     const std::string label = BrowserSessions::label(profile);
     const auto problem = [this, id](std::string text) {
-        ProviderStatus& status = statuses_.at(id);
-        status.error = std::move(text);
-        status.errorIsAuth = false;
-        status.errorDetail.reset();
+        statuses_.at(id).signInProblem = std::move(text);
         emit statusChanged(id);
     };
     const int epoch = disconnects(id);

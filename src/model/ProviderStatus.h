@@ -20,6 +20,10 @@ struct ProviderStatus {
     // The technical account behind `error` (a transport failure's own text), for a bug
     // report only; the card shows `error`.
     std::optional<std::string> errorDetail{};
+    // A browser's sign-in the user offered that could not be used (the import was
+    // refused). The card says so, but the figures are as fresh as they were: it is not
+    // `error`. The next refresh's outcome replaces it.
+    std::optional<std::string> signInProblem{};
 };
 
 }  // namespace tallyglass
