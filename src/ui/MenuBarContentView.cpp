@@ -209,7 +209,7 @@ int MenuBarContentView::cardHeight() const {
 
 MenuBarContentView::Rows MenuBarContentView::rows() const {
     Rows r;
-    r.header = PanelHeader::preferredHeight();
+    r.header = header_->sizeHint().height();
     r.picker = int(std::lround((ThemePicker::preferredHeight() + pickerBottomPadding) * pickerReveal_));
     r.rail = ProviderRail::rowHeight();
     r.card = cardHeight();
