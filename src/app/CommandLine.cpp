@@ -80,7 +80,7 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
     if (options.json) out << StatusReport::dump(results, 2) << '\n';
     // The exit status is about the services; trouble with the local files is said on
     // stderr, so a script's JSON stays clean and the user learns why nothing was kept.
-    for (const std::string& problem : model.localStateProblems()) {
+    for (const std::string& problem : model.localStateNotes()) {
         err << "tallyglass: " << problem
             << (problem == settings.problem() && settings.lastWriteFailed() ? " The figures were not kept." : "")
             << '\n';
