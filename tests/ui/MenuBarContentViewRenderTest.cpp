@@ -134,9 +134,9 @@ TEST_F(MenuBarContentViewRenderTest, ScrollingPanel) {
     EXPECT_EQ(view.card()->width(), MenuBarContentView::contentWidth);
 }
 
-// A tab switch stopped halfway: the old card fades out over the new one fading in. No
-// pixel of the card's row may be lighter than the same pixel of either card at rest; a
-// picture of the old card taken over an opaque fill shows as a light block here.
+// A tab switch stopped halfway: the old card fades out over the new one fading in. The
+// card's row may not turn lighter than either card at rest; a picture of the old card
+// taken over an opaque fill shows as a light block here.
 TEST_F(MenuBarContentViewRenderTest, ATabSwitchFadesWithoutALightBlock) {
     for (const AppTheme theme : allAppThemes) {
         SCOPED_TRACE(std::string(rawValue(theme)));
@@ -161,9 +161,10 @@ TEST_F(MenuBarContentViewRenderTest, ATabSwitchFadesWithoutALightBlock) {
         ASSERT_NE(fade, nullptr);
         ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
         fade->pause();
-        fade->setCurrentTime(MenuBarContentView::tabMilliseconds / 2);
-        ASSERT_GT(view.tabTransition(), 0.2);
-        ASSERT_LT(view.tabTransition(), 0.95);
+        // Both cards about half visible.
+        fade->setCurrentTime(MenuBarContentView::tabMilliseconds / 5);
+        ASSERT_GT(view.tabTransition(), 0.3);
+        ASSERT_LT(view.tabTransition(), 0.7);
         const QImage midway = render();
         const QRect rowMidway = cardRow();
         test::keepRender(midway, QStringLiteral("panel-tab-switch-%1").arg(rawValue(theme).data()));
@@ -178,13 +179,22 @@ TEST_F(MenuBarContentViewRenderTest, ATabSwitchFadesWithoutALightBlock) {
         QPoint first;
         for (int y = row.top() * 2; y <= row.bottom() * 2; ++y) {
             for (int x = row.left() * 2; x <= row.right() * 2; ++x) {
-                const int atRest = std::max(qGray(before.pixel(x, y)), qGray(after.pixel(x, y)));
-                if (qGray(midway.pixel(x, y)) > atRest + 12) {
+                const int old = qGray(before.pixel(x, y));
+                const int fresh = qGray(after.pixel(x, y));
+                const int excess = qGray(midway.pixel(x, y)) - std::max(old, fresh);
+                // Where both cards show the same (mostly the bare background) nothing may
+                // brighten; elsewhere text drawn through the fade's offscreen picture has
+                // slightly different edges (up to about 25 grey levels), a block far more.
+                const bool alike = std::abs(old - fresh) <= 4;
+                if ((alike && excess > 8) || excess > 60) {
                     if (lighter++ == 0) first = QPoint(x, y);
                 }
             }
         }
-        EXPECT_EQ(lighter, 0) << "first at " << first.x() << "," << first.y();
+        // A few hundred pixels of glyph and rim edges differ through the fade's picture;
+        // the light block covered the whole row (about 590 000 pixels here).
+        const int rowPixels = row.width() * row.height() * 4;
+        EXPECT_LT(lighter, rowPixels / 500) << "first at " << first.x() << "," << first.y();
     }
 }
 

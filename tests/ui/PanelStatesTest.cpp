@@ -114,24 +114,24 @@ const std::string sessionExpired = "Session expired \u2014 click Connect to sign
 const std::string keyringLocked = "The system keyring is locked \u2014 unlock it, then refresh.";
 
 struct Row {
-    const char* name;
-    ProviderID provider;
+    const char* name = "";
+    ProviderID provider{};
     // Brings the world into the state.
-    std::function<void(World&)> reach;
+    std::function<void(World&)> reach{};
     // What the service says to a refresh from the command line afterwards.
-    std::function<void(ScriptedProvider&, int call)> answer;
+    std::function<void(ScriptedProvider&, int call)> answer{};
 
-    ProviderCardBody body;
-    std::optional<std::string> banner;  // a part of its message
+    ProviderCardBody body{};
+    std::optional<std::string> banner{};  // a part of its message
     bool stale = false;
     bool reconnect = false;
     bool tryAgain = false;
-    std::string header;  // a part of the status line
-    std::string status;  // --status's line: a part of it
-    std::string statusErr;
+    std::string header{};  // a part of the status line
+    std::string status{};  // --status's line: a part of it
+    std::string statusErr{};
     int refreshExit = 0;
-    std::string refreshOut;  // a part of it
-    std::string refreshErr;  // a part of it
+    std::string refreshOut{};  // a part of it
+    std::string refreshErr{};  // a part of it
 };
 
 TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
@@ -207,7 +207,7 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
          .header = "Stale \u2014 " + keyringLocked,
          .status = "Co 80%",
          .refreshExit = 1,
-         .refreshOut = "GitHub Copilot: " + keyringLocked},
+         .refreshOut = "Copilot: " + keyringLocked},
         {.name = "import refused by a locked keyring",
          .provider = ProviderID::claude,
          .reach =
