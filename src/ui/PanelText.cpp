@@ -15,6 +15,8 @@ namespace tallyglass {
 
 namespace {
 constexpr qreal unbounded = 1e6;
+// In characters: words up to this long are never broken.
+constexpr qreal longestUnbrokenWord = 24;
 }  // namespace
 
 PanelText::PanelText(const QString& text, QFont font, ThemeColour colour, QWidget* parent, Wrap wrap)
@@ -87,7 +89,7 @@ qreal PanelText::layOut(QTextLayout& layout, qreal width) const {
     layout.setFont(shownFont());
     layout.setFormats(formats_);
     QTextOption option(alignment_);
-    option.setWrapMode(wrap_ == Wrap::words ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    option.setWrapMode(wrap_ == Wrap::words ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::ManualWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -115,8 +117,12 @@ QSize PanelText::sizeHint() const {
 
 QSize PanelText::minimumSizeHint() const {
     if (wrap_ == Wrap::none) return sizeHint();
-    // Wrapping can narrow the text down to its longest word, no further.
-    return {ceilToInt(longestWordWidth(shownFont(), text_)), ceilToInt(QFontMetricsF(shownFont()).height())};
+    // Wrapping can narrow the text down to its longest word, no further; a word longer
+    // than any word of a sentence (an address, a token a service quoted) is broken instead
+    // of widening the panel, which would cut off whatever follows it.
+    const QFontMetricsF metrics(shownFont());
+    const qreal longestUnbroken = metrics.averageCharWidth() * longestUnbrokenWord;
+    return {ceilToInt(std::min(longestWordWidth(shownFont(), text_), longestUnbroken)), ceilToInt(metrics.height())};
 }
 
 int PanelText::heightForWidth(int width) const {

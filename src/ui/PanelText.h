@@ -10,8 +10,9 @@ namespace tallyglass {
 
 // Text in one font and a theme colour, painted directly so that it follows the inherited
 // palette (and its animation) without palettes of its own. Wrapping, it takes as many lines
-// as its width needs (never truncated) and reports its height for a width to its layout;
-// not wrapping, it is one line per paragraph. Optional extra space between lines.
+// as its width needs (never truncated; a word longer than a line is broken) and reports
+// its height for a width to its layout; not wrapping, it is one line per paragraph.
+// Optional extra space between lines.
 //
 // The text is taken literally (it often comes from the services); the only markup it knows
 // is **bold**, and only through fromMarkup(), which the panel's own fixed sentences use.
