@@ -278,6 +278,7 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
     status.notSetUp = false;
     status.source = std::move(outcome.source);
     status.sources = std::move(outcome.sources);
+    status.signInProblem.reset();
     // Error texts may quote a service (its message, a date string it sent).
     status.error = ServiceText::message(text);
     status.errorDetail = detail.empty() ? std::nullopt : std::optional(ServiceText::message(detail));
@@ -451,10 +452,7 @@ void AppModel::watchCookieFile(std::function<bool(ProviderID)> isSigningIn) {
 void AppModel::useBrowserSignIn(ProviderID id, const BrowserProfile& profile) {
     const std::string label = BrowserSessions::label(profile);
     const auto problem = [this, id](std::string text) {
-        ProviderStatus& status = statuses_.at(id);
-        status.error = std::move(text);
-        status.errorIsAuth = false;
-        status.errorDetail.reset();
+        statuses_.at(id).signInProblem = std::move(text);
         emit statusChanged(id);
     };
     const int epoch = disconnects(id);
@@ -540,6 +538,14 @@ std::vector<std::string> AppModel::localStateProblems() const {
     if (const auto& problem = usage_->problem(); problem && problem != settingsProblem) problems.push_back(*problem);
     if (std::optional<std::string> problem = cookies().problem()) problems.push_back(std::move(*problem));
     return problems;
+}
+
+std::vector<std::string> AppModel::localStateNotes() const {
+    std::vector<std::string> notes = localStateProblems();
+    if (isPreview_) return notes;
+    std::optional<std::string> keptAs = settings_.setAsideNotice();
+    if (keptAs && std::find(notes.begin(), notes.end(), *keptAs) == notes.end()) notes.push_back(std::move(*keptAs));
+    return notes;
 }
 
 CookieStore& AppModel::cookies() const {

@@ -177,6 +177,9 @@ public:
     // read or written, a cookie file that cannot be read), one text each, for the user;
     // empty when all is well and always in a preview model.
     std::vector<std::string> localStateProblems() const;
+    // The problems, then what is worth knowing although nothing is wrong any more (where a
+    // corrupt settings file was kept): the header's tooltip.
+    std::vector<std::string> localStateNotes() const;
 
     // Writes the snapshots and history still waiting for the settings file (saves go out
     // on a worker thread), on this thread. The command line calls it before it reports.

@@ -159,7 +159,7 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
     // Another tallyglass holding the settings is waited for a few seconds, never longer.
     model.flushSaves();
     const std::optional<std::string> saveProblem = model.saveProblem();
-    for (const std::string& problem : model.localStateProblems()) {
+    for (const std::string& problem : model.localStateNotes()) {
         if (model.savesFoundLockHeld() && problem == SettingsStore::heldText) continue;
         err << "tallyglass: " << problem << (problem == saveProblem ? " The figures were not kept." : "") << '\n';
     }

@@ -1,5 +1,6 @@
 #include "app/GitHubToken.h"
 
+#include "auth/KeychainError.h"
 #include "auth/KeychainStore.h"
 
 #include <utility>
@@ -31,17 +32,18 @@ void GitHubToken::startRead() {
             try {
                 // Only whether it reads matters; the token itself is dropped at once.
                 (void)read();
-                return true;
+                return Presence::readable;
+            } catch (const KeychainError& error) {
+                return error.kind() == KeychainError::Kind::aclMismatch ? Presence::locked : Presence::unreadable;
             } catch (...) {
-                return false;
+                return Presence::unreadable;
             }
         },
-        [this](bool readable) { finishRead(readable); });
+        [this](Presence next) { finishRead(next); });
 }
 
-void GitHubToken::finishRead(bool readable) {
+void GitHubToken::finishRead(Presence next) {
     reading_ = false;
-    const Presence next = readable ? Presence::readable : Presence::unreadable;
     const bool differs = next != presence_;
     presence_ = next;
     if (readAgain_) startRead();

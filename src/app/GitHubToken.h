@@ -34,7 +34,9 @@ public:
         std::function<void()> remove;
     };
 
-    enum class Presence { unknown, readable, unreadable };
+    // locked: the item is there, in a collection that is locked; the token is still
+    // stored, so no new one is asked for.
+    enum class Presence { unknown, readable, unreadable, locked };
 
     // The service the token reads.
     static constexpr ProviderID provider = ProviderID::copilot;
@@ -64,7 +66,7 @@ signals:
 
 private:
     void startRead();
-    void finishRead(bool readable);
+    void finishRead(Presence next);
     struct Write {
         std::function<void()> change;  // runs on a worker
         std::function<void()> then;

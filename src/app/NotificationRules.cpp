@@ -87,7 +87,7 @@ std::optional<UsageNotification> forWindow(ProviderID provider, const QuotaWindo
     notification.summary = NotificationTexts::windowSummary(provider, window);
     switch (*top) {
     case Kind::limitReached:
-        notification.body = NotificationTexts::limitReached(window);
+        notification.body = NotificationTexts::limitReached(window, now);
         notification.isCritical = true;
         break;
     case Kind::runningLow: notification.body = NotificationTexts::runningLow(window, now); break;

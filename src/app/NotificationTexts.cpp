@@ -1,6 +1,5 @@
 #include "app/NotificationTexts.h"
 
-#include "model/DateTexts.h"
 #include "model/ProviderTraits.h"
 #include "model/QuotaOutlook.h"
 
@@ -30,11 +29,7 @@ std::string runningLow(const QuotaWindow& window, Date now) {
     return level + resetClause(window, now);
 }
 
-std::string limitReached(const QuotaWindow& window) {
-    std::string text = "Limit reached";
-    if (window.resetsAt) text += ", resets " + DateTexts::abbreviatedDateShortTime(*window.resetsAt);
-    return text;
-}
+std::string limitReached(const QuotaWindow& window, Date now) { return "Limit reached" + resetClause(window, now); }
 
 std::string runsOutBeforeReset(const QuotaWindow& window, Date exhaustion, Date now) {
     return QuotaOutlook::projectionText(exhaustion, now) + resetClause(window, now);

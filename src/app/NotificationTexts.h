@@ -7,7 +7,7 @@
 #include <string>
 
 // The words of the desktop notifications, put together from the panel's own texts (the
-// card's share left, countdown, reset date and projection), so a notification reads
+// card's share left, countdown and projection), so a notification reads
 // exactly like the card it points to.
 namespace tallyglass::NotificationTexts {
 
@@ -15,8 +15,8 @@ namespace tallyglass::NotificationTexts {
 std::string windowSummary(ProviderID provider, const QuotaWindow& window);
 // "12% left, resets in 2h 13m"
 std::string runningLow(const QuotaWindow& window, Date now);
-// "Limit reached, resets Mar 14, 2025, 4:29 PM"
-std::string limitReached(const QuotaWindow& window);
+// "Limit reached, resets in 3h 20m": the same countdown as every other warning
+std::string limitReached(const QuotaWindow& window, Date now);
 // "Runs out in 3 hours at this rate, resets in 2d 5h"
 std::string runsOutBeforeReset(const QuotaWindow& window, Date exhaustion, Date now);
 // "Claude"

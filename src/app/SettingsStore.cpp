@@ -84,14 +84,18 @@ std::optional<std::string> SettingsStore::problem() const {
     switch (contents().state) {
     case FileState::missing:
     case FileState::readable:
-        if (setAside_) return name + " was not valid settings; it was kept as " + setAside_->string() + ".";
-        return std::nullopt;
+        return savedSinceSetAside_ ? std::nullopt : setAsideNotice();
     case FileState::corrupt: return name + " is not valid settings.";
     case FileState::tooLarge: return name + " is larger than 16 MB; it is not read.";
     case FileState::unreadable:
         return contents().notAFile ? name + " is not a regular file; it is not read." : name + " cannot be read.";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> SettingsStore::setAsideNotice() const {
+    if (!setAside_) return std::nullopt;
+    return "The settings file " + file_.string() + " was not valid settings; it was kept as " + setAside_->string() + ".";
 }
 
 std::optional<nlohmann::json> SettingsStore::value(std::string_view key) const {
@@ -144,6 +148,7 @@ bool SettingsStore::update(const std::vector<std::pair<std::string, Change>>& ch
     }
 
     Contents fresh = load(file_);
+    bool settingAside = false;
     const bool unchanged = !applyChanges(fresh.object, changes);
 
     if (unchanged) {
@@ -166,6 +171,8 @@ bool SettingsStore::update(const std::vector<std::pair<std::string, Change>>& ch
             return false;
         }
         setAside_ = std::move(aside);
+        savedSinceSetAside_ = false;
+        settingAside = true;
         fresh.state = FileState::missing;
     }
 
@@ -175,6 +182,7 @@ bool SettingsStore::update(const std::vector<std::pair<std::string, Change>>& ch
         file_, fresh.object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     if (written) {
         writeProblem_.reset();
+        if (!settingAside) savedSinceSetAside_ = true;
         fresh.state = FileState::readable;
     } else {
         writeProblem_ = writeFailure(file_, errno);

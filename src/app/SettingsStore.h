@@ -45,7 +45,11 @@ public:
     // Why the settings cannot be used or kept, for the user: the last write that failed,
     // else a file that cannot be read as settings. None when all is well or the file does
     // not exist yet (every key is then simply absent).
+    // A file this process set aside counts until a later write has succeeded; after that
+    // only setAsideNotice() tells of it.
     std::optional<std::string> problem() const;
+    // Where this process moved a corrupt or oversized file, for as long as it runs.
+    std::optional<std::string> setAsideNotice() const;
     // The last write did not reach the file (what problem() then reports).
     bool lastWriteFailed() const { return writeProblem_.has_value(); }
     // The last write found the lock held by another process past the deadline, and wrote
@@ -96,6 +100,8 @@ private:
     std::optional<std::string> writeProblem_;
     // Where this process moved an unusable file, so the user can be told where it went.
     std::optional<std::filesystem::path> setAside_;
+    // A write succeeded after the one that set the file aside.
+    bool savedSinceSetAside_ = false;
     mutable bool tidied_ = false;
     std::chrono::milliseconds lockDeadline_{3000};
     bool lockWasHeld_ = false;

@@ -30,6 +30,10 @@ struct ProviderStatus {
     // No sign-in of any kind was found: the service was not asked and only invites the
     // user to connect.
     bool notSetUp = false;
+    // A browser's sign-in the user offered that could not be used (the import was
+    // refused). The card says so, but the figures are as fresh as they were: it is not
+    // `error`. The next refresh's outcome replaces it.
+    std::optional<std::string> signInProblem{};
 };
 
 }  // namespace tallyglass

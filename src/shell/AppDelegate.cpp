@@ -6,6 +6,7 @@
 #include "shell/PanelWindow.h"
 #include "shell/ShellLog.h"
 #include "shell/StatusNotifierWatch.h"
+#include "shell/WaylandBuffers.h"
 #include "shell/TrayIconPainter.h"
 #include "shell/XEmbedTray.h"
 #include "tools/BugReport.h"
@@ -94,6 +95,8 @@ void AppDelegate::start() {
     });
 
     const bool trayFound = (watch_->isRegistered() || XEmbedTray::isPresent()) && setupTrayIcon();
+    // Before any window is shown: the no-tray window is an ordinary, decorated one.
+    WaylandBuffers::restoreEnvironment(!trayFound);
     if (!trayFound) {
         std::cerr << "tallyglass: no system tray found; showing the panel as a window "
                      "(the icon appears once a tray does)\n";

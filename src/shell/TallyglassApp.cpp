@@ -35,8 +35,8 @@ int TallyglassApp::run(int argc, char** argv) {
     }
 
     WaylandBuffers::chooseBeforeStart();
+    // The choice is settled once the panel knows whether it has a tray (AppDelegate::start).
     QApplication app(argc, argv);
-    WaylandBuffers::restoreEnvironment();
     QApplication::setApplicationName(QStringLiteral("tallyglass"));
     QApplication::setDesktopFileName(QStringLiteral("tallyglass"));
     // Closing the no-tray window is handled by the delegate; nothing else ends the program.
@@ -72,6 +72,8 @@ int TallyglassApp::run(int argc, char** argv) {
             delegate.showPanel();
         });
         delegate.start();
+        // Settled by now; this only covers a start that showed no window.
+        WaylandBuffers::restoreEnvironment(false);
         status = QApplication::exec();
         // The delegate goes here, while the application still exists: the model stops its
         // workers and the windows close before Qt shuts down.

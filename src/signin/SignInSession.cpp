@@ -155,6 +155,9 @@ QWebEnginePage* SignInSession::openPopup() {
     auto* window = new SignInWindow(provider_);
     SignInPage* page = makePage();
     window->setPage(page);
+    if (window_) window->becomePopupOf(*window_);
+    connect(page, &QWebEnginePage::geometryChangeRequested, window,
+            [window](const QRect& geometry) { window->requestPageSize(geometry.size()); });
     popups_.push_back(Popup{window, page});
     connect(page, &QWebEnginePage::windowCloseRequested, window, &QWidget::close);
     connect(window, &SignInWindow::closing, this, [this, window] {

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -19,6 +20,12 @@
 
 namespace tallyglass {
 namespace {
+
+// A popup without a size of its own, and the least one a page may ask for.
+constexpr QSize popupSize(640, 720);
+constexpr QSize popupMinimum(320, 240);
+// How far a popup sits from its opener's corner.
+constexpr int popupOffset = 48;
 
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
@@ -185,6 +192,27 @@ void SignInWindow::bringToFront() {
     show();
     raise();
     activateWindow();
+}
+
+void SignInWindow::becomePopupOf(const QWidget& opener) {
+    setMinimumSize(popupMinimum);
+    resize(popupSize);
+    if (opener.isVisible()) move(opener.pos() + QPoint(popupOffset, popupOffset));
+    const QString ownTitle = windowTitle();
+    connect(browser_, &QWebEngineView::titleChanged, this, [this, ownTitle](const QString& title) {
+        const QString page = title.simplified();
+        setWindowTitle(page.isEmpty() ? ownTitle : page);
+    });
+}
+
+void SignInWindow::requestPageSize(QSize size) {
+    if (size.width() < popupMinimum.width() || size.height() < popupMinimum.height()) return;
+    if (QLayout* own = layout()) own->activate();
+    // What the window holds besides the page: the header and the address bar.
+    const QSize around = this->size() - browser_->size();
+    QSize wanted = size + around;
+    if (const QScreen* screen = this->screen()) wanted = wanted.boundedTo(screen->availableGeometry().size());
+    resize(wanted.expandedTo(minimumSize()));
 }
 
 void SignInWindow::closeEvent(QCloseEvent* event) {

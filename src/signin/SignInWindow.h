@@ -28,6 +28,14 @@ public:
     // Shows the window in front of the others, restoring it if minimised.
     void bringToFront();
 
+    // Makes this the window of a popup that a page in `opener` opened: smaller than the
+    // sign-in window, set off from it so the user sees that a new one came, and titled
+    // with its page once that has a title.
+    void becomePopupOf(const QWidget& opener);
+    // The page asked for a size (window.open's width and height): the page area gets it
+    // when it is sane, within the screen.
+    void requestPageSize(QSize size);
+
     // The bar, as the user reads it.
     QString addressText() const;
     QString securityText() const;

@@ -21,7 +21,7 @@ constexpr qreal cornerRadius = 13;
 }  // namespace
 
 ErrorBanner::ErrorBanner(const QString& message, bool isStale, bool isAuth, std::function<void()> onConnect,
-                         QWidget* parent)
+                         QWidget* parent, std::function<void()> onTryAgain)
     : QWidget(parent), message_(message), isStale_(isStale), isAuth_(isAuth) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(11, 11, 11, 11);
@@ -45,6 +45,12 @@ ErrorBanner::ErrorBanner(const QString& message, bool isStale, bool isAuth, std:
         connect(reconnect_, &QAbstractButton::clicked, this, [run = std::move(onConnect)] { run(); });
         lines->addSpacing(1);
         lines->addWidget(reconnect_, 0, Qt::AlignLeft);
+    } else if (onTryAgain) {
+        tryAgain_ = new PlainTextButton(QString::fromUtf8(tryAgainText), Fonts::inter(11, QFont::DemiBold),
+                                        fixedColour(colour()), this);
+        connect(tryAgain_, &QAbstractButton::clicked, this, [run = std::move(onTryAgain)] { run(); });
+        lines->addSpacing(1);
+        lines->addWidget(tryAgain_, 0, Qt::AlignLeft);
     }
     // The lines take the rest of the row, their text leading: what the trailing spacer does.
     row->addLayout(lines, 1);

@@ -41,6 +41,8 @@ void ensureLoaded() {
         ":/fonts/Inter-Regular.otf",         ":/fonts/Inter-Medium.otf",
         ":/fonts/Inter-SemiBold.otf",        ":/fonts/Inter-Bold.otf",
         ":/fonts/MaterialIcons-Regular.ttf",
+        ":/fonts/InterTabular-Regular.otf",  ":/fonts/InterTabular-Medium.otf",
+        ":/fonts/InterTabular-SemiBold.otf", ":/fonts/InterTabular-Bold.otf",
     };
     bool all = true;
     for (const char* file : files) {
@@ -72,6 +74,12 @@ QFont inter(qreal pixelSize, QFont::Weight weight) {
     font.setWeight(weight);
     font.setStyleHint(QFont::SansSerif);
     setSize(font, pixelSize);
+    return font;
+}
+
+QFont withTabularFigures(QFont font) {
+    ensureLoaded();
+    if (font.family() == QLatin1String(interFamily)) font.setFamily(QString::fromLatin1(tabularFamily));
     return font;
 }
 

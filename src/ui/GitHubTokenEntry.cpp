@@ -49,12 +49,9 @@ GitHubTokenEntry::GitHubTokenEntry(std::function<void(std::string)> onSave, std:
 }
 
 QString GitHubTokenEntry::trimmed(const QString& token) {
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    qsizetype start = 0;
-    qsizetype end = token.size();
-    while (start < end && blank(token[start])) ++start;
-    while (end > start && blank(token[end - 1])) --end;
-    return token.mid(start, end - start);
+    // Every kind of white space, line breaks included: a token pasted from a terminal
+    // often brings its newline, which would otherwise be stored with it.
+    return token.trimmed();
 }
 
 QUrl GitHubTokenEntry::createTokenURL() {

@@ -33,7 +33,7 @@ public:
     // Sends the field's token, if it holds one (see above).
     void save();
 
-    // The token with leading and trailing spaces and tabs removed.
+    // The token with leading and trailing white space (line breaks too) removed.
     static QString trimmed(const QString& token);
     // GitHub's page for a new classic token with the copilot and read:user scopes.
     static QUrl createTokenURL();

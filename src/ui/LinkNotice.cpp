@@ -59,10 +59,15 @@ LinkNotice::LinkNotice(QWidget* panel) : QWidget(panel) {
 void LinkNotice::showFor(const QUrl& url) {
     url_ = url;
     delete address_;
-    // The address as the user would paste it, shortened in the middle when long.
+    // Where the link goes, encoded as it is pasted: the page's address whole, and its
+    // query (a prefilled report can run to pages) only marked, since "Copy address" copies
+    // all of it. A page address too long even so is shortened at its end.
     const QFont font = Fonts::inter(10);
     const int room = parentWidget()->width() - 2 * sideMargin - 24;
-    const QString shown = QFontMetrics(font).elidedText(url.toDisplayString(), Qt::ElideMiddle, room);
+    QString page = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                       .toString(QUrl::FullyEncoded);
+    if (url.hasQuery() || url.hasFragment()) page += QStringLiteral("?\u2026");
+    const QString shown = QFontMetrics(font).elidedText(page, Qt::ElideRight, room);
     address_ = new PanelText(shown, font, tokenColour(&ThemeTokens::ink, 0.48), this, PanelText::Wrap::none);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, address_);
     copy_->setText(QString::fromUtf8(copyText));

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -34,6 +35,18 @@ namespace {
 std::optional<int> primaryScreenHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? std::optional(screen->availableGeometry().height()) : std::nullopt;
+}
+
+// The widget and its children over a clear background. Not QWidget::grab(): that paints
+// the palette's window colour behind the widget first, and the card is mostly see-through,
+// so its picture would fade out over a light grey block.
+QPixmap pictureOf(QWidget& widget) {
+    const qreal scale = widget.devicePixelRatioF();
+    QPixmap picture(widget.size() * scale);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    widget.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
 }
 
 // However small the room, the card's row keeps this much so the card's name row shows.
@@ -131,7 +144,7 @@ void MenuBarContentView::switchCard() {
     if (animates) {
         leavingCard_ = new QLabel(scrollArea_->viewport());
         leavingCard_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        leavingCard_->setPixmap(card_->grab());
+        leavingCard_->setPixmap(pictureOf(*card_));
         leavingCard_->setGeometry(QRect(card_->mapTo(scrollArea_->viewport(), QPoint()), card_->size()));
         leavingCard_->setGraphicsEffect(new QGraphicsOpacityEffect(leavingCard_));
         leavingCard_->show();
@@ -196,7 +209,7 @@ int MenuBarContentView::cardHeight() const {
 
 MenuBarContentView::Rows MenuBarContentView::rows() const {
     Rows r;
-    r.header = PanelHeader::preferredHeight();
+    r.header = header_->sizeHint().height();
     r.picker = int(std::lround((ThemePicker::preferredHeight() + pickerBottomPadding) * pickerReveal_));
     r.rail = ProviderRail::rowHeight();
     r.card = cardHeight();

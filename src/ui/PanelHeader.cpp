@@ -9,6 +9,8 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStringList>
+#include <QTextLayout>
 
 #include <cmath>
 #include <string>
@@ -20,6 +22,29 @@ namespace {
 
 qreal titleLineHeight() { return QFontMetricsF(PanelHeader::titleFont()).height(); }
 qreal statusLineHeight() { return QFontMetricsF(PanelHeader::statusFont()).height(); }
+
+// `text` broken into lines at word boundaries (inside a word only when one word is wider
+// than `width`), at most `maxLines` of them; the last one ends in an ellipsis when the
+// text goes on.
+QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines.append(QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines.append(QString());
+    return lines;
+}
 
 }  // namespace
 
@@ -55,25 +80,41 @@ QString PanelHeader::statusLine() const { return status_->text(); }
 
 bool PanelHeader::isStatusRolling() const { return status_->isRolling(); }
 
-int PanelHeader::preferredHeight() {
-    const qreal titleBlock = titleLineHeight() + lineSpacing + statusLineHeight();
+int PanelHeader::heightFor(int statusLines) {
+    const qreal titleBlock = titleLineHeight() + lineSpacing + statusLines * statusLineHeight();
     return topPadding + int(std::ceil(std::max<qreal>(titleBlock, CircleButton::diameter))) + bottomPadding;
 }
 
-QSize PanelHeader::sizeHint() const { return {400, preferredHeight()}; }
+int PanelHeader::preferredHeight() { return heightFor(1); }
+
+QSize PanelHeader::sizeHint() const { return {400, heightFor(statusLines_)}; }
+
+qreal PanelHeader::statusWidth() {
+    return 400 - 2 * sidePadding - 2 * CircleButton::diameter - buttonSpacing - minimumGap;
+}
 
 void PanelHeader::refreshStatus() {
     const ProviderID selected = model_.selectedTab();
     // Trouble with the local files outranks one service's status: until it is fixed,
     // figures are not kept, or requests go out without their sign-ins.
     const std::vector<std::string> problems = model_.localStateProblems();
-    status_->setText(QString::fromStdString(problems.empty() ? model_.statusText(selected) : problems.front()));
+    const QString line = QString::fromStdString(problems.empty() ? model_.statusText(selected) : problems.front());
+    status_->setText(line);
+    const int lines = int(wrapped(line, statusFont(), statusWidth(), maxStatusLines).size());
+    if (lines != statusLines_) {
+        statusLines_ = lines;
+        updateGeometry();
+    }
     QString notice;
-    for (const std::string& problem : problems) {
+    for (const std::string& problem : model_.localStateNotes()) {
         if (!notice.isEmpty()) notice += QLatin1Char('\n');
         notice += QString::fromStdString(problem);
     }
-    // The line is cut to the header's width; the whole text is a hover away.
+    // Where a corrupt file was kept stays a hover away, as does a line too long to show.
+    if (wrapped(line, statusFont(), statusWidth(), maxStatusLines).last().endsWith(QChar(0x2026)) &&
+        !notice.contains(line)) {
+        notice = notice.isEmpty() ? line : line + QLatin1Char('\n') + notice;
+    }
     setToolTip(notice);
     const auto found = model_.statuses().find(selected);
     refresh_->setSpinning(found != model_.statuses().end() && found->second.isLoading);
@@ -110,17 +151,21 @@ void PanelHeader::paintEvent(QPaintEvent*) {
     // The status line ends before the buttons, keeping the spacer's minimum gap.
     const qreal top = topPadding + titleLineHeight() + lineSpacing;
     const qreal available = palette_->x() - minimumGap - sidePadding;
-    const QRectF line(sidePadding, top, available, statusLineHeight());
+    const qreal lineHeight = statusLineHeight();
+    const QRectF block(sidePadding, top, available, statusLines_ * lineHeight);
     const QFont font = statusFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(withOpacity(t.ink, 0.48));
-    // Rolling texts stay inside their own line, clear of the title.
-    painter.setClipRect(line.adjusted(0, -1, 0, 1));
+    // Rolling texts stay inside their own lines, clear of the title.
+    painter.setClipRect(block.adjusted(0, -1, 0, 1));
     for (const TextRoll::Layer& layer : status_->layers()) {
         painter.setOpacity(layer.opacity);
-        const QString shown = metrics.elidedText(layer.text, Qt::ElideRight, line.width());
-        painter.drawText(QPointF(line.left(), line.top() + metrics.ascent() + layer.offset * line.height()), shown);
+        qreal baseline = block.top() + metrics.ascent() + layer.offset * block.height();
+        for (const QString& shown : wrapped(layer.text, font, available, maxStatusLines)) {
+            painter.drawText(QPointF(block.left(), baseline), shown);
+            baseline += lineHeight;
+        }
     }
 }
 

@@ -11,7 +11,8 @@ class CircleButton;
 class TextRoll;
 
 // The top of the panel: the gradient product title over the selected service's status
-// line (or, while the settings or cookie file are in trouble, a notice saying so), and on the right the palette toggle and the refresh button, whose arrow turns
+// line (or, while the settings or cookie file are in trouble, a notice saying so), and on
+// the right the palette toggle and the refresh button, whose arrow turns
 // while that service is loading. The palette state belongs to the panel (it owns the
 // picker); the header only reports the click.
 class PanelHeader : public QWidget {
@@ -25,8 +26,12 @@ public:
     QString statusLine() const;
     bool isStatusRolling() const;
 
+    // The height with a one-line status.
     static int preferredHeight();
+    // Taller when the status needs more lines: it wraps rather than being cut, up to
+    // maxStatusLines (the whole text is a hover away when even those are not enough).
     QSize sizeHint() const override;
+    int statusLineCount() const { return statusLines_; }
 
     static QFont titleFont();
     static QFont statusFont();
@@ -40,6 +45,7 @@ public:
     static constexpr qreal lineSpacing = 3;
     static constexpr int buttonSpacing = 7;
     static constexpr int minimumGap = 8;
+    static constexpr int maxStatusLines = 3;
     static constexpr const char* title = "tallyglass";
 
 signals:
@@ -52,11 +58,15 @@ protected:
 private:
     void refreshStatus();
     void layoutButtons();
+    // Room for the status lines, left of the buttons.
+    static qreal statusWidth();
+    static int heightFor(int statusLines);
 
     AppModel& model_;
     CircleButton* palette_;
     CircleButton* refresh_;
     TextRoll* status_;
+    int statusLines_ = 1;
 };
 
 }  // namespace tallyglass

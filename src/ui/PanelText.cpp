@@ -1,5 +1,6 @@
 #include "ui/PanelText.h"
 
+#include "ui/Fonts.h"
 #include "ui/TextMeasure.h"
 #include "ui/ThemeScope.h"
 
@@ -14,6 +15,8 @@ namespace tallyglass {
 
 namespace {
 constexpr qreal unbounded = 1e6;
+// In characters: words up to this long are never broken.
+constexpr qreal longestUnbrokenWord = 24;
 }  // namespace
 
 PanelText::PanelText(const QString& text, QFont font, ThemeColour colour, QWidget* parent, Wrap wrap)
@@ -70,39 +73,10 @@ void PanelText::setLineSpacing(qreal extra) {
     update();
 }
 
-namespace {
-
-// Qt 6.4 cannot switch on the font's tabular figures, and letter spacing only adds room
-// after a character: each digit's difference to the figure space (U+2007) is split
-// between the spacing after the character before it and its own, which centres the digit
-// in its cell (a leading digit takes it all after itself).
-QList<QTextLayout::FormatRange> tabularDigitRanges(const QString& text, const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const qreal cell = metrics.horizontalAdvance(QChar(0x2007));
-    QList<qreal> extra(text.size(), 0.0);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!text.at(i).isDigit()) continue;
-        const qreal difference = cell - metrics.horizontalAdvance(text.at(i));
-        extra[i] += difference / 2;
-        extra[i > 0 ? i - 1 : i] += difference / 2;
-    }
-    QList<QTextLayout::FormatRange> ranges;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (extra[i] == 0) continue;
-        QTextLayout::FormatRange range;
-        range.start = int(i);
-        range.length = 1;
-        range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        range.format.setFontLetterSpacing(font.letterSpacing() + extra[i]);
-        ranges.append(range);
-    }
-    return ranges;
-}
-
-}  // namespace
+QFont PanelText::shownFont() const { return tabular_ ? Fonts::withTabularFigures(font_) : font_; }
 
 void PanelText::setTabularDigits(bool on) {
-    digitCells_ = on ? tabularDigitRanges(text_, font_) : QList<QTextLayout::FormatRange>();
+    tabular_ = on;
     updateGeometry();
     update();
 }
@@ -112,10 +86,10 @@ qreal PanelText::layOut(QTextLayout& layout, qreal width) const {
     QString paragraphs = text_;
     paragraphs.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(paragraphs);
-    layout.setFont(font_);
-    layout.setFormats(digitCells_.isEmpty() ? formats_ : formats_ + digitCells_);
+    layout.setFont(shownFont());
+    layout.setFormats(formats_);
     QTextOption option(alignment_);
-    option.setWrapMode(wrap_ == Wrap::words ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    option.setWrapMode(wrap_ == Wrap::words ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::ManualWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -143,8 +117,12 @@ QSize PanelText::sizeHint() const {
 
 QSize PanelText::minimumSizeHint() const {
     if (wrap_ == Wrap::none) return sizeHint();
-    // Wrapping can narrow the text down to its longest word, no further.
-    return {ceilToInt(longestWordWidth(font_, text_)), ceilToInt(QFontMetricsF(font_).height())};
+    // Wrapping can narrow the text down to its longest word, no further; a word longer
+    // than any word of a sentence (an address, a token a service quoted) is broken instead
+    // of widening the panel, which would cut off whatever follows it.
+    const QFontMetricsF metrics(shownFont());
+    const qreal longestUnbroken = metrics.averageCharWidth() * longestUnbrokenWord;
+    return {ceilToInt(std::min(longestWordWidth(shownFont(), text_), longestUnbroken)), ceilToInt(metrics.height())};
 }
 
 int PanelText::heightForWidth(int width) const {

@@ -10,8 +10,9 @@ namespace tallyglass {
 
 // Text in one font and a theme colour, painted directly so that it follows the inherited
 // palette (and its animation) without palettes of its own. Wrapping, it takes as many lines
-// as its width needs (never truncated) and reports its height for a width to its layout;
-// not wrapping, it is one line per paragraph. Optional extra space between lines.
+// as its width needs (never truncated; a word longer than a line is broken) and reports
+// its height for a width to its layout; not wrapping, it is one line per paragraph.
+// Optional extra space between lines.
 //
 // The text is taken literally (it often comes from the services); the only markup it knows
 // is **bold**, and only through fromMarkup(), which the panel's own fixed sentences use.
@@ -35,8 +36,8 @@ public:
     // Horizontal alignment of the lines (leading by default).
     void setLineAlignment(Qt::Alignment alignment);
     void setLineSpacing(qreal extra);
-    // Every digit as wide as the font's figure space, so a figure that changes in place
-    // keeps its width (the painted quota card's rule, for text that may wrap).
+    // The font's tabular figures (see Fonts::withTabularFigures), so a figure that changes
+    // in place keeps its width (the painted quota card's rule, for text that may wrap).
     void setTabularDigits(bool on);
 
     QSize sizeHint() const override;
@@ -50,6 +51,8 @@ protected:
 private:
     // Lays the text out at `width`; returns the height.
     qreal layOut(QTextLayout& layout, qreal width) const;
+    // font_, or its tabular-figure copy.
+    QFont shownFont() const;
 
     QString text_;
     QFont font_;
@@ -58,9 +61,7 @@ private:
     QList<QTextLayout::FormatRange> formats_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     qreal lineSpacing_ = 0;
-    // The letter spacing that gives each digit its cell; empty unless asked for. The text
-    // and font never change, so it is worked out once rather than at every layout.
-    QList<QTextLayout::FormatRange> digitCells_;
+    bool tabular_ = false;
 };
 
 }  // namespace tallyglass

@@ -170,19 +170,32 @@ void ProviderCard::followModel() {
 }
 
 void ProviderCard::updateBanner(const ProviderStatus& current) {
-    const bool wanted = current.error.has_value();
-    if (banner_ != nullptr && wanted && banner_->message() == qs(*current.error) &&
-        banner_->isStale() == current.snapshot.has_value() && banner_->isAuth() == current.errorIsAuth) {
+    // A refused sign-in is said like a failure, but it leaves the figures as fresh as they
+    // were (not stale); a failed refresh outranks it.
+    const std::optional<std::string>& said = current.error ? current.error : current.signInProblem;
+    const bool isStale = current.error && current.snapshot;
+    const bool isAuth = current.error && current.errorIsAuth;
+    // The token is still stored, in a keyring that is locked: once the user has unlocked
+    // it, reading it again is all it takes.
+    const bool keyringLocked = presence_ != nullptr && presence_->presence() == GitHubToken::Presence::locked;
+    if (banner_ != nullptr && said && banner_->message() == qs(*said) && banner_->isStale() == isStale &&
+        banner_->isAuth() == isAuth && (banner_->tryAgainButton() != nullptr) == keyringLocked) {
         return;
     }
     delete banner_;
     banner_ = nullptr;
-    if (!wanted) return;
+    if (!said) return;
 
     std::function<void()> onConnect;
     if (!signsInWithToken()) onConnect = [this] { model_.connect(providerID_); };
-    banner_ = new ErrorBanner(qs(*current.error), current.snapshot.has_value(), current.errorIsAuth,
-                              std::move(onConnect), this);
+    std::function<void()> onTryAgain;
+    if (keyringLocked) {
+        onTryAgain = [this] {
+            presence_->recheck();
+            model_.refresh(providerID_);
+        };
+    }
+    banner_ = new ErrorBanner(qs(*said), isStale, isAuth, std::move(onConnect), this, std::move(onTryAgain));
     stack_->insertWidget(1, banner_);
     banner_->show();
 }

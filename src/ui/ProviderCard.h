@@ -83,7 +83,7 @@ protected:
 private:
     const ProviderStatus& status() const;
     void followModel();
-    void updateBanner(const ProviderStatus& status);
+    void updateBanner(const ProviderStatus& current);
     void replaceBody(ProviderCardBody kind, const ProviderStatus& status);
     QWidget* makeBody(ProviderCardBody kind, const ProviderStatus& status);
     void saveToken(std::string token);

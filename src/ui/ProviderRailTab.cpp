@@ -4,6 +4,7 @@
 #include "ui/ProviderRail.h"
 #include "ui/ProviderRailText.h"
 #include "ui/QuotaCardTabular.h"
+#include "ui/Semantic.h"
 #include "ui/Symbols.h"
 #include "ui/TextRoll.h"
 #include "ui/ThemeScope.h"
@@ -69,6 +70,9 @@ QColor ProviderRailTab::symbolColor() const {
 }
 
 QColor ProviderRailTab::headlineColor() const {
+    // A window running low or used up keeps its colour on the selected tab too: the
+    // warning matters most on the service being looked at.
+    if (tint_ == Semantic::warning() || tint_ == Semantic::critical()) return tint_;
     return mix(tint_, ThemeScope::tokensFor(this).accentText, selectionWeight_);
 }
 

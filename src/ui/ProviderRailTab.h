@@ -27,7 +27,8 @@ public:
     void setHeadline(const QString& headline);
     bool isHeadlineRolling() const;
 
-    // The headline's colour while unselected (ProviderRailText::tint).
+    // The headline's colour while unselected (ProviderRailText::tint); a warning or
+    // critical colour stays when the tab is selected.
     QColor tint() const { return tint_; }
     void setTint(const QColor& tint);
 

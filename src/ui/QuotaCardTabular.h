@@ -9,10 +9,8 @@ class QPainter;
 namespace tallyglass::QuotaCardTabular {
 
 // Text with digits of equal width, so a number that changes in place (a countdown, a
-// percentage) does not jiggle. Inter has tabular figures, but Qt 6.4 cannot switch font
-// features on, so each digit is centred in a cell as wide as the font's figure space
-// (U+2007, the width of its tabular figures); everything else keeps its own advance and
-// kerning. The font's letter spacing applies after every cell as after every letter.
+// percentage) does not jiggle: drawn with the font's tabular figures
+// (Fonts::withTabularFigures), the letter spacing applying as to any text.
 
 // The advance of `text` drawn that way.
 qreal advance(const QFont& font, const QString& text);

@@ -52,7 +52,7 @@ TEST_F(NotificationRulesTest, EachWarningReadsLikeTheCard) {
     auto reached = NotificationRules::forWindow(ProviderID::claude, window(1.0), std::nullopt, now, memory);
     ASSERT_TRUE(reached);
     EXPECT_EQ(reached->kind, Kind::limitReached);
-    EXPECT_EQ(reached->body, "Limit reached, resets Mar 14, 2025, 11:40\u202fAM");
+    EXPECT_EQ(reached->body, "Limit reached, resets in 2h 13m");
     EXPECT_TRUE(reached->isCritical);
 
     // Half used, 0.1 per hour: gone in 5 hours, two days before the reset.

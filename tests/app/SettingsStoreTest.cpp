@@ -111,8 +111,14 @@ TEST_F(SettingsStoreTest, CorruptFileReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
         EXPECT_EQ(fileContents(aside[0]), contents);
         EXPECT_EQ(store.value("usage.history.v1"), json({{"series", json::object()}}));
         EXPECT_EQ(store.value("app.theme"), std::nullopt);
-        EXPECT_EQ(store.problem(), "The settings file " + file.string() + " was not valid settings; it was kept as " +
-                                       aside[0].string() + ".");
+        const std::string keptAs = "The settings file " + file.string() + " was not valid settings; it was kept as " +
+                                   aside[0].string() + ".";
+        EXPECT_EQ(store.problem(), keptAs);
+        // Once a later save has worked the file is fine again; where the copy went is
+        // still there to be told.
+        store.setValue("app.theme", "aurora");
+        EXPECT_EQ(store.problem(), std::nullopt);
+        EXPECT_EQ(store.setAsideNotice(), keptAs);
         fs::remove(aside[0]);
     }
 }

@@ -93,7 +93,7 @@ TEST_F(UsageNotifierTest, AUserVisibleSequenceWarnsOncePerStep) {
     answer(20, 0.30, nextReset);
     EXPECT_EQ(sent, (std::vector<std::string>{
                         "Claude \u00b7 Current session: 15% left, resets in 4h 40m",
-                        "Claude \u00b7 Current session: Limit reached, resets Mar 9, 2023, 1:26\u202fAM",
+                        "Claude \u00b7 Current session: Limit reached, resets in 4h 0m",
                     }));
     for (const std::string& line : sent) std::cout << "[notification] " << line << '\n';
 

@@ -230,7 +230,7 @@ TEST_F(TrayNotifications, ASequenceReachesTheServerAsOneWindowsWarnings) {
     EXPECT_EQ(calls[0].body, "15% left, resets in 4h 40m");
     EXPECT_EQ(calls[0].hints.value("urgency").toInt(), 1);
     EXPECT_EQ(calls[1].summary, QString::fromUtf8("Claude \u00b7 Current session"));
-    EXPECT_EQ(calls[1].body, QString::fromUtf8("Limit reached, resets Mar 9, 2023, 1:26\u202fAM"));
+    EXPECT_EQ(calls[1].body, QString::fromUtf8("Limit reached, resets in 4h 20m"));
     EXPECT_EQ(calls[1].hints.value("urgency").toInt(), 2);
     EXPECT_EQ(calls[1].replacesID, calls[0].id);
     EXPECT_EQ(calls[2].summary, "Summary");

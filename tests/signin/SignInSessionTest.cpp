@@ -202,8 +202,11 @@ TEST_F(SignInSessionTest, OpensWithTheStoredSessionAndWritesBackOnlyASessionTheB
 
 TEST_F(SignInSessionTest, PopupsShareTheProfileAndCloseWithTheirPageOrTheirOpener) {
     test::LoopbackServer server;
-    server.reply("/opener", htmlPage("<html><body><script>window.open('/popup');</script></body></html>"));
-    server.reply("/popup", page({{"Set-Cookie", "fromPopup=1; Path=/"}}));
+    server.reply("/opener", htmlPage("<html><body><script>window.open('/popup', 'auth', 'width=480,height=520');"
+                                     "</script></body></html>"));
+    test::Reply popupPage = page({{"Set-Cookie", "fromPopup=1; Path=/"}});
+    popupPage.body = "<html><head><title>Authorize tallyglass</title></head><body>Allow?</body></html>";
+    server.reply("/popup", popupPage);
 
     SignInSession session(ProviderID::claude, paths, QUrl(QString::fromStdString(server.url("/opener"))));
     bool finished = false;
@@ -216,6 +219,12 @@ TEST_F(SignInSessionTest, PopupsShareTheProfileAndCloseWithTheirPageOrTheirOpene
     // A loopback page is plain http.
     EXPECT_EQ(popup->securityText(), "Not secure");
     EXPECT_TRUE(waitFor([&] { return names(CookiesFile::read(paths.cookiesFile)).contains("fromPopup"); }));
+    // The user can tell it from the sign-in window: the page's size and title, set off.
+    EXPECT_TRUE(waitFor([&] { return popup->windowTitle() == "Authorize tallyglass"; })) << popup->windowTitle().toStdString();
+    EXPECT_TRUE(waitFor([&] { return popup->browser()->size() == QSize(480, 520); }))
+        << popup->browser()->width() << "x" << popup->browser()->height();
+    EXPECT_NE(popup->pos(), session.window()->pos());
+    EXPECT_EQ(session.window()->windowTitle(), "Claude \u2014 Sign In");
 
     // The popup's own script closes it.
     popup->browser()->page()->runJavaScript(QStringLiteral("window.close()"));

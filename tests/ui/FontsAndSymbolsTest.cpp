@@ -1,5 +1,8 @@
 #include "RenderHarness.h"
 #include "ui/Fonts.h"
+#include "ui/PanelText.h"
+#include "ui/ProviderRailText.h"
+#include "ui/QuotaCardTabular.h"
 #include "ui/Symbols.h"
 #include "ui/ThemeTokens.h"
 
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string_view>
 
 namespace tallyglass {
@@ -156,6 +160,71 @@ TEST(Fonts, TextAndSymbolsDrawVisibly) {
     const QImage terminal = drawn(symbolGlyph("terminal"));
     EXPECT_NE(terminal, drawn(fallbackSymbolGlyph()));
     EXPECT_GT(inkedPixels(terminal, terminal.rect(), 0), 50);
+}
+
+// Inter also reaches its tabular figures (and the figure punctuation) through private-use
+// code points: the very glyphs its "tnum" feature picks, with their own spacing. Text in
+// those is the font's own tabular setting, to compare the panel's figures with.
+QString throughTabularCodePoints(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            out += QChar(char16_t(0xE071 + (c.unicode() - u'0')));
+        } else if (c == u',') {
+            out += QChar(char16_t(0xE093));
+        } else if (c == u'.') {
+            out += QChar(char16_t(0xE094));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QImage drawnWith(const std::function<void(QPainter&)>& draw) {
+    QImage image(240, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    draw(painter);
+    return image;
+}
+
+// A "1" is as wide as every other digit, and a figure's neighbours sit exactly where the
+// font's own tabular setting puts them: no gap opened up around a narrow digit.
+TEST(Fonts, TabularFiguresAreTheFontsOwn) {
+    const QFont rail = ProviderRailText::headlineFont(QStringLiteral("1%"));
+    const QFont fonts[] = {Fonts::inter(13, QFont::Medium), Fonts::inter(11), rail};
+    const QString texts[] = {QStringLiteral("12% used"), QStringLiteral("1% left"), QStringLiteral("$11.11"),
+                             QStringLiteral("12.3 credits"), QStringLiteral("Resets in 1h 11m")};
+    for (const QFont& font : fonts) {
+        SCOPED_TRACE(font.toString().toStdString());
+        const QFontMetricsF tabular(Fonts::withTabularFigures(font));
+        const QFontMetricsF own(font);
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            EXPECT_DOUBLE_EQ(tabular.horizontalAdvance(QChar(digit)), own.horizontalAdvance(QChar(0x2007)))
+                << char(digit);
+        }
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            const QImage drawn = drawnWith([&](QPainter& p) { QuotaCardTabular::draw(p, {4, 28}, font, text); });
+            const QImage expected = drawnWith([&](QPainter& p) {
+                p.setFont(font);
+                p.drawText(QPointF(4, 28), throughTabularCodePoints(text));
+            });
+            EXPECT_GT(inkedPixels(drawn, drawn.rect(), 0), 40);
+            EXPECT_EQ(drawn, expected);
+            EXPECT_DOUBLE_EQ(QuotaCardTabular::advance(font, text),
+                             own.horizontalAdvance(throughTabularCodePoints(text)));
+        }
+    }
+
+    // Text that may wrap takes the same figures.
+    const QString amount = QStringLiteral("$11.11 of $20.00");
+    PanelText figures(amount, Fonts::inter(12), fixedColour(Qt::white));
+    figures.setTabularDigits(true);
+    PanelText reference(throughTabularCodePoints(amount), Fonts::inter(12), fixedColour(Qt::white));
+    EXPECT_EQ(test::renderWidget(figures, 200), test::renderWidget(reference, 200));
 }
 
 }  // namespace

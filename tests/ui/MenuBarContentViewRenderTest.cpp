@@ -14,6 +14,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,25 @@ TEST_F(MenuBarContentViewRenderTest, WholePanelInEveryTheme) {
     test::keepRender(sideBySide, QStringLiteral("panel-themes"));
 }
 
+// The selected tab keeps a warning's colour rather than turning to the accent's text.
+TEST_F(MenuBarContentViewRenderTest, TheSelectedTabKeepsItsWarning) {
+    test::ScriptedPanelModel scripted(previewSnapshots());
+    AppModel& model = *scripted.model;
+    model.setSelectedTab(ProviderID::cursor);
+    for (const AppTheme theme : allAppThemes) {
+        SCOPED_TRACE(std::string(rawValue(theme)));
+        model.setTheme(theme);
+        MenuBarContentView view(model, /*usesStaticLayout*/ true);
+        const QImage image = test::renderWidget(view, MenuBarContentView::width);
+        ProviderRailTab* cursor = view.rail()->tab(ProviderID::cursor);
+        ASSERT_EQ(cursor->selectionWeight(), 1);
+        EXPECT_EQ(cursor->headlineColor(), Semantic::warning());
+        EXPECT_GT(pixelsOf(image, QRect(cursor->mapTo(&view, QPoint(0, 0)), cursor->size()), Semantic::warning()), 0);
+        // Good news is not a warning: the selected Copilot tab would read in the accent.
+        EXPECT_NE(view.rail()->tab(ProviderID::copilot)->tint(), Semantic::warning());
+    }
+}
+
 // The tray panel's own layout: a short card in a scroller of the screen's floor height,
 // and a long one that scrolls, with its thin bar over the right-hand padding.
 TEST_F(MenuBarContentViewRenderTest, ScrollingPanel) {
@@ -112,6 +132,70 @@ TEST_F(MenuBarContentViewRenderTest, ScrollingPanel) {
     test::keepRender(longCard, QStringLiteral("panel-scrolling-long"));
     EXPECT_TRUE(view.scrollArea()->indicator()->isVisible());
     EXPECT_EQ(view.card()->width(), MenuBarContentView::contentWidth);
+}
+
+// A tab switch stopped halfway: the old card fades out over the new one fading in. The
+// card's row may not turn lighter than either card at rest; a picture of the old card
+// taken over an opaque fill shows as a light block here.
+TEST_F(MenuBarContentViewRenderTest, ATabSwitchFadesWithoutALightBlock) {
+    for (const AppTheme theme : allAppThemes) {
+        SCOPED_TRACE(std::string(rawValue(theme)));
+        test::ScriptedPanelModel scripted(previewSnapshots());
+        AppModel& model = *scripted.model;
+        model.setTheme(theme);
+        MenuBarContentView view(model);
+        view.show();
+        const auto render = [&] { return test::renderWidget(view, MenuBarContentView::width); };
+        const auto cardRow = [&] {
+            QWidget* viewport = view.scrollArea()->viewport();
+            return QRect(viewport->mapTo(&view, QPoint(0, 0)), viewport->size());
+        };
+        const QImage before = render();
+        const QRect rowBefore = cardRow();
+
+        model.setSelectedTab(ProviderID::copilot);
+        QVariantAnimation* fade = nullptr;
+        for (QVariantAnimation* animation : view.findChildren<QVariantAnimation*>()) {
+            if (animation->duration() == MenuBarContentView::tabMilliseconds) fade = animation;
+        }
+        ASSERT_NE(fade, nullptr);
+        ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+        fade->pause();
+        // Both cards about half visible.
+        fade->setCurrentTime(MenuBarContentView::tabMilliseconds / 5);
+        ASSERT_GT(view.tabTransition(), 0.3);
+        ASSERT_LT(view.tabTransition(), 0.7);
+        const QImage midway = render();
+        const QRect rowMidway = cardRow();
+        test::keepRender(midway, QStringLiteral("panel-tab-switch-%1").arg(rawValue(theme).data()));
+
+        fade->resume();
+        ASSERT_TRUE(test::waitUntil([&] { return view.tabTransition() >= 1 && !view.rail()->isAnimating(); }));
+        const QImage after = render();
+        const QRect row = rowBefore.intersected(rowMidway).intersected(cardRow());
+        ASSERT_GT(row.height(), 40);
+
+        int lighter = 0;
+        QPoint first;
+        for (int y = row.top() * 2; y <= row.bottom() * 2; ++y) {
+            for (int x = row.left() * 2; x <= row.right() * 2; ++x) {
+                const int old = qGray(before.pixel(x, y));
+                const int fresh = qGray(after.pixel(x, y));
+                const int excess = qGray(midway.pixel(x, y)) - std::max(old, fresh);
+                // Where both cards show the same (mostly the bare background) nothing may
+                // brighten; elsewhere text drawn through the fade's offscreen picture has
+                // slightly different edges (up to about 25 grey levels), a block far more.
+                const bool alike = std::abs(old - fresh) <= 4;
+                if ((alike && excess > 8) || excess > 60) {
+                    if (lighter++ == 0) first = QPoint(x, y);
+                }
+            }
+        }
+        // A few hundred pixels of glyph and rim edges differ through the fade's picture;
+        // the light block covered the whole row (about 590 000 pixels here).
+        const int rowPixels = row.width() * row.height() * 4;
+        EXPECT_LT(lighter, rowPixels / 500) << "first at " << first.x() << "," << first.y();
+    }
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST_F(ProviderCardKeyringTest, TokenGoesIntoTheKeyringAndDisconnectTakesItOut) 
 
     auto* entry = qobject_cast<GitHubTokenEntry*>(card->body());
     ASSERT_NE(entry, nullptr);
-    QTest::keyClicks(entry->field()->lineEdit(), QStringLiteral("ghp_fromTheCard"));
+    // Pasted as copied from a terminal: the line break and spaces around it are not kept.
+    entry->field()->lineEdit()->insert(QStringLiteral(" ghp_fromTheCard \n"));
     QTest::keyClick(entry->field()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return fakes[ProviderID::copilot]->calls() == 1; }));
     EXPECT_TRUE(tokenStored("ghp_fromTheCard"));

@@ -154,6 +154,25 @@ TEST_F(ProviderCardTest, FailuresShowTheirBannerAboveWhatIsLeft) {
     ASSERT_NE(banner->reconnectButton(), nullptr);
     banner->reconnectButton()->click();
     EXPECT_EQ(signIns, std::vector<ProviderID>{ProviderID::claude});
+
+    // However long the service's own words, the instruction after them is laid out whole.
+    const std::string instruction = "click Connect to sign in again.";
+    std::string vendor;
+    for (int i = 0; i < 300; ++i) vendor += "word ";
+    vendor += "https://status.example.com/incidents/" + std::string(120, 'a') + " ";  // wider than the card
+    fail(*model, ProviderID::claude, ProviderError::authRequired(vendor + "\u2014 " + instruction));
+    const QImage image = test::renderWidget(*claude.root, 400);
+    test::keepRender(image, QStringLiteral("card-long-error"));
+    banner = claude.card->banner();
+    ASSERT_NE(banner, nullptr);
+    const QList<PanelText*> texts = banner->findChildren<PanelText*>();
+    ASSERT_FALSE(texts.isEmpty());
+    PanelText* message = texts.last();
+    EXPECT_TRUE(message->text().endsWith(QString::fromStdString(instruction)));
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_LE(banner->geometry().bottom(), claude.card->height());
+    EXPECT_LE(message->mapTo(claude.card, QPoint(message->width(), 0)).x(), claude.card->width());
+    EXPECT_EQ(claude.card->width(), 364);
 }
 
 TEST_F(ProviderCardTest, CopilotAuthFailureWithAStoredTokenOffersTheTokenEntryNotReconnect) {
@@ -291,7 +310,7 @@ TEST_F(ProviderCardTest, TokenEntryIgnoresBlankInputAndSendsATrimmedToken) {
     // A token: Return stores it trimmed, empties the field at once, refreshes Copilot and
     // starts its loop.
     field->clear();
-    field->setText(QStringLiteral(" ghp_abc123\t"));
+    field->setText(QStringLiteral(" ghp_abc123 \n"));  // pasted from a terminal
     EXPECT_TRUE(entry->connectButton()->isEnabled());
     EXPECT_DOUBLE_EQ(entry->connectButton()->drawnOpacity(), 1.0);
     QTest::keyClick(field, Qt::Key_Return);

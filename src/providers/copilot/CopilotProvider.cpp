@@ -67,6 +67,9 @@ ProviderError CopilotProvider::tokenError(const KeychainError& error) {
         return ProviderError::network(error.errorDescription() +
                                       " Copilot's token is kept there: run tallyglass in your desktop session.");
     }
+    // A locked keyring still holds the token: unlocking it, not a new token, is the cure,
+    // and the figures already shown stay.
+    if (error.kind() == KeychainError::Kind::aclMismatch) return ProviderError::network(error.errorDescription());
     return ProviderError::authRequired(error.errorDescription() + " Re-enter your GitHub token.");
 }
 

@@ -323,8 +323,6 @@ TEST(CopilotMapping, TokenErrorsAskForTheToken) {
         {KeychainError::notFound(), "Add a GitHub token to track Copilot usage."},
         {KeychainError::unreadable(),
          "The stored token could not be decoded. Re-enter your GitHub token."},
-        {KeychainError::aclMismatch(),
-         "The system keyring is locked — unlock it, then refresh. Re-enter your GitHub token."},
         {KeychainError::denied(2002, "No Secret Service"),
          "The system keyring refused access to the stored token (2002: No Secret Service). "
          "Re-enter your GitHub token."},
@@ -333,6 +331,13 @@ TEST(CopilotMapping, TokenErrorsAskForTheToken) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(CopilotProvider::tokenError(c.error), ProviderError::authRequired(c.message));
     }
+}
+
+// A locked keyring still holds the token: the figures stay, and unlocking is the cure.
+TEST(CopilotMapping, ALockedKeyringIsNotAnAuthenticationFailure) {
+    const ProviderError error = CopilotProvider::tokenError(KeychainError::aclMismatch());
+    EXPECT_FALSE(error.isAuthRequired());
+    EXPECT_EQ(error.errorDescription(), "The system keyring is locked \u2014 unlock it, then refresh.");
 }
 
 // No session bus at all (cron, a bare console): not a token problem, so the cached
