@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -207,6 +208,12 @@ void SignInWindow::becomePopupOf(const QWidget& opener) {
 
 void SignInWindow::requestPageSize(QSize size) {
     if (size.width() < popupMinimum.width() || size.height() < popupMinimum.height()) return;
+    fitPage(size);
+    // Again once the window's rows have their final heights (the first show settles them).
+    QTimer::singleShot(0, this, [this, size] { fitPage(size); });
+}
+
+void SignInWindow::fitPage(QSize size) {
     if (QLayout* own = layout()) own->activate();
     // What the window holds besides the page: the header and the address bar.
     const QSize around = this->size() - browser_->size();

@@ -49,6 +49,8 @@ protected:
 
 private:
     void showAddress(const QUrl& url);
+    // Sizes the window so the page area is `size`, within the screen.
+    void fitPage(QSize size);
     void updateHistory();
 
     QWebEngineView* browser_ = nullptr;

@@ -148,32 +148,29 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
         fake.fail(call, CopilotProvider::tokenError(KeychainError::aclMismatch()));
     };
 
+    // Never connected and disconnected look alike everywhere: nothing is left behind.
+    const auto notConnected = [expire](const char* name, std::function<void(World&)> reach) {
+        return Row{.name = name,
+                   .provider = ProviderID::claude,
+                   .reach = std::move(reach),
+                   .answer = expire,
+                   .body = ProviderCardBody::invitation,
+                   .header = "Not connected",
+                   .status = "\u2014",
+                   .refreshExit = 1,
+                   .refreshOut = "Claude: " + sessionExpired};
+    };
+
     const Row rows[] = {
-        {.name = "never connected",
-         .provider = ProviderID::claude,
-         .reach = [](World& w) { w.launch(ProviderID::claude); },
-         .answer = expire,
-         .body = ProviderCardBody::invitation,
-         .header = "Not connected",
-         .status = "\u2014",
-         .refreshExit = 1,
-         .refreshOut = "Claude: " + sessionExpired},
-        {.name = "disconnected",
-         .provider = ProviderID::claude,
-         .reach =
-             [](World& w) {
-                 w.cache(ProviderID::claude);
-                 w.launch(ProviderID::claude);
-                 bool done = false;
-                 w.model->disconnect(ProviderID::claude, [&] { done = true; });
-                 ASSERT_TRUE(waitUntil([&] { return done; }));
-             },
-         .answer = expire,
-         .body = ProviderCardBody::invitation,
-         .header = "Not connected",
-         .status = "\u2014",
-         .refreshExit = 1,
-         .refreshOut = "Claude: " + sessionExpired},
+        notConnected("never connected", [](World& w) { w.launch(ProviderID::claude); }),
+        notConnected("disconnected",
+                     [](World& w) {
+                         w.cache(ProviderID::claude);
+                         w.launch(ProviderID::claude);
+                         bool done = false;
+                         w.model->disconnect(ProviderID::claude, [&] { done = true; });
+                         ASSERT_TRUE(waitUntil([&] { return done; }));
+                     }),
         {.name = "refused by the service",
          .provider = ProviderID::claude,
          .reach =
