@@ -117,8 +117,10 @@ UsageStore::Result UsageStore::write(const std::filesystem::path& file, const Pe
     // A store of its own: the caller's belongs to the main thread.
     SettingsStore settings(file);
     std::vector<std::pair<std::string, SettingsStore::Change>> changes;
-    for (const auto& [id, json] : pending.snapshots) {
-        changes.emplace_back(SnapshotCache::key(id), [json](const std::optional<nlohmann::json>&) { return json; });
+    for (const auto& entry : pending.snapshots) {
+        // Captured by name: clang 14 cannot capture a structured binding.
+        changes.emplace_back(SnapshotCache::key(entry.first),
+                             [json = entry.second](const std::optional<nlohmann::json>&) { return json; });
     }
     Result result;
     if (pending.history) {
