@@ -96,6 +96,8 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
             if (found != previewSnapshots->end()) status.snapshot = *found;
         } else {
             status.snapshot = SnapshotCache::load(settings_, id);
+            // The cached figures still say which sign-in read them, until a refresh answers.
+            if (status.snapshot) status.source = SnapshotCache::loadSource(settings_, id);
         }
         statuses_[id] = std::move(status);
     }
@@ -236,7 +238,7 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
         fresh.sources = std::move(outcome.sources);
         status = std::move(fresh);
         failureCounts_[id] = 0;
-        usage_->saveSnapshot(id, *status.snapshot);
+        usage_->saveSnapshot(id, *status.snapshot, status.source);
         history_.record(*status.snapshot, at);
         saveHistory();
         emit statusChanged(id);
