@@ -114,9 +114,10 @@ TEST(StatusBar, TooltipNamesTheSignInTheCachedFiguresCameFrom) {
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
+        CommandLineSeams seams;
+        seams.settingsFile = file;
         std::ostringstream out, err;
-        const int status = runCommandLine(int(words.size()), argv.data(), out, err, [](int, char**) { return 7; },
-                                          CommandLineSeams{.settingsFile = file});
+        const int status = runCommandLine(int(words.size()), argv.data(), out, err, [](int, char**) { return 7; }, seams);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(err.str(), "");
         return nlohmann::json::parse(out.str());
@@ -130,7 +131,8 @@ TEST(StatusBar, TooltipNamesTheSignInTheCachedFiguresCameFrom) {
 
     // The same words as the tray's tooltip, from the same code.
     std::map<ProviderID, ProviderStatus> tray;
-    tray[ProviderID::claude] = ProviderStatus{.snapshot = claude, .source = claudeCode};
+    tray[ProviderID::claude].snapshot = claude;
+    tray[ProviderID::claude].source = claudeCode;
     EXPECT_EQ(toolTip(tray, now), "Cl 17% \u00b7 via Claude Code");
 
     // What an older build reads of the entry: the snapshot, the extra member passed over.
