@@ -47,6 +47,9 @@ AppAccountStores accountStores(const CommandLineSeams& seams) {
     AppAccountStores stores;
     stores.cookies = seams.cookies;
     stores.tools = seams.tools;
+    // A session imported from a browser profile is followed there, as the tray follows it.
+    stores.browsers.home = seams.home;
+    stores.browsers.makeKeySource = seams.makeKeySource;
     return stores;
 }
 
