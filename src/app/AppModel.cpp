@@ -8,6 +8,7 @@
 #include "app/SystemRefreshClock.h"
 #include "app/ThemeStore.h"
 #include "app/UsageStore.h"
+#include "auth/BrowserIdentityStore.h"
 #include "auth/CookieStore.h"
 #include "auth/tools/ToolSignIns.h"
 #include "model/CancellationError.h"
@@ -96,6 +97,8 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
             if (found != previewSnapshots->end()) status.snapshot = *found;
         } else {
             status.snapshot = SnapshotCache::load(settings_, id);
+            // The cached figures still say which sign-in read them, until a refresh answers.
+            if (status.snapshot) status.source = SnapshotCache::loadSource(settings_, id);
         }
         statuses_[id] = std::move(status);
     }
@@ -178,7 +181,7 @@ void AppModel::refresh(ProviderID id, std::function<void()> done) {
 }
 
 void AppModel::startRefresh(ProviderID id, std::optional<std::stop_token> parentStop,
-                            std::function<void()> done) {
+                            std::function<void()> done, bool followBrowser) {
     const auto adapter = providers_.find(id);
     if (adapter == providers_.end() || !adapter->second) {
         if (done) done();
@@ -191,10 +194,35 @@ void AppModel::startRefresh(ProviderID id, std::optional<std::stop_token> parent
         emit statusChanged(id);
     }
 
+    // Only a session imported from a browser profile is followed; a preview has none.
+    std::optional<BrowserFollow::Check> follow;
+    if (followBrowser && !isPreview_ && traits(id).signIn == SignInKind::webSession) {
+        follow = BrowserFollow::Check{cookies().identitiesFile(), browserSignIns_.home(),
+                                      browserSignIns_.keySourceMaker(), followTried_[id]};
+    }
+    // Handed on to the refresh that follows when the browser's session is taken over.
+    auto pendingDone = std::make_shared<std::function<void()>>(std::move(done));
+    const int epoch = disconnects(id);
+
     runInBackground(
         id, parentStop,
-        [this, id, provider = adapter->second, find = findSignIns_,
-         pinned = pinnedSource(id)](std::stop_token stop) -> std::function<void()> {
+        [this, id, provider = adapter->second, find = findSignIns_, pinned = pinnedSource(id),
+         follow = std::move(follow), pendingDone, parentStop, epoch,
+         stored = &cookies(), at = std::int64_t(now().timeIntervalSince1970())](
+            std::stop_token stop) -> std::function<void()> {
+            std::optional<BrowserFollow::Look> look;
+            if (follow) look = BrowserFollow::look(id, *follow, *stored, at);
+            if (look && look->renewed) {
+                // Stored on the main thread, as every change of the cookie store is; the
+                // refresh then runs again with it.
+                return [this, id, look = std::move(*look), pendingDone, parentStop, epoch] {
+                    takeFollowedSession(id, look, epoch);
+                    startRefresh(id, parentStop, std::exchange(*pendingDone, {}), false);
+                };
+            }
+            std::optional<std::string> tried;
+            if (look) tried = look->stamp;
+
             FetchOutcome outcome;
             try {
                 // Discovery runs here too: it reads files and the keyring.
@@ -207,9 +235,27 @@ void AppModel::startRefresh(ProviderID id, std::optional<std::stop_token> parent
                 outcome.snapshot.reset();
                 outcome.error = std::current_exception();
             }
-            return [this, id, outcome = std::move(outcome)]() mutable { applyOutcome(id, std::move(outcome)); };
+            return [this, id, outcome = std::move(outcome), tried = std::move(tried)]() mutable {
+                if (tried) followTried_[id] = *tried;
+                applyOutcome(id, std::move(outcome));
+            };
         },
-        std::move(done));
+        [pendingDone] {
+            if (*pendingDone) (*pendingDone)();
+        });
+}
+
+void AppModel::takeFollowedSession(ProviderID id, const BrowserFollow::Look& look, int epoch) {
+    if (disconnects(id) != epoch || !look.renewed) return;
+    // The user may have replaced the import (another import, a sign-in window) meanwhile:
+    // that source is theirs now, and is not overwritten.
+    if (BrowserIdentityStore(cookies().identitiesFile()).followed(id) != look.followed) return;
+    // Exactly as an import: cookies and identity together, or neither. One that cannot be
+    // stored leaves the stored session, which the refresh then uses; not read again until
+    // the database changes once more.
+    const auto outcome =
+        BrowserSessions::importInto(*look.renewed, {id}, cookies(), std::int64_t(now().timeIntervalSince1970()));
+    if (!outcome.front().stored) followTried_[id] = look.stamp;
 }
 
 void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
@@ -236,7 +282,7 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
         fresh.sources = std::move(outcome.sources);
         status = std::move(fresh);
         failureCounts_[id] = 0;
-        usage_->saveSnapshot(id, *status.snapshot);
+        usage_->saveSnapshot(id, *status.snapshot, status.source);
         history_.record(*status.snapshot, at);
         saveHistory();
         emit statusChanged(id);

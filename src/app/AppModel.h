@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BackgroundTasks.h"
+#include "app/BrowserFollow.h"
 #include "app/BrowserSignIns.h"
 #include "app/GitHubToken.h"
 #include "app/RefreshClock.h"
@@ -214,8 +215,13 @@ private:
     // call holds only values, because it may be dropped on the worker thread.
     using BackgroundWork = std::function<std::function<void()>(std::stop_token)>;
 
+    // `followBrowser`: first look at the browser an imported session is followed in (a
+    // refresh that just took the browser's session over does not look again).
     void startRefresh(ProviderID id, std::optional<std::stop_token> parentStop,
-                      std::function<void()> done);
+                      std::function<void()> done, bool followBrowser = true);
+    // Stores the followed browser's renewed session as an import does, unless the import
+    // was replaced or the service disconnected while it was read.
+    void takeFollowedSession(ProviderID id, const BrowserFollow::Look& look, int epoch);
     void applyOutcome(ProviderID id, FetchOutcome outcome);
     void refreshEach(std::function<void()> allDone);
     void stopAutoRefresh(ProviderID id);
@@ -244,6 +250,9 @@ private:
     std::map<ProviderID, std::shared_ptr<RefreshLoop>> refreshTasks_;
     std::map<ProviderID, int> failureCounts_;
     std::map<ProviderID, int> disconnects_;
+    // Per service, the followed browser database's stamp last read without taking a session
+    // from it (unreadable, signed out, the same session): not read again until it changes.
+    std::map<ProviderID, std::string> followTried_;
 
     // Machinery.
     SettingsStore& settings_;

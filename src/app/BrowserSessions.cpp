@@ -39,7 +39,26 @@ Scan scan(const std::filesystem::path& home, ChromiumKeySource* keys, std::int64
 }
 
 Source fromProfile(const BrowserProfile& profile, ChromiumKeySource* keys) {
-    return Source{label(profile), BrowserCookies::read(profile, keys), BrowserUserAgent::forProfile(profile)};
+    std::optional<FollowedBrowser> followed;
+    if (profile.cookieDatabase) {
+        // Stamped before the read: a write the read missed is a change the next look sees.
+        followed = FollowedBrowser{sourceName(profile), *profile.cookieDatabase,
+                                   FollowedBrowser::databaseStamp(*profile.cookieDatabase)};
+    }
+    return Source{label(profile), BrowserCookies::read(profile, keys), BrowserUserAgent::forProfile(profile),
+                  std::move(followed)};
+}
+
+std::optional<Source> followedSession(ProviderID provider, const FollowedBrowser& followed,
+                                      const std::filesystem::path& home, ChromiumKeySource* keys, std::int64_t now) {
+    const BrowserDiscovery::Selection selection = BrowserDiscovery::select(BrowserDiscovery::scan(home), followed.profile);
+    // A profile of that name whose database is elsewhere now is another profile.
+    if (!selection.profile || selection.profile->cookieDatabase != followed.cookieDatabase) return std::nullopt;
+    Source source = fromProfile(*selection.profile, keys);
+    if (!source.cookies.ok() || !SessionImport::select(provider, source.cookies.cookies, now).hasSession) {
+        return std::nullopt;
+    }
+    return source;
 }
 
 bool namesAFile(std::string_view source) {
@@ -69,7 +88,8 @@ std::vector<ServiceOutcome> importInto(const Source& source, const std::vector<P
     for (const ProviderID id : services) {
         ServiceOutcome outcome;
         outcome.found = SessionImport::select(id, source.cookies.cookies, now);
-        outcome.stored = SessionImport::apply(outcome.found, store, identities, source.userAgent, &outcome.whyNotStored);
+        outcome.stored = SessionImport::apply(outcome.found, store, identities, source.userAgent, &outcome.whyNotStored,
+                                              source.followed);
         outcomes.push_back(std::move(outcome));
     }
     return outcomes;

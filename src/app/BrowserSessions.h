@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/FollowedBrowser.h"
 #include "auth/SessionImport.h"
 #include "auth/browsers/BrowserDiscovery.h"
 #include "auth/browsers/CookieReadResult.h"
@@ -52,6 +53,9 @@ struct Source {
     // The User-Agent of the browser that earned the session; none for a file (requests
     // then present the program's own).
     std::optional<std::string> userAgent;
+    // The profile, for a profile's cookies: an import from it is followed (see
+    // followedSession). None for a file.
+    std::optional<FollowedBrowser> followed{};
 };
 
 // A command-line source: the path of a cookies.txt file (anything with a '/', or that
@@ -79,6 +83,12 @@ struct ServiceOutcome {
 // whose session is not in the source keeps its cookies.
 std::vector<ServiceOutcome> importInto(const Source& source, const std::vector<ProviderID>& services,
                                        CookieStore& store, std::int64_t now);
+
+// The followed profile's current session of `provider`, read again with the same reader
+// (and its private copy). None when the profile is gone or its database moved, or when
+// its cookies cannot be read or hold no session of the provider now. Blocking.
+std::optional<Source> followedSession(ProviderID provider, const FollowedBrowser& followed,
+                                      const std::filesystem::path& home, ChromiumKeySource* keys, std::int64_t now);
 
 }  // namespace BrowserSessions
 }  // namespace tallyglass

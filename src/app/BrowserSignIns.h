@@ -37,6 +37,12 @@ public:
     // The profiles of the last scan that hold a session of `provider`.
     std::vector<BrowserProfile> offers(ProviderID provider) const;
     bool isScanning() const { return scanning_; }
+    // Where profiles are looked for, and the maker of the Chromium family's key source
+    // (callable on workers): what reading a profile again needs.
+    const std::filesystem::path& home() const { return *environment_.home; }
+    const std::function<std::unique_ptr<ChromiumKeySource>()>& keySourceMaker() const {
+        return environment_.makeKeySource;
+    }
 
     // Scans again unless a scan ran within the last half minute (or one is running).
     void scanIfStale();

@@ -17,6 +17,7 @@
 #include "auth/browsers/SecretServiceKeySource.h"
 #include "model/Date.h"
 #include "model/ServiceText.h"
+#include "model/SignInSourceJSON.h"
 #include "model/SignInSourceText.h"
 #include "model/StatusSummary.h"
 
@@ -46,15 +47,16 @@ AppAccountStores accountStores(const CommandLineSeams& seams) {
     AppAccountStores stores;
     stores.cookies = seams.cookies;
     stores.tools = seams.tools;
+    // A session imported from a browser profile is followed there, as the tray follows it.
+    stores.browsers.home = seams.home;
+    stores.browsers.makeKeySource = seams.makeKeySource;
     return stores;
 }
 
 // A source as scripts see it: its kind's stable name, its short name, place, account, plan
 // and expiry. Never a secret: the source holds none.
 nlohmann::json sourceJSON(const SignInSource& source) {
-    nlohmann::json json = {{"kind", rawValue(source.kind)},
-                           {"name", SignInSourceText::shortName(source)},
-                           {"place", source.place}};
+    nlohmann::json json = SignInSourceJSON::description(source);
     if (source.account) json["account"] = *source.account;
     if (source.plan) json["plan"] = *source.plan;
     // Seconds since 1970, as the tools themselves write expiries.
@@ -171,7 +173,10 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
 StatusFollower::Rendered renderStatus(const CommandLineOptions& options, const SettingsStore& settings, Date now,
                                       bool oneLine) {
     std::map<ProviderID, ProviderStatus> statuses;
-    for (const ProviderID id : allProviderIDs) statuses[id].snapshot = SnapshotCache::load(settings, id);
+    for (const ProviderID id : allProviderIDs) {
+        statuses[id].snapshot = SnapshotCache::load(settings, id);
+        if (statuses[id].snapshot) statuses[id].source = SnapshotCache::loadSource(settings, id);
+    }
 
     StatusFollower::Rendered rendered;
     if (const std::optional<Date> next = StatusReport::nextChange(statuses, now)) {

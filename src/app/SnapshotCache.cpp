@@ -2,10 +2,22 @@
 
 #include "model/Decoder.h"
 #include "model/DecodingError.h"
+#include "model/SignInSourceJSON.h"
 
 namespace tallyglass::SnapshotCache {
+namespace {
+
+constexpr std::string_view sourceMember = "signInSource";
+
+}  // namespace
 
 std::string key(ProviderID id) { return "snapshot.v2." + std::string(rawValue(id)); }
+
+nlohmann::json entry(const ProviderSnapshot& snapshot, const std::optional<SignInSource>& source) {
+    nlohmann::json json = snapshot.toJSON();
+    if (source) json[std::string(sourceMember)] = SignInSourceJSON::description(*source);
+    return json;
+}
 
 std::optional<ProviderSnapshot> load(const SettingsStore& settings, ProviderID id) {
     const std::optional<nlohmann::json> stored = settings.value(key(id));
@@ -19,9 +31,18 @@ std::optional<ProviderSnapshot> load(const SettingsStore& settings, ProviderID i
     }
 }
 
-void save(SettingsStore& settings, ProviderID id, const ProviderSnapshot& snapshot) {
+std::optional<SignInSource> loadSource(const SettingsStore& settings, ProviderID id) {
+    const std::optional<nlohmann::json> stored = settings.value(key(id));
+    if (!stored || !stored->is_object()) return std::nullopt;
+    const auto member = stored->find(sourceMember);
+    if (member == stored->end()) return std::nullopt;
+    return SignInSourceJSON::fromDescription(id, *member);
+}
+
+void save(SettingsStore& settings, ProviderID id, const ProviderSnapshot& snapshot,
+          const std::optional<SignInSource>& source) {
     try {
-        settings.setValue(key(id), snapshot.toJSON());
+        settings.setValue(key(id), entry(snapshot, source));
     } catch (const nlohmann::json::exception&) {
         // Not encodable (text that is not UTF-8): keep the previous entry.
     }

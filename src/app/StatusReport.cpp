@@ -1,6 +1,7 @@
 #include "app/StatusReport.h"
 
 #include "model/DateTexts.h"
+#include "model/SignInSourceText.h"
 #include "model/StatusSummary.h"
 #include "model/WindowTone.h"
 
@@ -60,6 +61,8 @@ std::string serviceLine(ProviderID id, const ProviderStatus& status, Date now) {
     } else {
         add("no limited allowance");
     }
+    // Named as the tray's tooltip names it.
+    if (const auto via = status.source ? SignInSourceText::via(*status.source) : std::nullopt) add(*via);
     return line + details;
 }
 

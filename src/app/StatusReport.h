@@ -27,7 +27,8 @@ std::optional<PressingWindow> pressingWindow(const std::map<ProviderID, Provider
 int remainingPercent(double usedFraction);
 
 // One line about one service: "Claude: Max · Weekly 17% left · resets in 2 hours",
-// "Cursor: <error text>" or "Copilot: Not connected".
+// with " · via Claude Code" when a tool's sign-in served the figures, "Cursor: <error
+// text>" or "Copilot: Not connected".
 std::string serviceLine(ProviderID id, const ProviderStatus& status, Date now);
 
 // Figures older than this were not refreshed by a running tray program: it retries every

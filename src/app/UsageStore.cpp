@@ -36,9 +36,10 @@ UsageStore::~UsageStore() {
     flush();
 }
 
-void UsageStore::saveSnapshot(ProviderID id, const ProviderSnapshot& snapshot) {
+void UsageStore::saveSnapshot(ProviderID id, const ProviderSnapshot& snapshot,
+                              const std::optional<SignInSource>& source) {
     try {
-        pending_.snapshots[id] = snapshot.toJSON();
+        pending_.snapshots[id] = SnapshotCache::entry(snapshot, source);
     } catch (const nlohmann::json::exception&) {
         // Not encodable (text that is not UTF-8): the previous entry stays.
         return;

@@ -3,6 +3,7 @@
 #include "app/SettingsStore.h"
 #include "model/ProviderID.h"
 #include "model/ProviderSnapshot.h"
+#include "model/SignInSource.h"
 #include "model/UsageHistory.h"
 
 #include <QObject>
@@ -48,7 +49,9 @@ public:
     // Waits for a write under way, then writes what is still pending, once.
     ~UsageStore() override;
 
-    void saveSnapshot(ProviderID id, const ProviderSnapshot& snapshot);
+    // The snapshot, with the sign-in that served it (SnapshotCache's entry).
+    void saveSnapshot(ProviderID id, const ProviderSnapshot& snapshot,
+                      const std::optional<SignInSource>& source = std::nullopt);
     void removeSnapshot(ProviderID id);
     // The history as this process has it; merged with the stored copy when written, and
     // pruned as of `now` (the owner's clock).

@@ -13,6 +13,7 @@ namespace tallyglass {
 namespace {
 
 constexpr const char* userAgentKey = "userAgent";
+constexpr const char* followedKey = "followedBrowser";
 
 // Blank counts as none: a header of spaces would go out as no User-Agent at all.
 bool isHeaderValue(const std::string& text) {
@@ -63,18 +64,54 @@ std::optional<std::string> BrowserIdentityStore::userAgent(ProviderID provider) 
     return agent->get<std::string>();
 }
 
+std::optional<FollowedBrowser> BrowserIdentityStore::followed(ProviderID provider) const {
+    const auto json = load(file_);
+    const auto entry = json.find(std::string(rawValue(provider)));
+    if (entry == json.end() || !entry->is_object()) return std::nullopt;
+    const auto followed = entry->find(followedKey);
+    if (followed == entry->end() || !followed->is_object()) return std::nullopt;
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto member = followed->find(key);
+        if (member == followed->end() || !member->is_string()) return std::nullopt;
+        return member->get<std::string>();
+    };
+    const auto profile = text("profile");
+    const auto database = text("cookieDatabase");
+    const auto stamp = text("stamp");
+    if (!profile || !database || !stamp || database->empty()) return std::nullopt;
+    return FollowedBrowser{*profile, *database, *stamp};
+}
+
 std::string BrowserIdentityStore::userAgentOrDefault(ProviderID provider) const {
     return userAgent(provider).value_or(std::string(tallyglass::userAgent));
 }
 
 bool BrowserIdentityStore::setUserAgent(ProviderID provider, const std::string& agent) {
-    if (!isHeaderValue(agent)) return false;
+    return setIdentity(provider, agent, std::nullopt);
+}
+
+bool BrowserIdentityStore::setIdentity(ProviderID provider, const std::optional<std::string>& agent,
+                                       const std::optional<FollowedBrowser>& followed) {
+    if (!agent && !followed) return clear(provider);
+    if (agent && !isHeaderValue(*agent)) return false;
+    nlohmann::json entry = nlohmann::json::object();
+    if (agent) entry[userAgentKey] = *agent;
+    if (followed) {
+        entry[followedKey] = {{"profile", followed->profile},
+                              {"cookieDatabase", followed->cookieDatabase.string()},
+                              {"stamp", followed->stamp}};
+    }
     const CookiesFile::Lock lock(file_);
     if (lock.timedOut()) return false;
     auto json = loadForUpdate(file_);
     if (!json) return false;
-    (*json)[std::string(rawValue(provider))] = {{userAgentKey, agent}};
-    return PrivateFiles::writeAtomically(file_, json->dump(2) + "\n");
+    (*json)[std::string(rawValue(provider))] = std::move(entry);
+    try {
+        return PrivateFiles::writeAtomically(file_, json->dump(2) + "\n");
+    } catch (const nlohmann::json::exception&) {
+        // A profile or folder name that is not UTF-8: nothing is written.
+        return false;
+    }
 }
 
 bool BrowserIdentityStore::clear(ProviderID provider) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/FollowedBrowser.h"
 #include "model/ProviderID.h"
 
 #include <filesystem>
@@ -27,9 +28,17 @@ public:
     // The stored User-Agent, else the program's constant.
     std::string userAgentOrDefault(ProviderID provider) const;
 
+    // The browser profile the service's session is followed in; none when the session did
+    // not come from a browser profile or has been replaced since.
+    std::optional<FollowedBrowser> followed(ProviderID provider) const;
+
     // False when the text cannot be a header value (a line break or control character)
     // or the file could not be written; the old file is then unchanged.
     bool setUserAgent(ProviderID provider, const std::string& userAgent);
+    // The service's whole entry: its User-Agent and the profile its session is followed
+    // in (each may be none; both none clears it). The same failures as setUserAgent.
+    bool setIdentity(ProviderID provider, const std::optional<std::string>& userAgent,
+                     const std::optional<FollowedBrowser>& followed);
     // Forgets the service's entry; true when nothing is stored for it afterwards.
     bool clear(ProviderID provider);
 

@@ -67,7 +67,8 @@ SessionImport::ServiceCookies SessionImport::select(ProviderID provider,
 
 bool SessionImport::apply(const ServiceCookies& selection, CookieStore& store,
                           BrowserIdentityStore& identities,
-                          const std::optional<std::string>& userAgent, std::string* why) {
+                          const std::optional<std::string>& userAgent, std::string* why,
+                          const std::optional<FollowedBrowser>& followed) {
     if (!selection.hasSession) return false;
     const auto fail = [&](std::string reason) {
         if (why) *why = std::move(reason);
@@ -77,8 +78,7 @@ bool SessionImport::apply(const ServiceCookies& selection, CookieStore& store,
     // then cannot be written.
     const std::filesystem::path identitiesFile = store.identitiesFile();
     const LocalFile::Reading before = LocalFile::read(identitiesFile, LocalFile::smallFileCap, LocalFile::Links::refuse);
-    const bool identityStored =
-        userAgent ? identities.setUserAgent(selection.provider, *userAgent) : identities.clear(selection.provider);
+    const bool identityStored = identities.setIdentity(selection.provider, userAgent, followed);
     if (!identityStored) return fail(identitiesFile.string() + " could not be written");
     if (!store.replaceSession(selection.provider, selection.cookies)) {
         if (before.ok()) {

@@ -46,6 +46,13 @@ std::string shortName(const SignInSource& source) {
     return std::string(displayName(source.kind));
 }
 
+std::optional<std::string> via(const SignInSource& source) {
+    if (source.kind == SignInSourceKind::storedSession || source.kind == SignInSourceKind::storedToken) {
+        return std::nullopt;
+    }
+    return "via " + shortName(source);
+}
+
 std::string takeoverNote(const SignInSource& refused, const SignInSource& used) {
     const std::string ended = refused.kind == SignInSourceKind::storedSession ? " has ended" : " was refused";
     return signInSentenceStart(refused) + ended + "; using " + signIn(used) + ".";

@@ -87,9 +87,8 @@ std::string toolTip(const std::map<ProviderID, ProviderStatus>& statuses, Date n
     }
     std::string text = compactSummary(statuses, now);
     const ProviderStatus& status = statuses.at(pick.provider);
-    if (status.source && status.source->kind != SignInSourceKind::storedSession &&
-        status.source->kind != SignInSourceKind::storedToken) {
-        text += " \u00b7 via " + SignInSourceText::shortName(*status.source);
+    if (const auto via = status.source ? SignInSourceText::via(*status.source) : std::nullopt) {
+        text += " \u00b7 " + *via;
     }
     return text;
 }

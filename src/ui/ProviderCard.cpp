@@ -122,12 +122,10 @@ QString ProviderCard::planText(const ProviderStatus& current) {
     const std::optional<std::string>& plan = current.snapshot ? current.snapshot->plan : std::nullopt;
     // Figures read with a tool's sign-in say so: "via Claude Code · Max". The user's own
     // stored session needs no mention.
-    const bool fromTool = current.snapshot && current.source &&
-                          current.source->kind != SignInSourceKind::storedSession &&
-                          current.source->kind != SignInSourceKind::storedToken;
-    if (!fromTool) return plan ? qs(*plan) : QString();
-    const std::string via = "via " + SignInSourceText::shortName(*current.source);
-    return qs(plan ? via + " \u00b7 " + *plan : via);
+    const std::optional<std::string> via =
+        current.snapshot && current.source ? SignInSourceText::via(*current.source) : std::nullopt;
+    if (!via) return plan ? qs(*plan) : QString();
+    return qs(plan ? *via + " \u00b7 " + *plan : *via);
 }
 
 std::vector<ProviderActionsMenu::Item> ProviderCard::signInItems() const {

@@ -8,6 +8,7 @@
 #include "auth/BrowserIdentityStore.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
+#include "auth/FollowedBrowser.h"
 #include "providers/ProviderTable.h"
 #include "support/FileText.h"
 #include "support/LoopbackServer.h"
@@ -66,7 +67,8 @@ protected:
         }
     }
 
-    Outcome run(const std::vector<const char*>& arguments) {
+    // `services`: a refresh's requests go there, and no developer tool's sign-in is found.
+    Outcome run(const std::vector<const char*>& arguments, const test::LoopbackServer* services = nullptr) {
         std::vector<std::string> words{"tallyglass"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -75,6 +77,10 @@ protected:
         seams.home = home;
         seams.cookies = &store;
         seams.settingsFile = folder.path() / "settings.json";
+        if (services) {
+            seams.makeProviders = [services] { return makeProviderTable(ProviderOrigins::allAt(services->url())); };
+            seams.tools = [this] { return test::noTools(folder.path()); };
+        }
         std::ostringstream out, err;
         const int status = runCommandLine(int(words.size()), argv.data(), out, err, {}, seams);
         for (const std::string& value : fixtureValues) {
@@ -320,6 +326,74 @@ TEST_F(BrowserImportCommandTest, ProfileNamesReachTheTerminalClean) {
     for (std::string line; std::getline(lines, line);) {
         EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << line;
     }
+}
+
+
+// An import from a browser profile follows that profile: at each refresh, a changed cookie
+// database is read again and the browser's current session replaces the stored one (with
+// its identity); an unchanged one is not opened; a database that cannot be read changes
+// nothing; and an import from elsewhere ends the following.
+TEST_F(BrowserImportCommandTest, AnImportFollowsItsBrowserUntilReplaced) {
+    const fs::path database = home / ".mozilla/firefox/k3x9.default-esr/cookies.sqlite";
+    test::LoopbackServer server;
+    server.reply("/api/organizations", test::Reply{.status = 401, .body = "{}"});
+    // A refresh, which asks the (loopback) service with the stored session.
+    const auto refresh = [&] {
+        const std::size_t before = server.requests("/api/organizations").size();
+        const Outcome outcome = run({"--refresh", "--providers", "claude"}, &server);
+        EXPECT_EQ(server.requests("/api/organizations").size(), before + 1) << outcome.out << outcome.err;
+    };
+    const auto storedSession = [&] { return CookiesFile::read(cookiesFile); };
+    const auto sessionKey = [&]() -> std::string {
+        for (const Cookie& cookie : storedSession()) {
+            if (cookie.name == "sessionKey") return cookie.value;
+        }
+        return "";
+    };
+
+    ASSERT_EQ(run({"--import-cookies", "firefox", "--providers", "claude"}).status, 0);
+    ASSERT_EQ(sessionKey(), "sk-ant-sid01-fixture-claude-session");
+    const std::optional<FollowedBrowser> followed = BrowserIdentityStore(store.identitiesFile()).followed(ProviderID::claude);
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->profile, "firefox:default-esr");
+    EXPECT_EQ(followed->cookieDatabase, database);
+
+    // Unchanged: not read. (Were it read, the browser's session would replace this one.)
+    ASSERT_TRUE(store.replaceSession(ProviderID::claude, {Cookie{.name = "sessionKey", .value = "sk-ant-mine",
+                                                                 .domain = ".claude.ai"}}));
+    refresh();
+    EXPECT_EQ(sessionKey(), "sk-ant-mine");
+
+    // The browser renewed its session: the refresh reads it and stores it.
+    editFirefoxCookies(database, "UPDATE moz_cookies SET value = 'sk-ant-sid01-renewed' WHERE name = 'sessionKey'");
+    refresh();
+    EXPECT_EQ(sessionKey(), "sk-ant-sid01-renewed");
+    const auto renewed = BrowserIdentityStore(store.identitiesFile()).followed(ProviderID::claude);
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(renewed->stamp, FollowedBrowser::databaseStamp(database));
+    EXPECT_NE(store.userAgent(ProviderID::claude).find("Firefox/153.0"), std::string::npos);
+
+    // A database that is no longer SQLite: the stored session stays, byte for byte, and
+    // the service is still asked with it.
+    const fs::path pristine = folder.path() / "pristine.sqlite";
+    fs::copy_file(database, pristine);
+    std::ofstream(database, std::ios::trunc) << "not a database at all";
+    const std::string cookiesBefore = test::fileText(cookiesFile);
+    const std::string identitiesBefore = test::fileText(store.identitiesFile());
+    refresh();
+    EXPECT_EQ(test::fileText(cookiesFile), cookiesBefore);
+    EXPECT_EQ(test::fileText(store.identitiesFile()), identitiesBefore);
+
+    // An import from a cookies.txt file replaces the browser's: the browser is no longer followed.
+    const fs::path exported = folder.path() / "exported.txt";
+    ASSERT_TRUE(CookiesFile::write(exported, {Cookie{.name = "sessionKey", .value = "sk-ant-exported",
+                                                      .domain = ".claude.ai", .expires = 4'000'000'000}}));
+    ASSERT_EQ(run({"--import-cookies", exported.c_str(), "--providers", "claude"}).status, 0);
+    EXPECT_FALSE(BrowserIdentityStore(store.identitiesFile()).followed(ProviderID::claude));
+    fs::copy_file(pristine, database, fs::copy_options::overwrite_existing);
+    editFirefoxCookies(database, "UPDATE moz_cookies SET value = 'sk-ant-sid01-again' WHERE name = 'sessionKey'");
+    refresh();
+    EXPECT_EQ(sessionKey(), "sk-ant-exported");
 }
 
 }  // namespace

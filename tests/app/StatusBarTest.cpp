@@ -3,9 +3,18 @@
 
 #include "ModelTestKit.h"
 
+#include "app/CommandLine.h"
+#include "app/SettingsStore.h"
+#include "app/SnapshotCache.h"
 #include "app/StatusReport.h"
+#include "app/UsageStore.h"
+#include "model/StatusSummary.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace tallyglass {
 namespace {
@@ -66,6 +75,76 @@ TEST(StatusBar, NextChangeIsTheCountdownsNextMinuteOrTurningStale) {
     EXPECT_DOUBLE_EQ(*resettingIn(3 * 86'400, 1'300), 2 * 86'400);  // already stale
     EXPECT_FALSE(resettingIn(-10, 1'300));                  // stale, and the reset is past
     EXPECT_FALSE(StatusReport::nextChange({}, now));
+}
+
+// The tray saves each snapshot with the sign-in that served it; --status, which reads only
+// the settings file, names that sign-in in the tooltip exactly as the tray's tooltip does.
+TEST(StatusBar, TooltipNamesTheSignInTheCachedFiguresCameFrom) {
+    test::TempFolder folder;
+    const std::filesystem::path file = folder.path() / "settings.json";
+    const Date now = Date::now();
+    const SignInSource claudeCode{.provider = ProviderID::claude,
+                                  .kind = SignInSourceKind::claudeCode,
+                                  .place = "~/.claude/.credentials.json",
+                                  .account = "ada@example.com"};
+    const SignInSource session{.provider = ProviderID::cursor, .kind = SignInSourceKind::storedSession};
+    const SignInSource environment{
+        .provider = ProviderID::copilot, .kind = SignInSourceKind::environment, .place = "$GITHUB_TOKEN"};
+    const ProviderSnapshot claude = test::snapshotOf(ProviderID::claude, 0.834, now);
+    {
+        // The tray's own write path.
+        SettingsStore settings(file);
+        UsageStore store(settings, [](const UsageHistory&) {});
+        store.saveSnapshot(ProviderID::claude, claude, claudeCode);
+        store.saveSnapshot(ProviderID::cursor, test::snapshotOf(ProviderID::cursor, 0.55, now), session);
+        store.saveSnapshot(ProviderID::copilot, test::snapshotOf(ProviderID::copilot, 0.2, now), environment);
+        ASSERT_TRUE(store.flush());
+    }
+    {
+        // An entry from a newer build, naming a kind this one does not know: the figures
+        // stand without a name.
+        SettingsStore settings(file);
+        nlohmann::json newer = SnapshotCache::entry(test::snapshotOf(ProviderID::openai, 0.1, now), std::nullopt);
+        newer["signInSource"] = {{"kind", "some-future-tool"}, {"name", "Future"}};
+        settings.setValue(SnapshotCache::key(ProviderID::openai), newer);
+    }
+
+    const auto waybar = [&] {
+        std::vector<std::string> words{"tallyglass", "--status", "--format", "waybar"};
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        CommandLineSeams seams;
+        seams.settingsFile = file;
+        std::ostringstream out, err;
+        const int status = runCommandLine(int(words.size()), argv.data(), out, err, [](int, char**) { return 7; }, seams);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(err.str(), "");
+        return nlohmann::json::parse(out.str());
+    };
+    const auto document = waybar();
+    EXPECT_EQ(document["tooltip"],
+              "Claude: Pro \u00b7 Weekly 17% left \u00b7 via Claude Code\n"
+              "Copilot: Pro \u00b7 Weekly 80% left \u00b7 via $GITHUB_TOKEN\n"
+              "Cursor: Pro \u00b7 Weekly 45% left\n"
+              "ChatGPT: Pro \u00b7 Weekly 90% left");
+
+    // The same words as the tray's tooltip, from the same code.
+    std::map<ProviderID, ProviderStatus> tray;
+    tray[ProviderID::claude].snapshot = claude;
+    tray[ProviderID::claude].source = claudeCode;
+    EXPECT_EQ(toolTip(tray, now), "Cl 17% \u00b7 via Claude Code");
+
+    // What an older build reads of the entry: the snapshot, the extra member passed over.
+    const SettingsStore settings(file);
+    const std::optional<nlohmann::json> stored = settings.value(SnapshotCache::key(ProviderID::claude));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(ProviderSnapshot::fromJSONText(stored->dump()), claude);
+    EXPECT_EQ((*stored)["signInSource"],
+              (nlohmann::json{{"kind", "claude-code"}, {"name", "Claude Code"}, {"place", "~/.claude/.credentials.json"}}))
+        << "a description only: no account, no secret";
+    EXPECT_EQ(SnapshotCache::loadSource(settings, ProviderID::claude)->kind, SignInSourceKind::claudeCode);
+    EXPECT_FALSE(SnapshotCache::loadSource(settings, ProviderID::openai));
 }
 
 }  // namespace
