@@ -45,6 +45,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     // a moment at most for another process's lock; the figures are saved on a worker.
     settings->setLockDeadline(std::chrono::milliseconds(250));
     AppAccountStores stores;
+    stores.findSignIns = std::move(options.findSignIns);
     stores.clearBrowserProfile = [this](ProviderID id, std::function<void()> cleared) {
         authWindows_.forget(id, std::move(cleared));
     };

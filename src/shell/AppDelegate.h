@@ -7,6 +7,7 @@
 
 #include "app/RefreshClock.h"
 #include "app/SettingsStore.h"
+#include "app/SignInDiscovery.h"
 #include "app/SignInWindows.h"
 #include "providers/ProviderTable.h"
 #include "shell/AutostartEntry.h"
@@ -41,6 +42,7 @@ public:
         std::filesystem::path autostartFile = {};  // empty: AutostartEntry::defaultFile()
         std::optional<ProviderTable> providers = {};  // none: the real adapters
         std::shared_ptr<RefreshClock> clock = {};     // null: the system clock
+        SignInFinder findSignIns = {};                // empty: the sign-ins found on this computer
     };
 
     explicit AppDelegate(Options options, QObject* parent = nullptr);

@@ -152,7 +152,8 @@ protected:
         delegate = std::make_unique<AppDelegate>(AppDelegate::Options{.settings = &settings,
                                                                       .autostartFile = folder.path() / "autostart.desktop",
                                                                       .providers = std::move(table),
-                                                                      .clock = clock});
+                                                                      .clock = clock,
+                                                                      .findSignIns = test::signedInEverywhere()});
     }
     void TearDown() override { DateTexts::setOverrides({}); }
 
