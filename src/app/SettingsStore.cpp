@@ -93,6 +93,15 @@ std::optional<std::string> SettingsStore::problem() const {
     return std::nullopt;
 }
 
+void SettingsStore::noteWrittenElsewhere(const std::optional<std::filesystem::path>& setAside) {
+    if (setAside) {
+        setAside_ = setAside;
+        savedSinceSetAside_ = false;
+    } else {
+        savedSinceSetAside_ = true;
+    }
+}
+
 std::optional<std::string> SettingsStore::setAsideNotice() const {
     if (!setAside_) return std::nullopt;
     return "The settings file " + file_.string() + " was not valid settings; it was kept as " + setAside_->string() + ".";

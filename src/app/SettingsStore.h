@@ -50,6 +50,12 @@ public:
     std::optional<std::string> problem() const;
     // Where this process moved a corrupt or oversized file, for as long as it runs.
     std::optional<std::string> setAsideNotice() const;
+    // Where this store moved an unusable file aside, if it did.
+    const std::optional<std::filesystem::path>& setAsidePath() const { return setAside_; }
+    // Another store of the same file (a worker's) wrote it: `setAside` when that write
+    // first moved an unusable file aside, none for an ordinary save. Keeps problem() and
+    // setAsideNotice() as if this store had written.
+    void noteWrittenElsewhere(const std::optional<std::filesystem::path>& setAside);
     // The last write did not reach the file (what problem() then reports).
     bool lastWriteFailed() const { return writeProblem_.has_value(); }
     // The last write found the lock held by another process past the deadline, and wrote

@@ -55,7 +55,9 @@ SignInChain::Outcome SignInChain::run(const UsageProviderBox& adapter, const std
         outcome.source = credential->source;
         if (!credential->source.usable()) {
             // The first reason stays: it is about the source the user would expect to work.
-            if (!outcome.error) outcome.error = unusable(credential->source);
+            if (!outcome.error) {
+                outcome.error = credential->unusableError ? credential->unusableError : unusable(credential->source);
+            }
             continue;
         }
         try {

@@ -3,6 +3,7 @@
 #include "auth/CookieStore.h"
 #include "auth/KeychainError.h"
 #include "auth/tools/ToolSignIns.h"
+#include "model/ProviderError.h"
 #include "model/ProviderTraits.h"
 #include "providers/copilot/CopilotProvider.h"
 
@@ -19,7 +20,9 @@ std::optional<SignInCredential> storedToken(const std::function<std::string()>& 
     } catch (const KeychainError& error) {
         if (error.kind() == KeychainError::Kind::notFound) return std::nullopt;
         SignInCredential credential = SignInCredential::storedToken({});
-        credential.source.unusableReason = CopilotProvider::tokenError(error).errorDescription();
+        const ProviderError tokenError = CopilotProvider::tokenError(error);
+        credential.source.unusableReason = tokenError.errorDescription();
+        credential.unusableError = std::make_exception_ptr(tokenError);
         return credential;
     }
 }

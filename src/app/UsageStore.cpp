@@ -142,6 +142,7 @@ UsageStore::Result UsageStore::write(const std::filesystem::path& file, const Pe
         result.written = false;
     }
     result.lockWasHeld = settings.lastWriteFoundLockHeld();
+    result.setAside = settings.setAsidePath();
     if (!result.written) result.problem = settings.problem();
     if (!result.written) result.merged.reset();
     return result;
@@ -153,7 +154,12 @@ void UsageStore::finished(Pending sent, Result result) {
     if (before != problem_ && problemChanged_) problemChanged_();
     if (result.written) {
         // The main thread's copy follows what was written.
+        const std::optional<std::string> noticeBefore = settings_.problem();
         settings_.reload();
+        settings_.noteWrittenElsewhere(result.setAside);
+        // A file set aside by this write, or the first save after one, changes what the
+        // header says.
+        if (settings_.problem() != noticeBefore && problemChanged_) problemChanged_();
         if (result.merged && historyWritten_) historyWritten_(*result.merged);
     } else if (result.lockWasHeld) {
         // Tried again later with whatever came since; a newer save of a key wins.

@@ -79,6 +79,8 @@ private:
         bool written = false;
         bool lockWasHeld = false;
         std::optional<std::string> problem;
+        // Where this write moved an unusable settings file aside.
+        std::optional<std::filesystem::path> setAside;
         std::optional<UsageHistory> merged;
     };
     struct Slot;

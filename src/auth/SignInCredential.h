@@ -3,6 +3,7 @@
 #include "auth/Cookie.h"
 #include "model/SignInSource.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ struct SignInCredential {
     std::string secret{};
     std::optional<std::string> accountID{};
     std::shared_ptr<const CodexRateLimits> codexLimits{};
+    // Why an unusable source cannot be used, as the error the refresh ends with when no
+    // other source answers (a locked keyring is not a sign-in the service refused, and must
+    // not read as one). Null: the source's reason as a sign-in failure.
+    std::exception_ptr unusableError{};
 
     // The stored web session of `provider` as the store holds it now. Unusable ("Not
     // signed in") when the store has none of the service's session cookies.

@@ -55,6 +55,12 @@ struct World {
         SnapshotCache::save(store, id, test::snapshotOf(id, 0.2, clock->current));
     }
 
+    // The session a user who connected Claude keeps in cookies.txt.
+    void signInToClaude() {
+        ASSERT_TRUE(cookies.replaceSession(
+            ProviderID::claude, {Cookie{.name = "sessionKey", .value = "sk-ant-sid01-test", .domain = ".claude.ai"}}));
+    }
+
     void launch(ProviderID selected) {
         ProviderTable table;
         for (const ProviderID id : allProviderIDs) table[id] = fakes[id] = std::make_shared<ScriptedProvider>(id);
@@ -64,6 +70,7 @@ struct World {
         stores.browsers.home = folder.path() / "home";
         stores.browsers.makeKeySource = [] { return std::make_unique<LockedKeyring>(); };
         stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
+        stores.tools = [this] { return test::noTools(folder.path() / "home"); };
         settings = std::make_unique<SettingsStore>(settingsFile);
         model = std::make_unique<AppModel>(std::nullopt, *settings, std::move(table), clock, stores);
         model->setSelectedTab(selected);
@@ -74,10 +81,12 @@ struct World {
     // Refreshes `id` and answers with `answer` (a snapshot or an error).
     void refresh(ProviderID id, const std::function<void(ScriptedProvider&, int call)>& answer) {
         const int call = fakes[id]->calls();
-        model->refresh(id);
-        ASSERT_TRUE(waitUntil([&] { return fakes[id]->calls() > call; }));
-        answer(*fakes[id], call);
-        ASSERT_TRUE(waitUntil([&] { return !model->status(id).isLoading; }));
+        bool done = false;
+        model->refresh(id, [&] { done = true; });
+        // A refresh whose only sign-in cannot be used (a locked keyring) asks nobody.
+        ASSERT_TRUE(waitUntil([&] { return done || fakes[id]->calls() > call; }));
+        if (fakes[id]->calls() > call) answer(*fakes[id], call);
+        ASSERT_TRUE(waitUntil([&] { return done; }));
         QCoreApplication::processEvents();
     }
 };
@@ -96,6 +105,9 @@ Outcome runCommand(World& world, std::vector<std::string> words,
     argv.push_back(nullptr);
     CommandLineSeams seams;
     seams.settingsFile = world.settingsFile;
+    seams.cookies = &world.cookies;
+    seams.tools = [&] { return test::noTools(world.folder.path() / "home"); };
+    seams.home = world.folder.path() / "home";
     seams.makeProviders = [&] {
         ProviderTable table;
         for (const ProviderID id : allProviderIDs) {
@@ -111,6 +123,7 @@ Outcome runCommand(World& world, std::vector<std::string> words,
 }
 
 const std::string sessionExpired = "Session expired \u2014 click Connect to sign in again.";
+const std::string notSetUp = "Not set up yet \u2014 no sign-in for Claude was found";
 const std::string keyringLocked = "The system keyring is locked \u2014 unlock it, then refresh.";
 
 struct Row {
@@ -119,6 +132,8 @@ struct Row {
     // Brings the world into the state.
     std::function<void(World&)> reach{};
     // What the service says to a refresh from the command line afterwards.
+    // Run once the panel is gone, before the command line's turn.
+    std::function<void(World&)> beforeCommands{};
     std::function<void(ScriptedProvider&, int call)> answer{};
 
     ProviderCardBody body{};
@@ -148,7 +163,8 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
         fake.fail(call, CopilotProvider::tokenError(KeychainError::aclMismatch()));
     };
 
-    // Never connected and disconnected look alike everywhere: nothing is left behind.
+    // Never connected and disconnected look alike everywhere: nothing is left behind, and
+    // with no sign-in anywhere the service is not asked.
     const auto notConnected = [expire](const char* name, std::function<void(World&)> reach) {
         return Row{.name = name,
                    .provider = ProviderID::claude,
@@ -158,13 +174,14 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
                    .header = "Not connected",
                    .status = "\u2014",
                    .refreshExit = 1,
-                   .refreshOut = "Claude: " + sessionExpired};
+                   .refreshOut = "Claude: " + notSetUp};
     };
 
     const Row rows[] = {
         notConnected("never connected", [](World& w) { w.launch(ProviderID::claude); }),
         notConnected("disconnected",
                      [](World& w) {
+                         w.signInToClaude();
                          w.cache(ProviderID::claude);
                          w.launch(ProviderID::claude);
                          bool done = false;
@@ -175,6 +192,7 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
          .provider = ProviderID::claude,
          .reach =
              [expire](World& w) {
+                 w.signInToClaude();
                  w.cache(ProviderID::claude);
                  w.launch(ProviderID::claude);
                  w.refresh(ProviderID::claude, expire);
@@ -204,11 +222,13 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
          .header = "Stale \u2014 " + keyringLocked,
          .status = "Co 80%",
          .refreshExit = 1,
-         .refreshOut = "Copilot: " + keyringLocked},
+         // The command line reads the real keyring, which holds no token here.
+         .refreshOut = "Copilot: Not set up yet"},
         {.name = "import refused by a locked keyring",
          .provider = ProviderID::claude,
          .reach =
              [succeed](World& w) {
+                 w.signInToClaude();
                  w.launch(ProviderID::claude);
                  w.refresh(ProviderID::claude, succeed(ProviderID::claude));
                  const fs::path profile = w.folder.path() / "home" / ".config" / "chromium" / "Default";
@@ -231,6 +251,7 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
          .reach =
              [succeed](World& w) {
                  std::ofstream(w.settingsFile) << "{\"snapshot.v2.claude\": {\"provider\": 7";
+                 w.signInToClaude();
                  w.launch(ProviderID::claude);
                  w.refresh(ProviderID::claude, succeed(ProviderID::claude));
                  w.clock->current = w.clock->current.addingTimeInterval(300);
@@ -238,9 +259,10 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
                  // Where the copy went stays a hover away.
                  EXPECT_NE(w.view->header()->toolTip().indexOf(QStringLiteral("was not valid settings; it was kept as")), -1)
                      << w.view->header()->toolTip().toStdString();
-                 // The command line below meets a corrupt file of its own.
-                 std::ofstream(w.settingsFile) << "{\"snapshot.v2.claude\": {\"provider\": 7";
              },
+         // The command line meets a corrupt file of its own.
+         .beforeCommands =
+             [](World& w) { std::ofstream(w.settingsFile) << "{\"snapshot.v2.claude\": {\"provider\": 7"; },
          .answer = succeed(ProviderID::claude),
          .body = ProviderCardBody::snapshot,
          .header = "Updated ",
@@ -271,6 +293,7 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
         EXPECT_NE(header.find(row.header), std::string::npos) << header;
         world.view.reset();
         world.model.reset();
+        if (row.beforeCommands) row.beforeCommands(world);
 
         const Outcome status = runCommand(world, {"--status"}, row.answer);
         EXPECT_EQ(status.status, 0);
