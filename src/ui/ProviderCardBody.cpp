@@ -17,11 +17,14 @@ ProviderCardBody chooseProviderCardBody(ProviderID provider, const ProviderStatu
     if (status.isLoading && !hasSnapshot) return ProviderCardBody::loadingRows;
     if (needsToken) return ProviderCardBody::tokenEntry;
     if (!hasSnapshot) {
-        // A web-session service without figures always keeps its ways to connect in reach,
-        // below the banner of whatever went wrong (offline at launch is not a sign-out).
+        // A failure that was not about the sign-in it used (offline, the service down) says
+        // all in its banner: the service is connected, and "isn't connected" would be false.
+        const bool signedInButFailed = status.error && !status.errorIsAuth && status.source;
+        if (signedInButFailed) return ProviderCardBody::nothing;
+        // Otherwise a web-session service without figures keeps its ways to connect in reach,
+        // below the banner of whatever went wrong.
         if (traits(provider).signIn == SignInKind::webSession) return ProviderCardBody::invitation;
         return status.error ? ProviderCardBody::nothing : ProviderCardBody::tokenEntry;
-
     }
     return ProviderCardBody::snapshot;
 }

@@ -8,8 +8,9 @@
 namespace tallyglass {
 namespace {
 
-ProviderStatus statusOf(bool loading, bool snapshot, bool error, bool auth = false) {
+ProviderStatus statusOf(bool loading, bool snapshot, bool error, bool auth = false, bool signedIn = false) {
     ProviderStatus status;
+    if (signedIn) status.source = SignInSource{ProviderID::claude, SignInSourceKind::storedSession, "cookies.txt"};
     status.isLoading = loading;
     if (snapshot) status.snapshot = ProviderSnapshot{};
     if (error) status.error = "The service is unavailable.";
@@ -34,6 +35,9 @@ TEST(ProviderCardBodyTest, ChoiceFollowsTheOrderOfTheRules) {
         {"loading beats token", ProviderID::copilot, statusOf(true, false, false), true, B::loadingRows},
         {"loading keeps the snapshot", ProviderID::openai, statusOf(true, true, false), false, B::snapshot},
         {"failure without snapshot", ProviderID::claude, statusOf(false, false, true), false, B::invitation},
+        // Offline with a session in hand: the banner says it all, not "isn't connected".
+        {"failure with a sign-in", ProviderID::claude, statusOf(false, false, true, false, true), false, B::nothing},
+        {"refused sign-in", ProviderID::cursor, statusOf(false, false, true, true, true), false, B::invitation},
         {"failure over a snapshot", ProviderID::claude, statusOf(false, true, true), false, B::snapshot},
         {"token needed over a snapshot", ProviderID::copilot, statusOf(false, true, false), true, B::tokenEntry},
         {"Copilot auth failure", ProviderID::copilot, statusOf(false, false, true, true), true, B::tokenEntry},

@@ -122,8 +122,9 @@ TEST_F(ProviderCardTest, FailuresShowTheirBannerAboveWhatIsLeft) {
     std::vector<ProviderID> signIns;
     model->setPresentSignIn([&](ProviderID id, SignInCompletion) { signIns.push_back(id); });
 
-    // Without an earlier snapshot: the triangle, in the critical colour, and the ways to
-    // connect below it (offline at launch must not leave the user without them).
+    // Without an earlier snapshot, a failure with the sign-in in hand: the triangle, in the
+    // critical colour, and nothing below it — the service is connected, and an invitation
+    // to connect would say it is not.
     fail(*model, ProviderID::claude, ProviderError::serverError(503));
     ErrorBanner* banner = claude.card->banner();
     ASSERT_NE(banner, nullptr);
@@ -132,8 +133,7 @@ TEST_F(ProviderCardTest, FailuresShowTheirBannerAboveWhatIsLeft) {
     EXPECT_EQ(banner->symbolName(), QStringLiteral("exclamationmark.triangle.fill"));
     EXPECT_EQ(banner->colour(), Semantic::critical());
     EXPECT_EQ(banner->reconnectButton(), nullptr);
-    EXPECT_EQ(claude.card->bodyKind(), ProviderCardBody::invitation);
-    ASSERT_NE(claude.card->body(), nullptr);
+    EXPECT_EQ(claude.card->bodyKind(), ProviderCardBody::nothing);
 
     // Over an earlier snapshot: the clock, "Showing last known data", and the snapshot.
     succeed(*model, ProviderID::claude, snapshotOf(ProviderID::claude, 0.3, clock->current));
