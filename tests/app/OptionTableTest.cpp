@@ -70,6 +70,11 @@ TEST(OptionTable, EveryRowIsReadAsItsReadingSays) {
         with.push_back(name);
         if (row.takesValue()) with.push_back(value);
 
+        // Completions offer a value exactly where the parser takes one.
+        EXPECT_EQ(row.takesValue(), row.value != OptionValue::none);
+        EXPECT_EQ(row.applyToPreview != nullptr, row.reading == OptionReading::preview);
+        EXPECT_TRUE(row.apply == nullptr || row.reading == OptionReading::ordinary);
+
         switch (row.reading) {
         case OptionReading::wholeLine:
             // Wherever it stands, whatever else the line holds.
