@@ -49,8 +49,14 @@ TEST(CommandLineDocs, TheParserAcceptsEveryRowAndEveryDocumentNamesIt) {
         for (const char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
         return out;
     };
+    const std::size_t synopsisStart = man.find(".SH SYNOPSIS\n");
+    const std::string synopsis = man.substr(synopsisStart, man.find(".SH DESCRIPTION\n") - synopsisStart);
     for (const OptionSpec& option : optionTable()) {
         SCOPED_TRACE(std::string(option.name));
+        // Every mode but --help and --version has its line in the synopsis.
+        if (option.refines.empty() && option.reading != OptionReading::wholeLine) {
+            EXPECT_NE(synopsis.find(".B tallyglass " + roff(std::string(option.name)) + "\n"), std::string::npos);
+        }
         std::vector<std::string> words;
         if (!option.refines.empty()) {
             // The mode it refines, with that mode's own value when it takes one.
