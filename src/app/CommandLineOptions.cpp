@@ -57,6 +57,23 @@ const OptionSpec* ordinaryRow(std::string_view argument, const std::vector<Optio
     return nullptr;
 }
 
+// The mode of the first option that takes the whole line: --help or --version wherever
+// it stands, or the preview flag with its folder after it. Without one the preview flag
+// counts as absent, and the rest of the line is read as usual.
+std::optional<Mode> modeTakingTheLine(std::span<const std::string_view> arguments,
+                                      const std::vector<OptionSpec>& table) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        for (const OptionSpec& row : table) {
+            if (!row.refines.empty()) continue;
+            if (row.reading == OptionReading::wholeLine && spelledAs(row, arguments[i])) return row.mode;
+            if (row.reading == OptionReading::preview && arguments[i] == row.name && i + 1 < arguments.size()) {
+                return row.mode;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // The preview run's reading of "FLAG VALUE": the value after the first FLAG; none when the
 // flag is absent or last.
 std::optional<std::string_view> previewValue(std::string_view flag, std::span<const std::string> arguments) {
@@ -85,17 +102,7 @@ std::string CommandLineOptions::usage() { return CommandLineDocs::usage(); }
 
 CommandLineOptions CommandLineOptions::parse(std::span<const std::string_view> arguments) {
     const std::vector<OptionSpec> table = optionTable();
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        for (const OptionSpec& row : table) {
-            if (!row.refines.empty()) continue;
-            if (row.reading == OptionReading::wholeLine && spelledAs(row, arguments[i])) return only(row.mode);
-            // The preview renderer's own reading: the flag needs its folder after it. Without
-            // one the flag counts as absent, and the rest of the line is read as usual.
-            if (row.reading == OptionReading::preview && arguments[i] == row.name && i + 1 < arguments.size()) {
-                return only(row.mode);
-            }
-        }
-    }
+    if (const std::optional<Mode> mode = modeTakingTheLine(arguments, table)) return only(*mode);
     // A trailing preview flag is all that can be left of one here.
     for (const OptionSpec& row : table) {
         if (row.reading == OptionReading::preview && row.refines.empty() && !arguments.empty() &&
