@@ -77,6 +77,26 @@ std::string roffHeading(const OptionSpec& option) {
     return heading;
 }
 
+// One line per mode with the options that refine it; --help and --version go without
+// saying.
+std::string synopsis() {
+    const std::vector<OptionSpec> table = optionTable();
+    std::string text = ".B tallyglass\n";
+    for (const OptionSpec& mode : table) {
+        if (!mode.refines.empty() || mode.reading == OptionReading::wholeLine) continue;
+        text += ".br\n.B tallyglass " + roff(mode.name) + '\n';
+        std::string operands;
+        if (mode.takesValue()) operands = "\\fI" + roff(mode.valueName) + "\\fR";
+        for (const OptionSpec& option : table) {
+            if (option.refines != mode.name) continue;
+            if (!operands.empty()) operands += ' ';
+            operands += '[' + roffHeading(option) + ']';
+        }
+        if (!operands.empty()) text += operands + '\n';
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string usage() {
@@ -101,11 +121,7 @@ std::string manPage(std::string_view version, std::string_view date) {
     page << ".TH TALLYGLASS 1 \"" << date << "\" \"tallyglass " << roff(version) << "\" \"User Commands\"\n"
          << ".SH NAME\ntallyglass \\- AI coding\\-service allowance meter for the tray\n"
          << ".SH SYNOPSIS\n"
-         << ".B tallyglass\n.br\n"
-         << ".B tallyglass \\-\\-refresh\n[\\fB\\-\\-providers\\fR \\fILIST\\fR] [\\fB\\-\\-json\\fR]\n.br\n"
-         << ".B tallyglass \\-\\-status\n[\\fB\\-\\-format\\fR \\fIFORMAT\\fR] [\\fB\\-\\-follow\\fR]\n.br\n"
-         << ".B tallyglass \\-\\-render\\-preview\n\\fIDIR\\fR [\\fB\\-\\-themes\\fR \\fILIST\\fR] "
-            "[\\fB\\-\\-providers\\fR \\fILIST\\fR] [\\fB\\-\\-snapshot\\-file\\fR \\fIFILE\\fR]\n"
+         << synopsis()
          << ".SH DESCRIPTION\n" << roff(summary) << "\n.PP\n"
          << "The tray icon shows the share left of the most pressing allowance; a click opens a panel "
             "with every quota window, its reset time and trend. Figures are read over HTTPS with your own "

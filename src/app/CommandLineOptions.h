@@ -44,8 +44,8 @@ struct CommandLineOptions {
     struct Preview {
         std::string outputDirectory;
         // As given, repetitions kept; every theme / service when none is named.
-        std::vector<AppTheme> themes;
-        std::vector<ProviderID> providers;
+        std::vector<AppTheme> themes{allAppThemes.begin(), allAppThemes.end()};
+        std::vector<ProviderID> providers{allProviderIDs.begin(), allProviderIDs.end()};
         // None: draw the cached snapshots.
         std::optional<std::string> snapshotFile;
     };
@@ -53,13 +53,13 @@ struct CommandLineOptions {
     // unless "--render-preview" is followed by a folder. Never throws.
     static std::optional<Preview> preview(std::span<const std::string> arguments);
 
-    // Parses the arguments after the program name. --help and --version win over
-    // anything else; "--render-preview DIR" takes the rest of the line as its own
-    // (see preview()), and a trailing "--render-preview" counts as absent.
-    // Throws CommandLineUsageError.
+    // Parses the arguments after the program name, by the rows of the option table
+    // (OptionTable.h). --help and --version win over anything else; "--render-preview DIR"
+    // takes the rest of the line as its own (see preview()), and a trailing
+    // "--render-preview" counts as absent. Throws CommandLineUsageError.
     static CommandLineOptions parse(std::span<const std::string_view> arguments);
 
-    // The --help text, written from the option table (OptionTable.h).
+    // The --help text, written from the option table.
     static std::string usage();
 };
 
