@@ -2,7 +2,6 @@
 
 #include "ui/Fonts.h"
 #include "ui/LinkOpener.h"
-#include "ui/PanelFooter.h"
 #include "ui/PanelText.h"
 #include "ui/PlainTextButton.h"
 #include "ui/Semantic.h"
@@ -94,7 +93,11 @@ void LinkNotice::place() {
     const QWidget* panel = parentWidget();
     const int width = panel->width() - 2 * sideMargin;
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry(sideMargin, panel->height() - PanelFooter::preferredHeight() - gapAboveFooter - height, width, height);
+    // Above the panel's footer, found by name: the notice is raised from inside cards too,
+    // which sit below the panel's own parts.
+    const QWidget* footer = panel->findChild<QWidget*>(QString::fromLatin1(footerName));
+    const int bottom = footer != nullptr && footer->isVisible() ? footer->mapTo(panel, QPoint(0, 0)).y() : panel->height();
+    setGeometry(sideMargin, bottom - gapAboveFooter - height, width, height);
 }
 
 bool LinkNotice::eventFilter(QObject* watched, QEvent* event) {

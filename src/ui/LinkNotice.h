@@ -33,6 +33,8 @@ public:
     static constexpr const char* copyText = "Copy address";
     static constexpr const char* copiedText = "Address copied";
     static constexpr const char* dismissText = "Dismiss";
+    // The object name of the panel's footer, which the notice floats above.
+    static constexpr const char* footerName = "panelFooter";
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "ui/Fonts.h"
+#include "ui/LinkNotice.h"
 #include "ui/PlainTextButton.h"
 
 #include <QFontMetricsF>
@@ -23,6 +24,7 @@ PanelFooter::PanelFooter(AppModel& model, QWidget* parent)
       refreshAll_(footerButton(QStringLiteral("Refresh all"), this)),
       reportBug_(footerButton(QStringLiteral("Report a bug"), this)),
       quit_(footerButton(QStringLiteral("Quit"), this)) {
+    setObjectName(QString::fromLatin1(LinkNotice::footerName));
     reportBug_->setToolTip(QString::fromUtf8(reportBugToolTip));
     connect(refreshAll_, &PlainTextButton::clicked, this, [this] { model_.refreshAll(); });
     connect(reportBug_, &PlainTextButton::clicked, this, &PanelFooter::reportBugRequested);
