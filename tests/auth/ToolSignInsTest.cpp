@@ -107,6 +107,15 @@ TEST_F(ToolSignInsTest, FindsEveryToolInTheAutomaticOrderAndWritesNothing) {
     EXPECT_EQ(changes(before, recordTree(home.path())), "");
 }
 
+TEST_F(ToolSignInsTest, ATokenInBothPlugInFilesIsOneSignIn) {
+    putFile(home / ".config/github-copilot/hosts.json", R"({"github.com":{"user":"octocat","oauth_token":"ghu_apps"}})");
+    ToolSignIns signIns(environment());
+    const auto copilot = signIns.credentials(ProviderID::copilot);
+    ASSERT_EQ(summary(copilot).front(), std::make_pair(SignInSourceKind::copilotPlugin, std::string("ghu_apps")));
+    EXPECT_EQ(copilot[0].source.place, "~/.config/github-copilot/apps.json (also in hosts.json)");
+    EXPECT_EQ(copilot[1].source.kind, SignInSourceKind::gitHubCLI);
+}
+
 TEST_F(ToolSignInsTest, ReadsAFileAgainOnlyWhenItChanged) {
     ToolSignIns signIns(environment());
     const fs::path file = home / ".claude/.credentials.json";

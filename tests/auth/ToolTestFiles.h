@@ -89,17 +89,22 @@ inline ToolEnvironment environmentAt(const fs::path& home, std::map<std::string,
 
 // Runs `read` and returns its result, or fails the whole run if it has not returned
 // within the deadline: a read that blocks (a FIFO, a held lock) must fail, not stall CI.
+// The reading thread is joined before returning, never left to finish on its own: a test
+// that forks next (an editor process) would otherwise fork while that thread may still
+// hold the allocator's lock, and under AddressSanitizer (clang 14, which takes no lock
+// around fork) the child then hangs in its first malloc.
 template <class Read>
 auto withinDeadline(Read read, std::chrono::seconds deadline = std::chrono::seconds(20)) -> decltype(read()) {
     using Result = decltype(read());
-    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(read));
-    auto result = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
+    std::packaged_task<Result()> task(std::move(read));
+    auto result = task.get_future();
+    std::thread reader(std::move(task));
     if (result.wait_for(deadline) != std::future_status::ready) {
         std::fprintf(stderr, "FAILED: a read did not return within %lld s\n", (long long)deadline.count());
         std::fflush(stderr);
         std::_Exit(1);
     }
+    reader.join();
     return result.get();
 }
 
