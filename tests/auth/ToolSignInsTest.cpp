@@ -16,8 +16,7 @@ using namespace tooltest;
 const std::string claudeToken = "sk-ant-oat01-discoveryFixtureToken";
 
 std::string claudeFile(const std::string& token, double expiresAt) {
-    return R"({"claudeAiOauth":{"accessToken":")" + token + R"(","refreshToken":"sk-ant-ort01-r","expiresAt":)" +
-           std::to_string(static_cast<long long>(expiresAt * 1000)) + R"(,"scopes":["user:inference"],"subscriptionType":"max"}})";
+    return claudeCodeFile(token, expiresAt * 1000, R"(,"subscriptionType":"max")");
 }
 
 void writeCursorDatabase(const fs::path& file, const std::string& token) {

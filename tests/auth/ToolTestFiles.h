@@ -5,7 +5,9 @@
 // and a record of every file below a folder to prove nothing was touched.
 
 #include "auth/BrowserTestFiles.h"
+#include "auth/tools/ToolCredential.h"
 #include "auth/tools/ToolEnvironment.h"
+#include "auth/tools/ToolExpiry.h"
 #include "model/Date.h"
 #include "model/DateTexts.h"
 
@@ -62,6 +64,15 @@ inline std::string jwt(const nlohmann::json& claims) {
 // Seconds since 1970 of a moment relative to the test clock.
 inline double unixTime(double secondsFromNow) { return testNow.timeIntervalSince1970() + secondsFromNow; }
 
+// Claude Code's .credentials.json as it writes it: one line of JSON, expiresAt in
+// milliseconds; `extra` adds members to claudeAiOauth (",\"subscriptionType\":\"max\"").
+inline std::string claudeCodeFile(std::string_view accessToken, double expiresAtMs, std::string_view extra = "") {
+    return std::string(R"({"claudeAiOauth":{"accessToken":")") + std::string(accessToken) +
+           R"(","refreshToken":"sk-ant-ort01-fixtureRefreshToken","expiresAt":)" +
+           std::to_string(static_cast<long long>(expiresAtMs)) +
+           R"(,"scopes":["user:inference","user:profile","user:sessions:claude_code"])" + std::string(extra) + "}}";
+}
+
 struct FakeKeyring {
     std::map<std::pair<std::string, std::string>, KeyringAnswer> items{};
     int calls = 0;
@@ -106,6 +117,22 @@ auto withinDeadline(Read read, std::chrono::seconds deadline = std::chrono::seco
     }
     reader.join();
     return result.get();
+}
+
+// A tool's file written as `contents`, read back as a refresh would be offered it (shown as
+// `place`, its expiry judged at the test clock): none when the reader found nothing. The
+// credential must be of `kind`, for `provider`.
+using ToolFileReader = std::optional<ToolCredential> (*)(const fs::path& file, const std::string& place);
+inline std::optional<ToolCredential> readBack(ToolFileReader read, const fs::path& file, const std::string& place,
+                                              const std::string& contents, ProviderID provider, SignInSourceKind kind) {
+    putFile(file, contents);
+    const std::optional<ToolCredential> found = read(file, place);
+    if (!found) return std::nullopt;
+    ToolCredential credential = ToolExpiry::judged(*found, testNow);
+    EXPECT_EQ(credential.source.provider, provider);
+    EXPECT_EQ(credential.source.kind, kind);
+    EXPECT_EQ(credential.source.place, place);
+    return credential;
 }
 
 // A sparse file of `size` bytes that takes no room on disk.
