@@ -95,6 +95,12 @@ QFont symbols(qreal pixelSize) {
 QFont monospaced(qreal pixelSize, QFont::Weight weight) {
     ensureLoaded();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!QFontInfo(font).fixedPitch()) {
+        // Platforms without a theme (offscreen, bare X servers) name no fixed font: ask
+        // fontconfig for its monospace family instead.
+        font = QFont(QStringLiteral("monospace"));
+        font.setStyleHint(QFont::TypeWriter);
+    }
     if (!QFontInfo(font).fixedPitch()) font = QFont(QString::fromLatin1(interFamily));
     font.setWeight(weight);
     setSize(font, pixelSize);
