@@ -27,7 +27,10 @@ struct BenchRow {
 // detail); whatever it throws is the row's failure.
 template <class Measure>
 BenchRow measuredRow(std::string name, double goal, std::string unit, Measure measure) {
-    BenchRow row{.name = std::move(name), .goal = goal, .unit = std::move(unit)};
+    BenchRow row;
+    row.name = std::move(name);
+    row.goal = goal;
+    row.unit = std::move(unit);
     try {
         measure(row);
     } catch (const std::exception& error) {
