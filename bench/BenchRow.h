@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace tallyglass::bench {
 
@@ -20,5 +22,21 @@ struct BenchRow {
 
     bool meetsGoal() const { return failure.empty() && (atMost ? figure <= goal : figure >= goal); }
 };
+
+// A row with its name, goal and unit, measured by `measure` (which sets the figure and the
+// detail); whatever it throws is the row's failure.
+template <class Measure>
+BenchRow measuredRow(std::string name, double goal, std::string unit, Measure measure) {
+    BenchRow row;
+    row.name = std::move(name);
+    row.goal = goal;
+    row.unit = std::move(unit);
+    try {
+        measure(row);
+    } catch (const std::exception& error) {
+        row.failure = error.what();
+    }
+    return row;
+}
 
 }  // namespace tallyglass::bench

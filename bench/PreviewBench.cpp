@@ -64,11 +64,7 @@ Rendered renderOnce(const ProxyTrap& trap) {
 }  // namespace
 
 std::vector<BenchRow> previewRows() {
-    BenchRow row;
-    row.name = "preview render";
-    row.goal = 3;
-    row.unit = " s";
-    try {
+    return {measuredRow("preview render", 3, " s", [](BenchRow& row) {
         ProxyTrap trap;
         std::vector<double> seconds;
         long peakKiB = 0;
@@ -83,10 +79,7 @@ std::vector<BenchRow> previewRows() {
         row.detail = "median of " + std::to_string(runs) + ", " + std::to_string(expectedPictures) +
                      " PNGs each; peak RSS " + peak + " MB";
         if (!trap.requests().empty()) row.detail += "; web requests: " + ProgramRuns::describeRequests(trap.requests());
-    } catch (const std::exception& error) {
-        row.failure = error.what();
-    }
-    return {row};
+    })};
 }
 
 }  // namespace tallyglass::bench

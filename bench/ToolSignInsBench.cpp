@@ -165,11 +165,7 @@ double medianMilliseconds(int count, Call call) {
 }
 
 BenchRow warmDiscovery() {
-    BenchRow row;
-    row.name = "tool sign-ins, warm";
-    row.goal = 1;
-    row.unit = " ms";
-    try {
+    return measuredRow("tool sign-ins, warm", 1, " ms", [](BenchRow& row) {
         ScratchHome home;
         makeEveryTool(home.path());
         int keyringCalls = 0;
@@ -191,18 +187,11 @@ BenchRow warmDiscovery() {
         row.figure = medianMilliseconds(warmCalls, everything);
         row.detail = "median of " + std::to_string(warmCalls) + ", all 4 services and the Codex log; keyring asked " +
                      std::to_string(keyringCalls) + "×";
-    } catch (const std::exception& error) {
-        row.failure = error.what();
-    }
-    return row;
+    });
 }
 
 BenchRow cursorKeyRead() {
-    BenchRow row;
-    row.name = "Cursor key read, 500 MB";
-    row.goal = 20;
-    row.unit = " ms";
-    try {
+    return measuredRow("Cursor key read, 500 MB", 20, " ms", [](BenchRow& row) {
         ScratchHome home;
         const fs::path file = home.path() / "state.vscdb";
         makeCursorDatabase(file, databaseBytes);
@@ -223,10 +212,7 @@ BenchRow cursorKeyRead() {
         std::snprintf(closedText, sizeof closedText, "%.2f", closed);
         row.detail = "median of " + std::to_string(cursorReads) + " opens and reads of a " + size +
                      " MB database held open by the editor, key in its WAL; editor closed: " + closedText + " ms";
-    } catch (const std::exception& error) {
-        row.failure = error.what();
-    }
-    return row;
+    });
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace tallyglass {
 
 // A browser profile's cookies as the cookie store sees them: seeded with what the profile
 // had stored on disk (the web engine restores those without reporting them), then kept
-// current from the engine's change notifications. Main thread only.
+// current from the engine's change notifications. A cookie an import would refuse is left
+// out, so it never reaches cookies.txt. Main thread only.
 class ProfileCookieJar : public BrowserCookieJar {
 public:
     // A null engine store makes a jar that only remembers (tests, shutdown).

@@ -3,7 +3,7 @@
 #include "ui/UiLog.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QResource>
 #include <QtGlobal>
@@ -26,6 +26,13 @@ void setSize(QFont& font, qreal pixelSize) {
     const qreal rounded = std::round(pixelSize);
     // NaN, zero and negative sizes draw at 1 px instead of leaving Qt's default size.
     font.setPixelSize(rounded >= 1 ? static_cast<int>(std::min<qreal>(rounded, 4096)) : 1);
+}
+
+// Judged by the glyphs drawn: QFontInfo::fixedPitch() is false for some monospace fonts
+// (Noto Sans Mono, fontconfig's "monospace" on Debian), whose spacing it does not see.
+bool drawsFixedPitch(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('M'));
 }
 
 }  // namespace
@@ -95,7 +102,12 @@ QFont symbols(qreal pixelSize) {
 QFont monospaced(qreal pixelSize, QFont::Weight weight) {
     ensureLoaded();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (!QFontInfo(font).fixedPitch()) font = QFont(QString::fromLatin1(interFamily));
+    if (!drawsFixedPitch(font)) {
+        // Platforms without a theme (offscreen) name no fixed font: fontconfig's monospace.
+        font = QFont(QStringLiteral("monospace"));
+        font.setStyleHint(QFont::TypeWriter);
+    }
+    if (!drawsFixedPitch(font)) font = QFont(QString::fromLatin1(interFamily));
     font.setWeight(weight);
     setSize(font, pixelSize);
     return font;

@@ -17,6 +17,8 @@ namespace {
 constexpr qreal unbounded = 1e6;
 // In characters: words up to this long are never broken.
 constexpr qreal longestUnbrokenWord = 24;
+// Marks the runs fromMarkup() drew in the code font.
+constexpr int codeProperty = QTextFormat::UserProperty;
 }  // namespace
 
 PanelText::PanelText(const QString& text, QFont font, ThemeColour colour, QWidget* parent, Wrap wrap)
@@ -32,34 +34,58 @@ PanelText::PanelText(const QString& text, QFont font, ThemeColour colour, QWidge
 
 PanelText* PanelText::fromMarkup(const QString& markup, QFont font, ThemeColour colour, QWidget* parent) {
     QString plain;
-    QList<QTextLayout::FormatRange> runs;
-    const QString marker = QStringLiteral("**");
+    QList<QTextLayout::FormatRange> formats;
     qsizetype at = 0;
     while (at < markup.size()) {
-        const qsizetype open = markup.indexOf(marker, at);
-        const qsizetype close = open < 0 ? -1 : markup.indexOf(marker, open + 2);
-        if (open < 0 || close < 0) {
+        // The next marker: ** (bold) or ` (code), whichever comes first.
+        const qsizetype bold = markup.indexOf(QStringLiteral("**"), at);
+        const qsizetype tick = markup.indexOf(QLatin1Char('`'), at);
+        const bool code = tick >= 0 && (bold < 0 || tick < bold);
+        const qsizetype open = code ? tick : bold;
+        const qsizetype marker = code ? 1 : 2;
+        const qsizetype close = open < 0 ? -1 : markup.indexOf(markup.mid(open, marker), open + marker);
+        if (open < 0) {
             plain += markup.mid(at);
             break;
         }
+        if (close < 0) {
+            // Unpaired: it stays as written.
+            plain += markup.mid(at, open + marker - at);
+            at = open + marker;
+            continue;
+        }
         plain += markup.mid(at, open - at);
+        QString inner = markup.mid(open + marker, close - open - marker);
         QTextLayout::FormatRange run;
         run.start = int(plain.size());
-        run.length = int(close - open - 2);
-        run.format.setFontWeight(QFont::Bold);
-        plain += markup.mid(open + 2, close - open - 2);
-        runs.append(run);
-        at = close + 2;
+        run.length = int(inner.size());
+        if (code) {
+            // A command is typed as one piece: never broken across lines.
+            inner.replace(QLatin1Char(' '), QChar::Nbsp);
+            run.format.setFont(Fonts::monospaced(font.pixelSize(), QFont::Medium), QTextCharFormat::FontPropertiesAll);
+            run.format.setProperty(codeProperty, true);
+        } else {
+            run.format.setFontWeight(QFont::Bold);
+        }
+        plain += inner;
+        formats.append(run);
+        at = close + marker;
     }
     auto* text = new PanelText(plain, std::move(font), std::move(colour), parent);
-    text->formats_ = runs;
+    text->formats_ = formats;
     return text;
 }
 
-QList<QPair<int, int>> PanelText::boldRuns() const {
-    QList<QPair<int, int>> runs;
-    for (const auto& format : formats_) runs.append({format.start, format.length});
-    return runs;
+QList<QPair<int, int>> PanelText::boldRuns() const { return runs(false); }
+
+QList<QPair<int, int>> PanelText::codeRuns() const { return runs(true); }
+
+QList<QPair<int, int>> PanelText::runs(bool code) const {
+    QList<QPair<int, int>> found;
+    for (const auto& format : formats_) {
+        if (format.format.boolProperty(codeProperty) == code) found.append({format.start, format.length});
+    }
+    return found;
 }
 
 void PanelText::setLineAlignment(Qt::Alignment alignment) {

@@ -15,7 +15,8 @@ namespace tallyglass {
 // Optional extra space between lines.
 //
 // The text is taken literally (it often comes from the services); the only markup it knows
-// is **bold**, and only through fromMarkup(), which the panel's own fixed sentences use.
+// is **bold** and `code`, and only through fromMarkup(), which the panel's own fixed
+// sentences use.
 class PanelText : public QWidget {
     Q_OBJECT
 
@@ -25,13 +26,15 @@ public:
     PanelText(const QString& text, QFont font, ThemeColour colour, QWidget* parent = nullptr,
               Wrap wrap = Wrap::words);
 
-    // `markup` with each **…** pair turned into a bold run (the asterisks removed). An
-    // unpaired ** stays as written.
+    // `markup` with each **…** pair turned into a bold run and each `…` pair into a run in
+    // the code font that never breaks across lines (the markers removed). An unpaired
+    // marker stays as written.
     static PanelText* fromMarkup(const QString& markup, QFont font, ThemeColour colour, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
-    // The bold runs of text(), as (start, length) pairs.
+    // The bold runs and the code runs of text(), as (start, length) pairs.
     QList<QPair<int, int>> boldRuns() const;
+    QList<QPair<int, int>> codeRuns() const;
 
     // Horizontal alignment of the lines (leading by default).
     void setLineAlignment(Qt::Alignment alignment);
@@ -53,6 +56,7 @@ private:
     qreal layOut(QTextLayout& layout, qreal width) const;
     // font_, or its tabular-figure copy.
     QFont shownFont() const;
+    QList<QPair<int, int>> runs(bool code) const;
 
     QString text_;
     QFont font_;

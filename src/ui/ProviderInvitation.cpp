@@ -55,6 +55,17 @@ QFont kerned(QFont font, qreal kerning) {
     return font;
 }
 
+// The hint as markup, its closing clause ("— tallyglass picks it up") tied into one piece:
+// when the line must wrap it breaks before the dash, never leaving "up" alone below.
+QString toolMarkup(std::string_view hint) {
+    QString markup = QString::fromUtf8(hint.data(), qsizetype(hint.size()));
+    const qsizetype dash = markup.lastIndexOf(QStringLiteral(" \u2014 "));
+    for (qsizetype at = dash < 0 ? markup.size() : dash + 1; at < markup.size(); ++at) {
+        if (markup[at] == QLatin1Char(' ')) markup[at] = QChar::Nbsp;
+    }
+    return markup;
+}
+
 }  // namespace
 
 QString ProviderInvitation::title(ProviderID provider) {
@@ -105,10 +116,9 @@ ProviderInvitation::ProviderInvitation(ProviderID provider, std::function<void()
 
     // The way in that needs nothing from tallyglass at all: the service's own tool.
     if (const std::string_view hint = traits(provider).toolSignInHint; !hint.empty()) {
-        auto* tool = new PanelText(QString::fromUtf8(hint.data(), qsizetype(hint.size())), Fonts::inter(11),
-                                   tokenColour(&ThemeTokens::ink, 0.48), this);
-        tool->setLineAlignment(Qt::AlignHCenter);
-        stack->addWidget(tool);
+        tool_ = PanelText::fromMarkup(toolMarkup(hint), Fonts::inter(11), tokenColour(&ThemeTokens::ink, 0.48), this);
+        tool_->setLineAlignment(Qt::AlignHCenter);
+        stack->addWidget(tool_);
     }
 }
 

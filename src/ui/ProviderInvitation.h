@@ -11,11 +11,13 @@ namespace tallyglass {
 
 class CapsuleButton;
 
+class PanelText;
 class PlainTextButton;
 
 // What a web-session service without figures shows: its symbol, "<name> isn't
-// connected", a line on what connecting means, the "Connect" button, and below it one
-// "Use sign-in from <Browser> (<profile>)" per browser profile that holds a session.
+// connected", a line on what connecting means, the "Connect" button, below it one
+// "Use sign-in from <Browser> (<profile>)" per browser profile that holds a session, and
+// the line naming the service's own tool (its command in the code font).
 class ProviderInvitation : public QWidget {
     Q_OBJECT
 
@@ -30,6 +32,8 @@ public:
 
     CapsuleButton* connectButton() const { return connect_; }
     const std::vector<PlainTextButton*>& offerButtons() const { return offerButtons_; }
+    // None for a service without a tool to sign in with.
+    PanelText* toolLine() const { return tool_; }
     static QString offerText(const QString& label);
 
     static QString title(ProviderID provider);
@@ -43,6 +47,7 @@ protected:
 private:
     CapsuleButton* connect_;
     std::vector<PlainTextButton*> offerButtons_;
+    PanelText* tool_ = nullptr;
 };
 
 }  // namespace tallyglass

@@ -1,6 +1,5 @@
 #include "auth/ToolTestFiles.h"
 #include "auth/tools/ClaudeCodeCredentials.h"
-#include "auth/tools/ToolExpiry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +9,6 @@ namespace {
 using namespace tooltest;
 
 constexpr std::string_view token = "sk-ant-oat01-Zx9fixtureAccessToken_0123456789-abcdefABCDEF";
-
-// The file as Claude Code writes it: one line of JSON, expiresAt in milliseconds.
-std::string credentialsFile(std::string_view accessToken, double expiresAtMs, std::string_view extra = "") {
-    return std::string(R"({"claudeAiOauth":{"accessToken":")") + std::string(accessToken) +
-           R"(","refreshToken":"sk-ant-ort01-fixtureRefreshToken","expiresAt":)" +
-           std::to_string(static_cast<long long>(expiresAtMs)) +
-           R"(,"scopes":["user:inference","user:profile","user:sessions:claude_code"])" + std::string(extra) + "}}";
-}
 
 using ClaudeCodeCredentialsTest = ToolFilesTest;
 
@@ -30,18 +21,18 @@ TEST_F(ClaudeCodeCredentialsTest, ReadsRealFormatSamples) {
         std::string reason;  // empty: usable
     };
     const Case cases[] = {
-        {"max", credentialsFile(token, inAnHour, R"(,"subscriptionType":"max","rateLimitTier":"default_claude_max_20x")"),
+        {"max", claudeCodeFile(token, inAnHour, R"(,"subscriptionType":"max","rateLimitTier":"default_claude_max_20x")"),
          "max", ""},
-        {"no plan", credentialsFile(token, inAnHour), std::nullopt, ""},
+        {"no plan", claudeCodeFile(token, inAnHour), std::nullopt, ""},
         // Another generation of token is still sent: the prefix is not checked.
-        {"other prefix", credentialsFile("sk-ant-oat02-nextGeneration", inAnHour, R"(,"subscriptionType":"pro")"), "pro", ""},
-        {"expired", credentialsFile(token, unixTime(-4 * 3600 - 1248) * 1000, R"(,"subscriptionType":"team")"), "team",
+        {"other prefix", claudeCodeFile("sk-ant-oat02-nextGeneration", inAnHour, R"(,"subscriptionType":"pro")"), "pro", ""},
+        {"expired", claudeCodeFile(token, unixTime(-4 * 3600 - 1248) * 1000, R"(,"subscriptionType":"team")"), "team",
          "Claude Code's sign-in expired at 5:06\u202FAM; it renews the next time you run claude"},
-        {"expired days ago", credentialsFile(token, unixTime(-3 * 86400) * 1000), std::nullopt,
+        {"expired days ago", claudeCodeFile(token, unixTime(-3 * 86400) * 1000), std::nullopt,
          "Claude Code's sign-in expired on Mar 11, 2025, 9:26\u202FAM; it renews the next time you run claude"},
-        {"control characters", credentialsFile("sk-ant-oat01-abc\\r\\nX-Injected: 1", inAnHour), std::nullopt,
+        {"control characters", claudeCodeFile("sk-ant-oat01-abc\\r\\nX-Injected: 1", inAnHour), std::nullopt,
          "Claude Code's access token in ~/.claude/.credentials.json has characters a request cannot carry."},
-        {"truncated", credentialsFile(token, inAnHour).substr(0, 60), std::nullopt,
+        {"truncated", claudeCodeFile(token, inAnHour).substr(0, 60), std::nullopt,
          "~/.claude/.credentials.json is not valid JSON (truncated or damaged)."},
         {"not JSON", "claudeAiOauth = yes\n", std::nullopt,
          "~/.claude/.credentials.json is not valid JSON (truncated or damaged)."},
@@ -56,16 +47,13 @@ TEST_F(ClaudeCodeCredentialsTest, ReadsRealFormatSamples) {
         {"expiry as text", R"({"claudeAiOauth":{"accessToken":")" + std::string(token) + R"(","expiresAt":"soon"}})",
          std::nullopt, ""},
     };
-    const fs::path file = home / ".claude/.credentials.json";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        putFile(file, c.contents);
-        const auto found = ClaudeCodeCredentials::read(file, "~/.claude/.credentials.json");
+        const auto found = readBack(ClaudeCodeCredentials::read, home / ".claude/.credentials.json",
+                                    "~/.claude/.credentials.json", c.contents, ProviderID::claude,
+                                    SignInSourceKind::claudeCode);
         ASSERT_TRUE(found);
-        const ToolCredential credential = ToolExpiry::judged(*found, testNow);
-        EXPECT_EQ(credential.source.provider, ProviderID::claude);
-        EXPECT_EQ(credential.source.kind, SignInSourceKind::claudeCode);
-        EXPECT_EQ(credential.source.place, "~/.claude/.credentials.json");
+        const ToolCredential& credential = *found;
         EXPECT_EQ(credential.source.plan, c.plan);
         EXPECT_EQ(credential.source.unusableReason.value_or(""), c.reason);
         if (c.reason.empty()) {

@@ -1,6 +1,5 @@
 #include "auth/ToolTestFiles.h"
 #include "auth/tools/CodexCLICredentials.h"
-#include "auth/tools/ToolExpiry.h"
 
 #include <gtest/gtest.h>
 
@@ -79,15 +78,12 @@ TEST_F(CodexCLICredentialsTest, ReadsRealFormatSamples) {
          "~/.codex/auth.json is not valid JSON (truncated or damaged)."},
         {"a list", "[1, 2]", "", std::nullopt, std::nullopt, "~/.codex/auth.json is not in the expected format."},
     };
-    const fs::path file = home / ".codex/auth.json";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        putFile(file, c.contents);
-        const auto found = CodexCLICredentials::read(file, "~/.codex/auth.json");
+        const auto found = readBack(CodexCLICredentials::read, home / ".codex/auth.json", "~/.codex/auth.json",
+                                    c.contents, ProviderID::openai, SignInSourceKind::codexCLI);
         ASSERT_TRUE(found);
-        const ToolCredential credential = ToolExpiry::judged(*found, testNow);
-        EXPECT_EQ(credential.source.provider, ProviderID::openai);
-        EXPECT_EQ(credential.source.kind, SignInSourceKind::codexCLI);
+        const ToolCredential& credential = *found;
         EXPECT_EQ(credential.secret, c.secret);
         EXPECT_EQ(credential.accountID, c.accountID);
         EXPECT_EQ(credential.source.plan, c.plan);

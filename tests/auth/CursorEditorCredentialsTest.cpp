@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,11 +78,21 @@ private:
         return bytes;
     }
 
-    static std::string readLine(int fd) {
+    // The editor's answer. One that does not come within 20 s fails the test and ends the
+    // editor, instead of stalling CI.
+    std::string readAnswer() {
         std::string line;
+        pollfd ready{.fd = answers_, .events = POLLIN, .revents = 0};
         char c = 0;
-        while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
-        return line;
+        while (true) {
+            if (::poll(&ready, 1, 20'000) != 1) {
+                ADD_FAILURE() << "the editor process did not answer within 20 s";
+                ::kill(pid_, SIGKILL);
+                return line;
+            }
+            if (::read(answers_, &c, 1) != 1 || c == '\n') return line;
+            line += c;
+        }
     }
 
     [[noreturn]] static void serve(const fs::path& file, int in, int out) {
@@ -124,7 +136,7 @@ private:
             const std::string line = command + "\n";
             EXPECT_EQ(::write(commands_, line.data(), line.size()), ssize_t(line.size()));
         }
-        return readLine(answers_);
+        return readAnswer();
     }
 
     pid_t pid_ = -1;

@@ -16,8 +16,7 @@ using namespace tooltest;
 const std::string claudeToken = "sk-ant-oat01-discoveryFixtureToken";
 
 std::string claudeFile(const std::string& token, double expiresAt) {
-    return R"({"claudeAiOauth":{"accessToken":")" + token + R"(","refreshToken":"sk-ant-ort01-r","expiresAt":)" +
-           std::to_string(static_cast<long long>(expiresAt * 1000)) + R"(,"scopes":["user:inference"],"subscriptionType":"max"}})";
+    return claudeCodeFile(token, expiresAt * 1000, R"(,"subscriptionType":"max")");
 }
 
 void writeCursorDatabase(const fs::path& file, const std::string& token) {
@@ -105,6 +104,15 @@ TEST_F(ToolSignInsTest, FindsEveryToolInTheAutomaticOrderAndWritesNothing) {
     EXPECT_EQ(log->limits->primary->usedPercent, 30.0);
 
     EXPECT_EQ(changes(before, recordTree(home.path())), "");
+}
+
+TEST_F(ToolSignInsTest, ATokenInBothPlugInFilesIsOneSignIn) {
+    putFile(home / ".config/github-copilot/hosts.json", R"({"github.com":{"user":"octocat","oauth_token":"ghu_apps"}})");
+    ToolSignIns signIns(environment());
+    const auto copilot = signIns.credentials(ProviderID::copilot);
+    ASSERT_EQ(summary(copilot).front(), std::make_pair(SignInSourceKind::copilotPlugin, std::string("ghu_apps")));
+    EXPECT_EQ(copilot[0].source.place, "~/.config/github-copilot/apps.json (also in hosts.json)");
+    EXPECT_EQ(copilot[1].source.kind, SignInSourceKind::gitHubCLI);
 }
 
 TEST_F(ToolSignInsTest, ReadsAFileAgainOnlyWhenItChanged) {

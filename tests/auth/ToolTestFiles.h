@@ -5,7 +5,9 @@
 // and a record of every file below a folder to prove nothing was touched.
 
 #include "auth/BrowserTestFiles.h"
+#include "auth/tools/ToolCredential.h"
 #include "auth/tools/ToolEnvironment.h"
+#include "auth/tools/ToolExpiry.h"
 #include "model/Date.h"
 #include "model/DateTexts.h"
 
@@ -62,6 +64,15 @@ inline std::string jwt(const nlohmann::json& claims) {
 // Seconds since 1970 of a moment relative to the test clock.
 inline double unixTime(double secondsFromNow) { return testNow.timeIntervalSince1970() + secondsFromNow; }
 
+// Claude Code's .credentials.json as it writes it: one line of JSON, expiresAt in
+// milliseconds; `extra` adds members to claudeAiOauth (",\"subscriptionType\":\"max\"").
+inline std::string claudeCodeFile(std::string_view accessToken, double expiresAtMs, std::string_view extra = "") {
+    return std::string(R"({"claudeAiOauth":{"accessToken":")") + std::string(accessToken) +
+           R"(","refreshToken":"sk-ant-ort01-fixtureRefreshToken","expiresAt":)" +
+           std::to_string(static_cast<long long>(expiresAtMs)) +
+           R"(,"scopes":["user:inference","user:profile","user:sessions:claude_code"])" + std::string(extra) + "}}";
+}
+
 struct FakeKeyring {
     std::map<std::pair<std::string, std::string>, KeyringAnswer> items{};
     int calls = 0;
@@ -89,18 +100,39 @@ inline ToolEnvironment environmentAt(const fs::path& home, std::map<std::string,
 
 // Runs `read` and returns its result, or fails the whole run if it has not returned
 // within the deadline: a read that blocks (a FIFO, a held lock) must fail, not stall CI.
+// The reading thread is joined before returning, never left to finish on its own: a test
+// that forks next (an editor process) would otherwise fork while that thread may still
+// hold the allocator's lock, and under AddressSanitizer (clang 14, which takes no lock
+// around fork) the child then hangs in its first malloc.
 template <class Read>
 auto withinDeadline(Read read, std::chrono::seconds deadline = std::chrono::seconds(20)) -> decltype(read()) {
     using Result = decltype(read());
-    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(read));
-    auto result = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
+    std::packaged_task<Result()> task(std::move(read));
+    auto result = task.get_future();
+    std::thread reader(std::move(task));
     if (result.wait_for(deadline) != std::future_status::ready) {
         std::fprintf(stderr, "FAILED: a read did not return within %lld s\n", (long long)deadline.count());
         std::fflush(stderr);
         std::_Exit(1);
     }
+    reader.join();
     return result.get();
+}
+
+// A tool's file written as `contents`, read back as a refresh would be offered it (shown as
+// `place`, its expiry judged at the test clock): none when the reader found nothing. The
+// credential must be of `kind`, for `provider`.
+using ToolFileReader = std::optional<ToolCredential> (*)(const fs::path& file, const std::string& place);
+inline std::optional<ToolCredential> readBack(ToolFileReader read, const fs::path& file, const std::string& place,
+                                              const std::string& contents, ProviderID provider, SignInSourceKind kind) {
+    putFile(file, contents);
+    const std::optional<ToolCredential> found = read(file, place);
+    if (!found) return std::nullopt;
+    ToolCredential credential = ToolExpiry::judged(*found, testNow);
+    EXPECT_EQ(credential.source.provider, provider);
+    EXPECT_EQ(credential.source.kind, kind);
+    EXPECT_EQ(credential.source.place, place);
+    return credential;
 }
 
 // A sparse file of `size` bytes that takes no room on disk.

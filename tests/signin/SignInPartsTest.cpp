@@ -1,5 +1,6 @@
 #include "signin/CookieSyncObserver.h"
 #include "auth/ProfileCookieDatabase.h"
+#include "signin/ProfileCookieJar.h"
 #include "signin/SignInCommand.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,28 @@ TEST(CookieSyncObserverTest, FirstChangeSyncsThenAtMostOncePerTwoSeconds) {
     EXPECT_TRUE(observer.shouldSync(t0 + 2s));
     EXPECT_FALSE(observer.shouldSync(t0 + 3s));  // counted from the last sync, not the first
     EXPECT_TRUE(observer.shouldSync(t0 + 4s));
+}
+
+TEST(ProfileCookieJarTest, MirrorsOnlyWhatAnImportWouldTake) {
+    const auto cookie = [](std::string name, std::string value) {
+        return Cookie{.name = std::move(name), .value = std::move(value), .domain = ".claude.ai"};
+    };
+    const auto network = [&](const std::string& name, const std::string& value) {
+        return ProfileCookieJar::toNetworkCookie(cookie(name, value));
+    };
+    // Stored in the profile, and then reported by the engine.
+    ProfileCookieJar jar({cookie("sessionKey", "sk-ant-sid01-good"), cookie("split", "a;admin=1"),
+                          cookie("huge", std::string(5000, 'x'))},
+                         nullptr);
+    jar.cookieAdded(network("lastActiveOrg", "org\r\nSet-Cookie: x=y"));
+    jar.cookieAdded(network("comma", "a,b"));
+    jar.cookieAdded(network("anthropic-device-id", "d-1"));
+    EXPECT_EQ(jar.allCookies(), (std::vector<Cookie>{cookie("sessionKey", "sk-ant-sid01-good"),
+                                                     cookie("anthropic-device-id", "d-1")}));
+
+    // A refused new value replaces the mirrored one by nothing: the browser no longer has it.
+    jar.cookieAdded(network("sessionKey", "sk-ant-sid01;x"));
+    EXPECT_EQ(jar.allCookies(), (std::vector<Cookie>{cookie("anthropic-device-id", "d-1")}));
 }
 
 // A cookie database laid out as the browser's (the columns this program reads).
