@@ -1,6 +1,7 @@
 #include "tools/PreviewSnapshots.h"
 
 #include "app/SnapshotCache.h"
+#include "model/Decoder.h"
 #include "model/DecodingError.h"
 #include "model/ProviderID.h"
 
@@ -53,7 +54,8 @@ std::vector<ProviderSnapshot> fromFile(const std::filesystem::path& file) {
 }
 
 std::vector<ProviderSnapshot> fromCache(SettingsStore& settings) {
-    // Ordered by service id, as an app model's statuses are.
+    // What a model over these settings would show, in the order it keeps its services;
+    // read straight from the cache, so no model (and no cookie store) is needed.
     std::map<ProviderID, ProviderSnapshot> cached;
     for (const ProviderID id : allProviderIDs) {
         if (std::optional<ProviderSnapshot> snapshot = SnapshotCache::load(settings, id)) {
@@ -61,7 +63,7 @@ std::vector<ProviderSnapshot> fromCache(SettingsStore& settings) {
         }
     }
     std::vector<ProviderSnapshot> snapshots;
-    for (auto& [id, snapshot] : cached) snapshots.push_back(std::move(snapshot));
+    for (auto& entry : cached) snapshots.push_back(std::move(entry.second));
     return snapshots;
 }
 
