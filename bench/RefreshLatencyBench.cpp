@@ -7,10 +7,10 @@
 #include "auth/KeychainStore.h"
 #include "auth/SignInCredential.h"
 #include "model/ProviderError.h"
+#include "net/HTTPSession.h"
 #include "providers/claude/ClaudeProvider.h"
 #include "providers/copilot/CopilotProvider.h"
 #include "providers/cursor/CursorProvider.h"
-#include "providers/openai/AccessTokenCache.h"
 #include "providers/openai/OpenAIProvider.h"
 
 #include <algorithm>
@@ -42,28 +42,29 @@ struct Route {
 };
 
 // One service's measurement: its routes, the round trips that cannot overlap, and how to
-// build its adapter against the server's origin.
+// build its adapter against the server's origin, sending through the given session.
 struct Service {
     std::string name;
     std::vector<Route> routes;
     int sequentialRoundTrips = 1;
-    std::function<std::unique_ptr<UsageProviderBox>(const std::string& origin)> adapter;
+    std::function<std::unique_ptr<UsageProviderBox>(std::shared_ptr<HTTPSession> session, const std::string& origin)>
+        adapter;
     // Runs before every refresh (the ChatGPT token cache must start cold).
-    std::function<void()> beforeEach = [] {};
+    std::function<void(const UsageProviderBox& adapter)> beforeEach = [](const UsageProviderBox&) {};
     // Runs once before the server starts; a thrown text fails the row.
     std::function<void(const std::string& origin)> prepare = [](const std::string&) {};
 };
 
 // What the sign-in chain hands the adapter: the keyring's token for Copilot, the stored
-// session (every cookie of the shared store, with its User-Agent) for the others.
-SignInCredential storedCredential(ProviderID provider) {
+// session (every cookie of the store, with its User-Agent) for the others.
+SignInCredential storedCredential(ProviderID provider, const CookieStore& cookies) {
     if (provider == ProviderID::copilot) {
         return SignInCredential::storedToken(KeychainStore::read(std::string(KeychainStore::gitHubTokenKey)));
     }
     SignInCredential credential;
     credential.source.provider = provider;
-    credential.cookies = CookieStore::shared().sharedCookies();
-    credential.userAgent = CookieStore::shared().userAgent(provider);
+    credential.cookies = cookies.sharedCookies();
+    credential.userAgent = cookies.userAgent(provider);
     return credential;
 }
 
@@ -92,13 +93,16 @@ BenchRow measure(const Service& service, const RefreshLatencyOptions& options,
                                            .streamedBytes = 0});
         }
         service.prepare(server.url());
-        const std::unique_ptr<UsageProviderBox> adapter = service.adapter(server.url());
+        // Read after prepare, which may have written it.
+        const CookieStore cookies(CookieStore::defaultCookiesFile(), nullptr);
+        const std::unique_ptr<UsageProviderBox> adapter =
+            service.adapter(std::make_shared<HTTPSession>(), server.url());
 
         std::vector<double> seconds;
         for (int run = 0; run <= options.repeats; ++run) {
-            service.beforeEach();
+            service.beforeEach(*adapter);
             const auto started = std::chrono::steady_clock::now();
-            ProviderSnapshot snapshot = adapter->fetchSnapshot(storedCredential(adapter->id()), {});
+            ProviderSnapshot snapshot = adapter->fetchSnapshot(storedCredential(adapter->id(), cookies), {});
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
             if (run > 0) seconds.push_back(took.count());  // the first one warms up
             snapshots[snapshot.provider] = std::move(snapshot);
@@ -114,7 +118,8 @@ BenchRow measure(const Service& service, const RefreshLatencyOptions& options,
 std::vector<Service> services() {
     std::vector<Service> list;
     const auto add = [&list](std::string name, std::vector<Route> routes, int roundTrips,
-                             std::function<std::unique_ptr<UsageProviderBox>(const std::string&)> adapter)
+                             std::function<std::unique_ptr<UsageProviderBox>(std::shared_ptr<HTTPSession>,
+                                                                             const std::string&)> adapter)
         -> Service& {
         Service service;
         service.name = std::move(name);
@@ -134,7 +139,10 @@ std::vector<Service> services() {
          {"/api/organizations", "claude/organizations.json"},
          {orgPath + "/prepaid/credits", "claude/prepaid-credits.json"},
          {orgPath + "/overage_spend_limit", "claude/overage-spend-limit.json"}},
-        1, [](const std::string& origin) { return std::make_unique<ClaudeProvider>(origin); })
+        1,
+        [](std::shared_ptr<HTTPSession> session, const std::string& origin) {
+            return std::make_unique<ClaudeProvider>(std::move(session), origin);
+        })
         .prepare = [org](const std::string&) {
             Cookie cookie;
             cookie.domain = "127.0.0.1";
@@ -144,12 +152,13 @@ std::vector<Service> services() {
             if (!CookiesFile::write(CookieStore::defaultCookiesFile(), {cookie})) {
                 throw std::runtime_error("cannot write the organization cookie");
             }
-            CookieStore::shared().reload();
         };
 
     // The token from the keyring, then one request.
     add("Copilot", {{"/copilot_internal/user", "copilot/user_business.json"}}, 1,
-        [](const std::string& origin) { return std::make_unique<CopilotProvider>(origin); })
+        [](std::shared_ptr<HTTPSession> session, const std::string& origin) {
+            return std::make_unique<CopilotProvider>(std::move(session), origin);
+        })
         .prepare = [](const std::string&) {
             // Only ever in the private keyring of the test session: never replace a
             // user's own token with a throwaway one.
@@ -167,8 +176,11 @@ std::vector<Service> services() {
          {"/backend-api/accounts/check/v4-2023-04-27", "openai/accounts_check.json"},
          {"/backend-api/wham/usage", "openai/wham_usage.json"},
          {"/backend-api/wham/usage/daily-token-usage-breakdown", "openai/daily_usage.json"}},
-        2, [](const std::string& origin) { return std::make_unique<OpenAIProvider>(origin); })
-        .beforeEach = [] { AccessTokenCache::shared().clear(); };
+        2,
+        [](std::shared_ptr<HTTPSession> session, const std::string& origin) {
+            return std::make_unique<OpenAIProvider>(std::move(session), origin);
+        })
+        .beforeEach = [](const UsageProviderBox& adapter) { adapter.sessionCleared(); };
 
     // The account first (its id is a query item of the usage request), then the rest together.
     add("Cursor",
@@ -178,7 +190,9 @@ std::vector<Service> services() {
          {"/api/auth/stripe", "cursor/stripe.json"},
          {"/api/dashboard/get-monthly-invoice", "cursor/invoice.json"},
          {"/api/dashboard/get-hard-limit", "cursor/hard_limit.json"}},
-        2, [](const std::string& origin) { return std::make_unique<CursorProvider>(origin); });
+        2, [](std::shared_ptr<HTTPSession> session, const std::string& origin) {
+            return std::make_unique<CursorProvider>(std::move(session), origin);
+        });
     return list;
 }
 

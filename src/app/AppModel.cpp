@@ -16,7 +16,6 @@
 #include "model/ProviderTraits.h"
 #include "model/ServiceText.h"
 #include "model/StatusSummary.h"
-#include "providers/openai/AccessTokenCache.h"
 
 #include <QPointer>
 
@@ -102,10 +101,6 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
         }
         statuses_[id] = std::move(status);
     }
-
-    // The ChatGPT access token lives in the adapter's memory, beyond the cookies; a
-    // disconnect must forget it too. A preview model never disconnects anything.
-    if (!isPreview_) AccessTokenCache::followSessionsOf(cookies());
 }
 
 AppModel::~AppModel() {
@@ -595,7 +590,7 @@ std::vector<std::string> AppModel::localStateNotes() const {
 }
 
 CookieStore& AppModel::cookies() const {
-    return stores_.cookies != nullptr ? *stores_.cookies : CookieStore::shared();
+    return *stores_.cookies;
 }
 
 Date AppModel::now() const { return clock_->now(); }

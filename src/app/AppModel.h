@@ -40,7 +40,8 @@ class UsageStore;
 // GCC cannot use a nested struct's member initialisers in a default argument of the
 // enclosing class, GCC bug 88165.)
 struct AppAccountStores {
-    // Null: CookieStore::shared(), resolved on first use (a preview model never loads it).
+    // The store the web sessions live in, built by the composition root; required for
+    // every model but a preview one (which never reads it).
     CookieStore* cookies = nullptr;
     // The keyring calls of the GitHub token (empty members: the Secret Service).
     GitHubToken::Keyring gitHubKeyring;
@@ -82,7 +83,7 @@ public:
     // Preview snapshots make a preview model: it shows exactly those snapshots, reads no
     // cached ones, starts with an empty history, and never writes the theme.
     AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots, SettingsStore& settings,
-             ProviderTable providers = makeProviderTable(),
+             ProviderTable providers,
              std::shared_ptr<RefreshClock> clock = nullptr, AccountStores stores = {},
              QObject* parent = nullptr);
     ~AppModel() override;

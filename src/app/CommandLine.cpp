@@ -3,13 +3,13 @@
 #include "app/AppModel.h"
 #include "app/BrowserSessions.h"
 #include "app/CommandLineOptions.h"
+#include "app/CommandLineRoot.h"
 #include "app/SettingsStore.h"
 #include "app/SnapshotCache.h"
 #include "app/StatusFollower.h"
 #include "app/StatusReport.h"
 #include "app/SignInDiscovery.h"
 #include "app/SignInPins.h"
-#include "auth/KeychainStore.h"
 #include "auth/tools/ToolSignIns.h"
 #include "model/DateTexts.h"
 #include "auth/CookieStore.h"
@@ -43,9 +43,10 @@ std::filesystem::path settingsFile(const CommandLineSeams& seams) {
     return seams.settingsFile ? *seams.settingsFile : SettingsStore::defaultFile();
 }
 
-AppAccountStores accountStores(const CommandLineSeams& seams) {
+AppAccountStores accountStores(CommandLineRoot& root, const CommandLineSeams& seams) {
     AppAccountStores stores;
-    stores.cookies = seams.cookies;
+    stores.cookies = &root.cookies();
+    stores.gitHubKeyring = CommandLineRoot::keyring();
     stores.tools = seams.tools;
     // A session imported from a browser profile is followed there, as the tray follows it.
     stores.browsers.home = seams.home;
@@ -68,11 +69,10 @@ nlohmann::json sourceJSON(const SignInSource& source) {
 // Every sign-in found per service, as the tray program's refresh would find them, with
 // what Automatic would use and the pinned choice. Reads files and the keyring; sends
 // nothing and prints no secret (the sources hold none).
-int runListSources(std::ostream& out, const CommandLineSeams& seams) {
+int runListSources(std::ostream& out, CommandLineRoot& root, const CommandLineSeams& seams) {
     const SettingsStore settings(settingsFile(seams));
-    CookieStore& store = seams.cookies != nullptr ? *seams.cookies : CookieStore::shared();
     const SignInFinder find = SignInDiscovery::finder(
-        store, [] { return KeychainStore::read(std::string(KeychainStore::gitHubTokenKey)); },
+        root.cookies(), CommandLineRoot::keyring().read,
         std::make_shared<ToolSignIns>(seams.tools ? seams.tools() : ToolEnvironment::current()));
     for (const ProviderID id : allProviderIDs) {
         std::vector<SignInSource> sources;
@@ -107,15 +107,14 @@ int runListSources(std::ostream& out, const CommandLineSeams& seams) {
 // Refreshes the named services in parallel, exactly as the tray program would: the
 // same model, the same stored credentials, the same cache and history updates.
 int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::ostream& out, std::ostream& err,
-               const CommandLineSeams& seams) {
+               CommandLineRoot& root, const CommandLineSeams& seams) {
     std::unique_ptr<QCoreApplication> application;
     if (QCoreApplication::instance() == nullptr) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
 
     SettingsStore settings(settingsFile(seams));
-    AppModel model(std::nullopt, settings, seams.makeProviders ? seams.makeProviders() : makeProviderTable(), nullptr,
-                   accountStores(seams));
+    AppModel model(std::nullopt, settings, root.providers(), nullptr, accountStores(root, seams));
 
     QEventLoop loop;
     std::size_t remaining = options.providers.size();
@@ -293,7 +292,7 @@ int runListBrowsers(std::ostream& out, std::ostream& err, const CommandLineSeams
 
 // Takes the named services' sessions over from a browser profile or a cookies.txt file.
 int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::ostream& err,
-                     const CommandLineSeams& seams) {
+                     CommandLineRoot& root, const CommandLineSeams& seams) {
     const auto keys = keySource(seams);
     std::string error;
     bool unreadable = false;
@@ -310,7 +309,7 @@ int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::
         return 1;
     }
 
-    CookieStore& store = seams.cookies != nullptr ? *seams.cookies : CookieStore::shared();
+    CookieStore& store = root.cookies();
     bool anyStored = false;
     for (const BrowserSessions::ServiceOutcome& outcome :
          BrowserSessions::importInto(*source, options.providers, store, secondsSince1970())) {
@@ -351,6 +350,8 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
         return 2;
     }
 
+    // Built before the modes run and torn down after them.
+    CommandLineRoot root(seams);
     try {
         switch (options.mode) {
         case Mode::help: out << CommandLineOptions::usage(); return 0;
@@ -361,11 +362,11 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
             err << "tallyglass: --render-preview is handled by the program's entry, not here.\n";
             return 1;
         case Mode::tray: return runTray(argc, argv);
-        case Mode::refresh: return runRefresh(options, argc, argv, out, err, seams);
+        case Mode::refresh: return runRefresh(options, argc, argv, out, err, root, seams);
         case Mode::status: return runStatus(options, argc, argv, out, err, seams);
         case Mode::listBrowsers: return runListBrowsers(out, err, seams);
-        case Mode::listSources: return runListSources(out, seams);
-        case Mode::importCookies: return runImportCookies(options, out, err, seams);
+        case Mode::listSources: return runListSources(out, root, seams);
+        case Mode::importCookies: return runImportCookies(options, out, err, root, seams);
         }
     } catch (const std::exception& error) {
         err << "tallyglass: " << error.what() << '\n';

@@ -13,16 +13,20 @@
 namespace tallyglass {
 
 class CookieStore;
+class HTTPSession;
 
-// What the command line may have in place of the real thing; tests use it.
+// What the command line may have in place of the real thing; tests use it. Whatever is
+// left empty, the run's composition root (CommandLineRoot) makes for real.
 struct CommandLineSeams {
-    // Empty: makeProviderTable() with the real origins.
-    std::function<ProviderTable()> makeProviders;
+    // The adapters, given the run's HTTP session. Empty: makeProviderTable(session) with
+    // the real origins.
+    std::function<ProviderTable(std::shared_ptr<HTTPSession> session)> makeProviders;
     // Empty: SettingsStore::defaultFile().
     std::optional<std::filesystem::path> settingsFile;
     // Where browser profiles are looked for. Empty: the user's home folder.
     std::optional<std::filesystem::path> home;
-    // Where --import-cookies stores sessions. Null: CookieStore::shared().
+    // The store the run's web sessions come from and --import-cookies stores them in; it
+    // outlives the run. Null: the user's cookies.txt (CookieStore::defaultCookiesFile()).
     CookieStore* cookies = nullptr;
     // The keyring that holds Chromium-family cookie keys. Empty: the Secret Service.
     std::function<std::unique_ptr<ChromiumKeySource>()> makeKeySource;

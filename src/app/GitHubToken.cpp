@@ -7,11 +7,18 @@
 
 namespace tallyglass {
 
-GitHubToken::GitHubToken(Keyring keyring, QObject* parent) : QObject(parent), keyring_(std::move(keyring)) {
+GitHubToken::Keyring GitHubToken::Keyring::secretService() {
     const std::string key(KeychainStore::gitHubTokenKey);
-    if (!keyring_.read) keyring_.read = [key] { return KeychainStore::read(key); };
-    if (!keyring_.save) keyring_.save = [key](const std::string& token) { KeychainStore::save(key, token); };
-    if (!keyring_.remove) keyring_.remove = [key] { KeychainStore::remove(key); };
+    return {.read = [key] { return KeychainStore::read(key); },
+            .save = [key](const std::string& token) { KeychainStore::save(key, token); },
+            .remove = [key] { KeychainStore::remove(key); }};
+}
+
+GitHubToken::GitHubToken(Keyring keyring, QObject* parent) : QObject(parent), keyring_(std::move(keyring)) {
+    Keyring system = Keyring::secretService();
+    if (!keyring_.read) keyring_.read = std::move(system.read);
+    if (!keyring_.save) keyring_.save = std::move(system.save);
+    if (!keyring_.remove) keyring_.remove = std::move(system.remove);
 }
 
 GitHubToken::~GitHubToken() = default;

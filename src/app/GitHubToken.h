@@ -25,13 +25,17 @@ class GitHubToken : public QObject {
     Q_OBJECT
 
 public:
-    // The blocking keyring calls, run on worker threads. Empty members mean the Secret
-    // Service (KeychainStore) under KeychainStore::gitHubTokenKey; tests put in their own.
+    // The blocking keyring calls, run on worker threads. The program's composition roots
+    // pass secretService(); tests put in their own, and members they leave empty are the
+    // Secret Service's.
     struct Keyring {
         // Returns the stored text or throws (KeychainError).
         std::function<std::string()> read;
         std::function<void(const std::string& token)> save;
         std::function<void()> remove;
+
+        // The Secret Service (KeychainStore) under KeychainStore::gitHubTokenKey.
+        static Keyring secretService();
     };
 
     // locked: the item is there, in a collection that is locked; the token is still

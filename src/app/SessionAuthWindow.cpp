@@ -35,8 +35,8 @@ std::vector<QProcess*>& helpersLeftToEnd() {
 
 }  // namespace
 
-SessionAuthWindow::SessionAuthWindow(Site site, Options options, QObject* parent)
-    : QObject(parent), site_(std::move(site)), options_(std::move(options)) {}
+SessionAuthWindow::SessionAuthWindow(Site site, CookieStore& cookies, Options options, QObject* parent)
+    : QObject(parent), site_(std::move(site)), cookies_(cookies), options_(std::move(options)) {}
 
 SessionAuthWindow::~SessionAuthWindow() {
     if (helper_ && helper_->state() != QProcess::NotRunning) {
@@ -135,7 +135,7 @@ void SessionAuthWindow::helperEnded(std::optional<std::string> failure) {
 void SessionAuthWindow::finishClose() {
     // The helper wrote its last cookies to cookies.txt as its window closed (or earlier,
     // if it crashed); take whatever the file holds now.
-    CookieStore& cookies = options_.cookies ? *options_.cookies : CookieStore::shared();
+    CookieStore& cookies = cookies_;
     const std::vector<Cookie> before = CookieStore::sessionOf(*cookies.sharedCookies(), site_.provider);
     cookies.reload();
     // A session that came from this window belongs to the window's browser, not to the

@@ -21,7 +21,7 @@ class CookieStore;
 // not open, in words for the user.
 using SignInCompletion = std::function<void(std::optional<std::string> failure)>;
 
-// How a SessionAuthWindow reaches the helper and the cookie store; tests replace them.
+// How a SessionAuthWindow reaches the helper; tests replace it.
 // (Outside the class: GCC cannot use a nested struct's member initialisers in a default
 // argument of the enclosing class, GCC bug 88165.)
 struct SessionAuthWindowOptions {
@@ -29,8 +29,6 @@ struct SessionAuthWindowOptions {
     QString helperPath{};
     // The pause between the helper's exit and the callback.
     std::chrono::milliseconds closeDelay{1500};
-    // The store re-read after the helper exits; null: CookieStore::shared().
-    CookieStore* cookies = nullptr;
 };
 
 // One service's sign-in window, as the tray program sees it. The browser itself runs in
@@ -51,7 +49,9 @@ public:
 
     using Options = SessionAuthWindowOptions;
 
-    explicit SessionAuthWindow(Site site, Options options = {}, QObject* parent = nullptr);
+    // `cookies` is the store re-read after the helper exits (the tray's own); it outlives
+    // this window.
+    SessionAuthWindow(Site site, CookieStore& cookies, Options options = {}, QObject* parent = nullptr);
     ~SessionAuthWindow() override;
 
     SessionAuthWindow(const SessionAuthWindow&) = delete;
@@ -97,6 +97,7 @@ private:
     static std::string startFailure(const QProcess& process);
 
     const Site site_;
+    CookieStore& cookies_;
     const Options options_;
     QProcess* helper_ = nullptr;
     SignInCompletion onClose_;

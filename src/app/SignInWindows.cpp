@@ -2,7 +2,8 @@
 
 namespace tallyglass {
 
-SignInWindows::SignInWindows(SessionAuthWindow::Options options) : options_(std::move(options)) {}
+SignInWindows::SignInWindows(CookieStore& cookies, SessionAuthWindow::Options options)
+    : cookies_(cookies), options_(std::move(options)) {}
 
 SessionAuthWindow* SignInWindows::windowFor(ProviderID provider) {
     auto& window = windows_[provider];
@@ -12,7 +13,7 @@ SessionAuthWindow* SignInWindows::windowFor(ProviderID provider) {
             windows_.erase(provider);
             return nullptr;
         }
-        window = std::make_unique<SessionAuthWindow>(*site, options_);
+        window = std::make_unique<SessionAuthWindow>(*site, cookies_, options_);
     }
     return window.get();
 }

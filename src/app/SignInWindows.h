@@ -17,7 +17,9 @@ namespace tallyglass {
 // (left empty, the model runs the same helper itself). Main thread only.
 class SignInWindows {
 public:
-    explicit SignInWindows(SessionAuthWindow::Options options = {});
+    // `cookies`: the store each window re-reads after its helper exits; it outlives these
+    // windows.
+    explicit SignInWindows(CookieStore& cookies, SessionAuthWindow::Options options = {});
 
     // Opens (or raises) the service's window; `completion` runs once it has closed.
     // Copilot has no window: nothing happens and `completion` is dropped.
@@ -38,6 +40,7 @@ private:
     // Made on first use; null for a service without a window.
     SessionAuthWindow* windowFor(ProviderID provider);
 
+    CookieStore& cookies_;
     SessionAuthWindow::Options options_;
     std::map<ProviderID, std::unique_ptr<SessionAuthWindow>> windows_;
 };

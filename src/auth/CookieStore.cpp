@@ -52,11 +52,6 @@ CookieStore::CookieStore(std::filesystem::path cookiesFile, std::shared_ptr<Brow
     reload();
 }
 
-CookieStore& CookieStore::shared() {
-    static CookieStore& store = *new CookieStore(defaultCookiesFile(), nullptr);
-    return store;
-}
-
 std::filesystem::path CookieStore::defaultCookiesFile() {
     return PrivateFiles::dataHome() / "tallyglass" / "cookies.txt";
 }

@@ -30,9 +30,6 @@ public:
     // setBrowserJar).
     CookieStore(std::filesystem::path cookiesFile, std::shared_ptr<BrowserCookieJar> jar);
 
-    // The process's store: defaultCookiesFile(), loaded on first use, with no browser jar
-    // until setBrowserJar() is called.
-    static CookieStore& shared();
     // $XDG_DATA_HOME/tallyglass/cookies.txt ($XDG_DATA_HOME defaults to ~/.local/share).
     static std::filesystem::path defaultCookiesFile();
 

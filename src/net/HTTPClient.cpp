@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 
 namespace tallyglass {
 namespace {
@@ -72,10 +73,6 @@ bool isRetried(const ProviderError& error) {
 
 }  // namespace
 
-CookieStore& HTTPClient::cookieStore() const {
-    return cookies != nullptr ? *cookies : CookieStore::shared();
-}
-
 HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth& auth) const {
     std::optional<std::string> url = requestURL(endpoint.url, endpoint.query);
     if (!url) throw ProviderError::invalidResponse();
@@ -99,7 +96,8 @@ HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth&
     case RequestAuth::Kind::cookies:
         // The shared cookie storage is kept current by the main thread (from the
         // sign-in browser's jar); requests only read its latest snapshot.
-        if (std::string cookie = cookieStore().cookieHeader(request.url); !cookie.empty()) {
+        if (std::string cookie = cookies != nullptr ? cookies->cookieHeader(request.url) : std::string();
+            !cookie.empty()) {
             request.headers.set("Cookie", std::move(cookie));
         }
         break;
@@ -126,12 +124,13 @@ HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth&
 std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth& auth,
                                     std::stop_token stop) const {
     HTTPRequest request = makeRequest(endpoint, auth);
-    if (auth.kind() == RequestAuth::Kind::cookies && auth.userAgent().empty()) {
+    if (auth.kind() == RequestAuth::Kind::cookies && auth.userAgent().empty() && cookies != nullptr) {
         // A service binds its session to the browser that earned it: a session imported
         // from the user's own browser goes out as that browser.
-        request.headers.set("User-Agent", cookieStore().userAgent(provider));
+        request.headers.set("User-Agent", cookies->userAgent(provider));
     }
-    HTTPResponse response = HTTPSession::shared().send(request, limits, stop);
+    if (!session) throw std::logic_error("HTTPClient: no HTTP session to send through");
+    HTTPResponse response = session->send(request, limits, stop);
     if (response.status <= 0) throw ProviderError::invalidResponse();
 
     if (response.status < 200 || response.status > 299) {

@@ -12,6 +12,7 @@
 #include "net/TransportError.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -20,9 +21,10 @@
 namespace tallyglass {
 
 class CookieStore;
+class HTTPSession;
 
 // How one provider talks to its service: builds and authenticates requests, sends them
-// through the shared HTTP session, retries transient failures, maps every unusable
+// through the program's HTTP session, retries transient failures, maps every unusable
 // outcome to exactly one ProviderError and decodes bodies with the provider's style.
 //
 // A plain value; blocking calls meant for worker threads. A stop request on the token
@@ -38,12 +40,14 @@ struct HTTPClient {
     // on the monotonic clock and throws CancellationError when a stop is requested.
     TransferLimits limits{};
     std::function<void(double seconds, std::stop_token stop)> wait{};
-    // The cookie storage whose snapshot cookie-authenticated requests carry; null means
-    // CookieStore::shared(). Not owned: the store outlives every client that reads it.
+    // The cookie storage whose snapshot RequestAuth::cookies() requests carry; null: such
+    // requests carry no cookies (the adapters send a session credential instead). Not
+    // owned: the store outlives every client that reads it.
     CookieStore* cookies = nullptr;
-
-    // The store `cookies` names.
-    CookieStore& cookieStore() const;
+    // The session every request goes through, shared with the program's other clients
+    // (the composition root makes it). Required: a client without one fails each request
+    // with std::logic_error.
+    std::shared_ptr<HTTPSession> session{};
 
     // The decoded body. T may be std::optional<Record>: a JSON null body is then absent.
     // A body that does not decode is captured and ends as parseFailed.

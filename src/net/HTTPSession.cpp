@@ -149,16 +149,6 @@ CURLcode runTransfer(CURL* easy, CURLM* multi, std::stop_token stop) {
 
 }  // namespace
 
-HTTPSession& HTTPSession::shared() {
-    // Every process-wide object that worker threads use (this session, the shared cookie
-    // store, the ChatGPT token cache, the raw captures' folder, lock and log sink) is made
-    // the same way, `static T& x = *new T`: created on first use and never destroyed. A
-    // refresh may still be running on a detached thread while the process exits, and a
-    // function-local static would be destroyed under it.
-    static HTTPSession& session = *new HTTPSession();
-    return session;
-}
-
 HTTPSession::HTTPSession() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     share_ = curl_share_init();
@@ -171,6 +161,15 @@ HTTPSession::HTTPSession() {
     // Connections are deliberately not put in the share: libcurl does not support one
     // shared connection cache used by concurrent threads. Reuse comes from the pool of
     // idle handles instead, each keeping its own connections alive.
+}
+
+HTTPSession::~HTTPSession() {
+    // Only idle handles are left: a transfer holds its session through its client.
+    for (const Handle& handle : idleHandles_) {
+        curl_easy_cleanup(handle.easy);
+        curl_multi_cleanup(handle.multi);
+    }
+    curl_share_cleanup(share_);
 }
 
 const char* HTTPSession::redirectProtocols(std::string_view url) {

@@ -14,14 +14,17 @@
 
 namespace tallyglass {
 
-// The one process-wide HTTP session every client sends through. It shares the DNS cache
-// and TLS sessions between all transfers and keeps a few idle handles so that their
-// open connections are reused by later requests. A stop request wakes a running transfer
-// at once (quitting must not wait for the next network event). Created once on first
-// use, never torn down. All members are safe to call from any thread.
+// The HTTP session every client of a program run sends through: the composition root
+// makes one and hands it to each adapter. It shares the DNS cache and TLS sessions
+// between all transfers and keeps a few idle handles so that their open connections are
+// reused by later requests. A stop request wakes a running transfer at once (quitting
+// must not wait for the next network event). Held by shared ownership: a refresh left
+// running on a detached worker at quit keeps its session alive. All members are safe to
+// call from any thread.
 class HTTPSession {
 public:
-    static HTTPSession& shared();
+    HTTPSession();
+    ~HTTPSession();
 
     // Sends the request and waits for the whole body, following redirects. Throws
     // TransportError when the transfer fails and CancellationError when `stop` was
@@ -37,8 +40,6 @@ public:
     HTTPSession& operator=(const HTTPSession&) = delete;
 
 private:
-    HTTPSession();
-
     // An easy handle and the multi handle it runs in: the multi handle owns the
     // connection cache, so the two are pooled together.
     struct Handle {

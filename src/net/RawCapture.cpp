@@ -15,6 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What worker threads share here (the lock, the log sink, the folder) is made
+// `static T& x = *new T`: created on first use and never destroyed. A refresh may still be
+// running on a detached thread while the process exits, and a function-local static would
+// be destroyed under it.
 std::mutex& sinkMutex() {
     static std::mutex& mutex = *new std::mutex;
     return mutex;

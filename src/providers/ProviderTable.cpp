@@ -1,5 +1,6 @@
 #include "providers/ProviderTable.h"
 
+#include "auth/CookieStore.h"
 #include "model/ProviderTraits.h"
 #include "providers/claude/ClaudeProvider.h"
 #include "providers/copilot/CopilotProvider.h"
@@ -29,14 +30,22 @@ std::string ProviderOrigins::toolOf(ProviderID id) const {
     return std::string(row.toolAPIOrigin.empty() ? row.apiOrigin : row.toolAPIOrigin);
 }
 
-ProviderTable makeProviderTable(const ProviderOrigins& origins) {
+ProviderTable makeProviderTable(std::shared_ptr<HTTPSession> session, const ProviderOrigins& origins) {
     ProviderTable table;
-    table.emplace(ProviderID::claude, std::make_shared<const ClaudeProvider>(origins.of(ProviderID::claude),
-                                                                             origins.toolOf(ProviderID::claude)));
-    table.emplace(ProviderID::copilot, std::make_shared<const CopilotProvider>(origins.of(ProviderID::copilot)));
-    table.emplace(ProviderID::cursor, std::make_shared<const CursorProvider>(origins.of(ProviderID::cursor)));
-    table.emplace(ProviderID::openai, std::make_shared<const OpenAIProvider>(origins.of(ProviderID::openai)));
+    table.emplace(ProviderID::claude, std::make_shared<const ClaudeProvider>(
+                                          session, origins.of(ProviderID::claude), origins.toolOf(ProviderID::claude)));
+    table.emplace(ProviderID::copilot,
+                  std::make_shared<const CopilotProvider>(session, origins.of(ProviderID::copilot)));
+    table.emplace(ProviderID::cursor, std::make_shared<const CursorProvider>(session, origins.of(ProviderID::cursor)));
+    table.emplace(ProviderID::openai, std::make_shared<const OpenAIProvider>(session, origins.of(ProviderID::openai)));
     return table;
+}
+
+void connectSessionClearing(CookieStore& cookies, const ProviderTable& providers) {
+    cookies.addSessionClearedObserver([providers](ProviderID provider) {
+        const auto adapter = providers.find(provider);
+        if (adapter != providers.end() && adapter->second) adapter->second->sessionCleared();
+    });
 }
 
 }  // namespace tallyglass

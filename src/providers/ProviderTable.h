@@ -9,6 +9,9 @@
 
 namespace tallyglass {
 
+class CookieStore;
+class HTTPSession;
+
 // Where each adapter sends its requests. The program always uses the services' own
 // origins (the traits table's apiOrigin); tests point them at loopback servers.
 struct ProviderOrigins {
@@ -24,9 +27,14 @@ struct ProviderOrigins {
 
 using ProviderTable = std::map<ProviderID, std::shared_ptr<const UsageProviderBox>>;
 
-// One adapter per service, built in the order of allProviderIDs. The adapters are
-// stateless and shared by every refresh, including concurrent ones; each refresh hands
-// its adapter the credential to use.
-ProviderTable makeProviderTable(const ProviderOrigins& origins = {});
+// One adapter per service, built in the order of allProviderIDs, every one sending through
+// `session`. The adapters are shared by every refresh, including concurrent ones; each
+// refresh hands its adapter the credential to use.
+ProviderTable makeProviderTable(std::shared_ptr<HTTPSession> session, const ProviderOrigins& origins = {});
+
+// Tells each adapter of `providers` when `cookies` clears or replaces its service's
+// session (UsageProviderBox::sessionCleared), from then on. A composition root connects
+// the store its sign-ins come from to the adapters it built.
+void connectSessionClearing(CookieStore& cookies, const ProviderTable& providers);
 
 }  // namespace tallyglass

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/UsageNotifier.h"
 #include "model/ProviderTraits.h"
+#include "net/HTTPSession.h"
 #include "shell/PanelWindow.h"
 #include "shell/ShellLog.h"
 #include "shell/StatusNotifierWatch.h"
@@ -29,6 +30,8 @@ const char* const initialLabel = "\u2014";
 
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
+      cookies_(CookieStore::defaultCookiesFile(), nullptr),
+      authWindows_(cookies_),
       autostart_(options.autostartFile.empty() ? AutostartEntry::defaultFile() : options.autostartFile,
                  QCoreApplication::applicationFilePath().toStdString()) {
     try {
@@ -44,14 +47,18 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     // The few saves still made on the UI thread (the theme, the notifications' memory) wait
     // a moment at most for another process's lock; the figures are saved on a worker.
     settings->setLockDeadline(std::chrono::milliseconds(250));
+    ProviderTable providers =
+        options.providers ? std::move(*options.providers) : makeProviderTable(std::make_shared<HTTPSession>());
+    connectSessionClearing(cookies_, providers);
     AppAccountStores stores;
+    stores.cookies = &cookies_;
+    stores.gitHubKeyring = GitHubToken::Keyring::secretService();
     stores.findSignIns = std::move(options.findSignIns);
     stores.clearBrowserProfile = [this](ProviderID id, std::function<void()> cleared) {
         authWindows_.forget(id, std::move(cleared));
     };
-    appModel_ = std::make_unique<AppModel>(std::nullopt, *settings,
-                                           options.providers ? std::move(*options.providers) : makeProviderTable(),
-                                           std::move(options.clock), std::move(stores));
+    appModel_ = std::make_unique<AppModel>(std::nullopt, *settings, std::move(providers), std::move(options.clock),
+                                           std::move(stores));
     appModel_->setPresentSignIn(authWindows_.presenter());
 
     popover_ = std::make_unique<PanelWindow>(*appModel_);

@@ -9,6 +9,7 @@
 #include "app/SettingsStore.h"
 #include "app/SignInDiscovery.h"
 #include "app/SignInWindows.h"
+#include "auth/CookieStore.h"
 #include "providers/ProviderTable.h"
 #include "shell/AutostartEntry.h"
 #include "shell/DesktopNotifications.h"
@@ -29,10 +30,12 @@ class PanelWindow;
 class StatusNotifierWatch;
 class UsageNotifier;
 
-// The tray program's parts and their wiring: the one app model, the sign-in windows, the
-// tray icon with its label (icon face and tooltip) and menu, the panel window and the
-// desktop notifications. With no tray host the panel is shown as an ordinary window until
-// a host appears.
+// The tray program's composition root: it builds the cookie store, the HTTP session and
+// the adapters that send through it (each told by the store when its service's session is
+// cleared), the keyring calls and the one app model, and wires them to the sign-in
+// windows, the tray icon with its label (icon face and tooltip) and menu, the panel window
+// and the desktop notifications. Everything below gets its parts from here by reference.
+// With no tray host the panel is shown as an ordinary window until a host appears.
 class AppDelegate : public QObject {
     Q_OBJECT
 
@@ -83,6 +86,8 @@ private:
     bool hasTray() const { return statusItem_ != nullptr; }
 
     std::unique_ptr<SettingsStore> ownSettings_;
+    // The user's cookies.txt. Before everything that reads it, so it is destroyed last.
+    CookieStore cookies_;
     SignInWindows authWindows_;
     // Declared before the panel, so the panel (which reads it) is destroyed first.
     std::unique_ptr<AppModel> appModel_;

@@ -123,8 +123,9 @@ std::optional<int> runIfRequested(int argc, char** argv) {
         snapshots = PreviewSnapshots::fromCache(settings);
     }
 
-    // A preview model shows exactly these snapshots and never saves the theme it is given.
-    AppModel model(std::move(snapshots), settings);
+    // A preview model shows exactly these snapshots and never saves the theme it is given;
+    // it refreshes nothing, so it needs no adapters.
+    AppModel model(std::move(snapshots), settings, ProviderTable{});
     int written = 0;
     int attempted = 0;
     for (const AppTheme theme : themes) {

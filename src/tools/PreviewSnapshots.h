@@ -20,8 +20,8 @@ public:
 // 2001). Throws LoadError when the file cannot be read or is not such an array.
 std::vector<ProviderSnapshot> fromFile(const std::filesystem::path& file);
 
-// The snapshots the program has cached from its last refreshes, read through an ordinary
-// app model that is never started, so nothing touches the network.
+// The snapshots the program has cached from its last refreshes, read from the settings as
+// an app model reads them at start; nothing touches the network.
 std::vector<ProviderSnapshot> fromCache(SettingsStore& settings);
 
 }  // namespace tallyglass::PreviewSnapshots

@@ -78,7 +78,9 @@ protected:
         seams.cookies = &store;
         seams.settingsFile = folder.path() / "settings.json";
         if (services) {
-            seams.makeProviders = [services] { return makeProviderTable(ProviderOrigins::allAt(services->url())); };
+            seams.makeProviders = [services](std::shared_ptr<HTTPSession> session) {
+                return makeProviderTable(std::move(session), ProviderOrigins::allAt(services->url()));
+            };
             seams.tools = [this] { return test::noTools(folder.path()); };
         }
         std::ostringstream out, err;
@@ -161,7 +163,9 @@ TEST_F(BrowserImportCommandTest, ARefreshPresentsTheBrowserTheSessionCameFrom) {
     for (std::string& word : words) argv.push_back(word.data());
     CommandLineSeams seams;
     seams.settingsFile = folder.path() / "settings.json";
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url())); };
+    seams.makeProviders = [&](std::shared_ptr<HTTPSession> session) {
+        return makeProviderTable(std::move(session), ProviderOrigins::allAt(server.url()));
+    };
     seams.cookies = &store;
     seams.tools = [&] { return test::noTools(folder.path()); };
     std::ostringstream out, err;

@@ -218,7 +218,9 @@ TEST_F(CommandLineTest, RefreshPrintsJSONAndSavesWhatTheAppWould) {
     server.reply("/api/organizations", test::Reply{.status = 401, .body = "{}"});
 
     CommandLineSeams seams;
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url())); };
+    seams.makeProviders = [&](std::shared_ptr<HTTPSession> session) {
+        return makeProviderTable(std::move(session), ProviderOrigins::allAt(server.url()));
+    };
     seams.cookies = &cookies;
     seams.tools = [&] { return test::noTools(folder.path()); };
 
@@ -271,7 +273,9 @@ TEST_F(CommandLineTest, ARefreshWhileAnotherHoldsTheSettingsSavesNothingAndSaysS
         server.serveFixture(path, fixture);
     }
     CommandLineSeams seams;
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(server.url())); };
+    seams.makeProviders = [&](std::shared_ptr<HTTPSession> session) {
+        return makeProviderTable(std::move(session), ProviderOrigins::allAt(server.url()));
+    };
     seams.cookies = &cookies;
     seams.tools = [&] { return test::noTools(folder.path()); };
     SettingsStore(settingsFile).setValue("app.theme", "graphite");

@@ -80,7 +80,6 @@ protected:
         SessionAuthWindow::Options o;
         o.helperPath = std::move(helperPath);
         o.closeDelay = 50ms;
-        o.cookies = &store;
         return o;
     }
 
@@ -96,7 +95,8 @@ TEST(SessionAuthSiteTest, SignInPagePerService) {
               "https://chatgpt.com/#settings/Account");
     EXPECT_EQ(SessionAuthWindow::Site::forProvider(ProviderID::copilot), std::nullopt);
 
-    SignInWindows windows;
+    CookieStore store{fs::temp_directory_path() / "never-written" / "cookies.txt", nullptr};
+    SignInWindows windows(store);
     bool called = false;
     windows.present(ProviderID::copilot, [&](auto) { called = true; });
     EXPECT_EQ(windows.window(ProviderID::copilot), nullptr);
@@ -110,9 +110,7 @@ TEST_F(FakeHelperTest, OpenTwiceRaisesTheRunningHelperAndKeepsTheFirstCallback) 
         "while read line; do echo \"read $line\" >> \"$FAKE_HELPER_LOG\"; [ \"$line\" = raise ] && break; done\n"
         "printf 'claude.ai\\tFALSE\\t/\\tTRUE\\t0\\tsessionKey\\tsk\\n' > \"$FAKE_HELPER_COOKIES\"");
     CookieStore cookies(cookiesFile, nullptr);
-    auto o = options(path);
-    o.cookies = &cookies;
-    SignInWindows windows(o);
+    SignInWindows windows(cookies, options(path));
 
     int first = 0, second = 0;
     windows.present(ProviderID::openai, [&](std::optional<std::string> failure) {
@@ -152,7 +150,7 @@ TEST_F(FakeHelperTest, QuittingWithTheWindowOpenAsksTheHelperToCloseAndDoesNotWa
                                 "while [ ! -e \"" + go.string() + "\" ]; do sleep 0.05; done\n"
                                 "echo synced >> \"$FAKE_HELPER_LOG\"");
     {
-        SignInWindows windows(options(path));
+        SignInWindows windows(store, options(path));
         windows.present(ProviderID::claude, [](auto) { ADD_FAILURE() << "no callback while quitting"; });
         ASSERT_TRUE(waitFor([&] { return readText(log) == "start claude\n"; }));
     }
@@ -183,9 +181,8 @@ TEST_F(FakeHelperTest, AHelperThatFailsEndsInOneCloseSequenceThatSaysWhy) {
         // A helper that cannot be started is worth a warning in the log.
         std::optional<test::ExpectedQtWarning> startFailure;
         if (std::string_view(c.name) == "missing") startFailure.emplace(QStringLiteral("cannot start the sign-in helper"));
-        auto o = options(c.helperPath);
-        o.cookies = &cookies;
-        SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::claude), o);
+        SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::claude), cookies,
+                                 options(c.helperPath));
         int calls = 0, closes = 0;
         std::optional<std::string> failure;
         QObject::connect(&window, &SessionAuthWindow::closed, [&] { ++closes; });
@@ -209,7 +206,8 @@ TEST_F(FakeHelperTest, AHelperThatFailsEndsInOneCloseSequenceThatSaysWhy) {
 }
 
 TEST_F(FakeHelperTest, OpenDuringTheCloseSequenceOpensTheWindowWhenItEnds) {
-    SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::cursor), options(helper("exit 0")));
+    SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::cursor), store,
+                             options(helper("exit 0")));
     int first = 0, second = 0;
     window.open([&](auto) { ++first; });
     ASSERT_TRUE(waitFor([&] { return window.isClosing(); }));
@@ -229,7 +227,7 @@ TEST_F(FakeHelperTest, ForgetEndsTheWindowWithoutItsCallbackThenClearsTheProfile
         "[ \"$1\" = --clear ] && exit 0\n"
         "while read line; do echo \"read $line\" >> \"$FAKE_HELPER_LOG\"; "
         "[ \"$line\" = discard ] && exit 0; done");
-    SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::claude), options(path));
+    SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::claude), store, options(path));
     int callbacks = 0, reopened = 0;
     window.open([&](auto) { ++callbacks; });
     ASSERT_TRUE(waitFor([&] { return readText(log) == "start claude\n"; }));
@@ -252,7 +250,7 @@ TEST_F(FakeHelperTest, ForgetEndsTheWindowWithoutItsCallbackThenClearsTheProfile
     EXPECT_EQ(reopened, 0);
 
     // Without a window there is only the clearing.
-    SessionAuthWindow idle(*SessionAuthWindow::Site::forProvider(ProviderID::cursor), options(path));
+    SessionAuthWindow idle(*SessionAuthWindow::Site::forProvider(ProviderID::cursor), store, options(path));
     forgotten = false;
     idle.forget([&] { forgotten = true; });
     ASSERT_TRUE(waitFor([&] { return forgotten; }));
@@ -260,7 +258,7 @@ TEST_F(FakeHelperTest, ForgetEndsTheWindowWithoutItsCallbackThenClearsTheProfile
 }
 
 TEST_F(FakeHelperTest, ClearProfileRunsTheHelpersWindowlessModeInTheBackground) {
-    SignInWindows windows(options(helper("exit 0")));
+    SignInWindows windows(store, options(helper("exit 0")));
     std::optional<bool> result;
     windows.clearProfile(ProviderID::cursor, [&](bool succeeded) { result = succeeded; });
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));

@@ -9,6 +9,7 @@
 #include "app/SignInChain.h"
 #include "auth/CookieStore.h"
 #include "model/ProviderError.h"
+#include "net/HTTPSession.h"
 #include "providers/claude/ClaudeProvider.h"
 #include "support/LoopbackServer.h"
 
@@ -210,7 +211,7 @@ TEST_F(SignInChainModelTest, ARunningModelFollowsClaudeCodesFileAndNeverChangesI
     const double later = (clock->now().timeIntervalSince1970() + 3600) * 1000;
     writeClaudeCode("sk-ant-oat01-firstTokenAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", later);
     const std::filesystem::path file = home / ".claude" / ".credentials.json";
-    auto model = makeModel(makeProviderTable(ProviderOrigins::allAt(server.url())));
+    auto model = makeModel(makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url())));
 
     FileState before = stateOf(file);
     ASSERT_TRUE(refreshed(*model, ProviderID::claude));
@@ -235,7 +236,7 @@ TEST_F(SignInChainModelTest, ARunningModelFollowsClaudeCodesFileAndNeverChangesI
 }
 
 TEST_F(SignInChainModelTest, AServiceWithoutAnySignInIsNotAsked) {
-    auto model = makeModel(makeProviderTable(ProviderOrigins::allAt(server.url())));
+    auto model = makeModel(makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url())));
     ASSERT_TRUE(refreshed(*model, ProviderID::claude));
 
     const ProviderStatus& status = model->status(ProviderID::claude);
@@ -259,7 +260,7 @@ TEST_F(SignInChainModelTest, AServiceWithoutAnySignInIsNotAsked) {
 TEST_F(SignInChainModelTest, APinnedChoiceIsKeptAndUsedAlone) {
     writeClaudeCode("sk-ant-oat01-pinnedTokenDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD",
                     (clock->now().timeIntervalSince1970() + 3600) * 1000);
-    auto model = makeModel(makeProviderTable(ProviderOrigins::allAt(server.url())));
+    auto model = makeModel(makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url())));
     model->setPinnedSource(ProviderID::claude, SignInSourceKind::storedSession);
     ASSERT_TRUE(pumpUntil([&] { return !model->status(ProviderID::claude).isLoading; }));
 
@@ -269,7 +270,7 @@ TEST_F(SignInChainModelTest, APinnedChoiceIsKeptAndUsedAlone) {
               "Your claude.ai session was not found \u2014 choose Automatic or sign in again.");
 
     // Kept in the settings: another model over the same file reads the same choice.
-    auto again = makeModel(makeProviderTable(ProviderOrigins::allAt(server.url())));
+    auto again = makeModel(makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url())));
     EXPECT_EQ(again->pinnedSource(ProviderID::claude), SignInSourceKind::storedSession);
     again->setPinnedSource(ProviderID::claude, std::nullopt);
     ASSERT_TRUE(pumpUntil([&] { return !again->status(ProviderID::claude).isLoading; }));

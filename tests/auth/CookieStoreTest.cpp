@@ -268,7 +268,7 @@ TEST_F(CookieStoreTest, WorkersReadWhileTheMainThreadSyncs) {
     EXPECT_EQ(unexpected, 0);
 }
 
-TEST_F(CookieStoreTest, SharedStoreLivesInTheDataFolder) {
+TEST_F(CookieStoreTest, TheUsersStoreLivesInTheDataFolder) {
     const char* savedData = std::getenv("XDG_DATA_HOME");
     const std::string savedDataCopy = savedData ? savedData : "";
     const char* savedHome = std::getenv("HOME");
@@ -283,9 +283,8 @@ TEST_F(CookieStoreTest, SharedStoreLivesInTheDataFolder) {
     ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
     EXPECT_EQ(CookieStore::defaultCookiesFile(), dir / "tallyglass" / "cookies.txt");
     ASSERT_TRUE(CookiesFile::write(dir / "tallyglass" / "cookies.txt", {cookie("sessionKey", ".claude.ai")}));
-    // Only this test touches the process's store, so it is created here, from this folder.
-    EXPECT_EQ(CookieStore::shared().cookieHeader("https://claude.ai/"), "sessionKey=v");
-    EXPECT_EQ(&CookieStore::shared(), &CookieStore::shared());
+    EXPECT_EQ(CookieStore(CookieStore::defaultCookiesFile(), nullptr).cookieHeader("https://claude.ai/"),
+              "sessionKey=v");
 
     if (savedData) ::setenv("XDG_DATA_HOME", savedDataCopy.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
     if (savedHome) ::setenv("HOME", savedHomeCopy.c_str(), 1); else ::unsetenv("HOME");

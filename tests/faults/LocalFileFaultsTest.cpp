@@ -105,7 +105,10 @@ TEST_F(LocalFileFaultsTest, TornOrGarbageSettingsLoadAsAbsentAndAreKeptAsideByTh
 
         EXPECT_FALSE(SnapshotCache::load(settings, ProviderID::claude));
         EXPECT_FALSE(settings.value("usage.history.v1"));
-        AppModel model(std::nullopt, settings, ProviderTable{}, std::make_shared<test::ManualClock>());
+        CookieStore cookies(cookiesFile, nullptr);
+        AppModel::AccountStores stores;
+        stores.cookies = &cookies;
+        AppModel model(std::nullopt, settings, ProviderTable{}, std::make_shared<test::ManualClock>(), stores);
         EXPECT_FALSE(model.status(ProviderID::claude).snapshot);
         EXPECT_TRUE(model.history().series.empty());
 
@@ -124,7 +127,10 @@ TEST_F(LocalFileFaultsTest, OneUnreadableSettingsEntryDoesNotCostTheOthers) {
     settings.setValue(SnapshotCache::key(ProviderID::cursor), "not a snapshot");
     settings.setValue("usage.history.v1", nlohmann::json::array({1, 2, 3}));
 
-    AppModel model(std::nullopt, settings, ProviderTable{}, std::make_shared<test::ManualClock>());
+    CookieStore cookies(cookiesFile, nullptr);
+    AppModel::AccountStores stores;
+    stores.cookies = &cookies;
+    AppModel model(std::nullopt, settings, ProviderTable{}, std::make_shared<test::ManualClock>(), stores);
     EXPECT_TRUE(model.status(ProviderID::claude).snapshot);
     EXPECT_FALSE(model.status(ProviderID::cursor).snapshot);
     // The unreadable entry stays as it was until a good refresh replaces it.

@@ -13,6 +13,7 @@
 #include "auth/CookieStore.h"
 #include "model/ProviderError.h"
 #include "net/HTTPClient.h"
+#include "net/HTTPSession.h"
 #include "providers/cursor/CursorProvider.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,7 @@ TEST_F(TransferFaultsTest, EachFaultEndsAsOneNetworkFailureWithCurlsText) {
         const std::any peer = fault.start(origin);
 
         HTTPClient client;
+        client.session = std::make_shared<HTTPSession>();
         client.cookies = &cookies;
         client.provider = ProviderID::cursor;
         client.maxAttempts = 3;
@@ -187,6 +189,7 @@ TEST_F(TransferFaultsTest, TheExactCapStillArrivesWhole) {
         c.send(head("Content-Length: " + std::to_string(cap) + "\r\n") + std::string(cap, ' '));
     });
     HTTPClient client;
+    client.session = std::make_shared<HTTPSession>();
     client.cookies = &cookies;
     client.limits = shortLimits();
     // Eight megabytes through a sanitizer build on a busy machine can pause longer than
@@ -205,7 +208,7 @@ TEST_F(TransferFaultsTest, ARefreshThatMeetsAFaultKeepsThePreviousSnapshotBeside
         std::string origin;
         const std::any peer = fault.start(origin);
 
-        auto adapter = std::make_shared<CursorProvider>(origin);
+        auto adapter = std::make_shared<CursorProvider>(std::make_shared<HTTPSession>(), origin);
         adapter->http.limits = shortLimits();
         adapter->http.wait = [](double, std::stop_token) {};
         AppModel::AccountStores stores;

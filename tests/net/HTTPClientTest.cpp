@@ -52,7 +52,8 @@ protected:
     HTTPClient client(ProviderID provider = ProviderID::claude, int maxAttempts = 3) {
         HTTPClient c{.provider = provider,
                      .style = {DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601},
-                     .maxAttempts = maxAttempts};
+                     .maxAttempts = maxAttempts,
+                     .session = session};
         c.wait = [this](double seconds, std::stop_token) { waits.push_back(seconds); };
         return c;
     }
@@ -72,6 +73,8 @@ protected:
 
     LoopbackServer server;
     std::vector<double> waits;
+    // One session for the fixture's clients, as the program has one for its adapters.
+    std::shared_ptr<HTTPSession> session = std::make_shared<HTTPSession>();
 };
 
 // --- status mapping and retries ---

@@ -9,8 +9,8 @@
 namespace tallyglass::test {
 
 // A private $XDG_DATA_HOME for the whole test process, removed at exit. Call it before
-// anything resolves a data folder (RawCapture::dir(), CookieStore::shared()): those are
-// resolved once per process.
+// anything resolves a data folder (RawCapture::dir()): it is resolved once per
+// process.
 inline const std::filesystem::path& testDataHome() {
     struct Folder {
         std::filesystem::path path;

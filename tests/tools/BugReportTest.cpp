@@ -199,7 +199,7 @@ protected:
     std::unique_ptr<AppModel> previewModel(ProviderID selected) {
         std::vector<ProviderSnapshot> snapshots{withSnapshot(ProviderID::claude, "Pro", 2).snapshot.value(),
                                                 withSnapshot(ProviderID::copilot, "Business", 3).snapshot.value()};
-        auto model = std::make_unique<AppModel>(std::move(snapshots), settings);
+        auto model = std::make_unique<AppModel>(std::move(snapshots), settings, ProviderTable{});
         model->setSelectedTab(selected);
         return model;
     }

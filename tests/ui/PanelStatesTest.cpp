@@ -108,7 +108,7 @@ Outcome runCommand(World& world, std::vector<std::string> words,
     seams.cookies = &world.cookies;
     seams.tools = [&] { return test::noTools(world.folder.path() / "home"); };
     seams.home = world.folder.path() / "home";
-    seams.makeProviders = [&] {
+    seams.makeProviders = [&](std::shared_ptr<HTTPSession>) {
         ProviderTable table;
         for (const ProviderID id : allProviderIDs) {
             auto fake = std::make_shared<ScriptedProvider>(id);

@@ -21,7 +21,7 @@ bool isUnreserved(unsigned char c) {
 
 }  // namespace
 
-ClaudeProvider::ClaudeProvider(std::string base, std::string apiBase)
+ClaudeProvider::ClaudeProvider(std::shared_ptr<HTTPSession> session, std::string base, std::string apiBase)
     : base(std::move(base)),
       apiBase(std::move(apiBase)),
       http{.provider = ProviderID::claude,
@@ -29,7 +29,8 @@ ClaudeProvider::ClaudeProvider(std::string base, std::string apiBase)
            .maxAttempts = 3,
            .limits = {},
            .wait = {},
-           .cookies = nullptr} {}
+           .cookies = nullptr,
+           .session = std::move(session)} {}
 
 std::string ClaudeProvider::pathSegment(std::string_view identifier) {
     static constexpr char hex[] = "0123456789ABCDEF";

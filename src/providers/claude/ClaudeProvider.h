@@ -13,6 +13,7 @@
 #include "providers/claude/ClaudeUsageResponse.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -35,9 +36,10 @@ namespace tallyglass {
 // Holds no state between refreshes; fetchSnapshot may run on several threads at once.
 class ClaudeProvider final : public UsageProviderBox {
 public:
-    // `base` is the web origin every path is appended to (no trailing slash); `apiBase`
-    // the API origin Claude Code's sign-in is read from.
-    explicit ClaudeProvider(std::string base = std::string(origins::claude),
+    // `session` is the program's HTTP session; `base` is the web origin every path is
+    // appended to (no trailing slash); `apiBase` the API origin Claude Code's sign-in is
+    // read from.
+    explicit ClaudeProvider(std::shared_ptr<HTTPSession> session, std::string base = std::string(origins::claude),
                             std::string apiBase = std::string(origins::anthropicAPI));
 
     ProviderID id() const override { return ProviderID::claude; }

@@ -16,8 +16,9 @@ constexpr double secondsPerDay = 86400;
 // Far beyond any reset date; keeps the day count inside what the calendar types hold.
 constexpr double maxDayCount = 10'000'000;
 
-HTTPClient copilotClient() {
+HTTPClient copilotClient(std::shared_ptr<HTTPSession> session) {
     HTTPClient client;
+    client.session = std::move(session);
     client.provider = ProviderID::copilot;
     client.style = DecodingStyle{.keys = DecodingStyle::Keys::convertFromSnakeCase,
                                  .dates = DecodingStyle::Dates::flexibleISO8601};
@@ -45,8 +46,8 @@ std::string trimmedToken(std::string_view token) {
 
 }  // namespace
 
-CopilotProvider::CopilotProvider(std::string_view apiOrigin)
-    : http(copilotClient()),
+CopilotProvider::CopilotProvider(std::shared_ptr<HTTPSession> session, std::string_view apiOrigin)
+    : http(copilotClient(std::move(session))),
       userURL(withoutTrailingSlash(apiOrigin) + "/copilot_internal/user") {}
 
 Endpoint CopilotProvider::userEndpoint() const {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -38,9 +39,9 @@ public:
         {"completions", "Code completions"},
     }};
 
-    // `apiOrigin` is the GitHub REST API origin (scheme and host); tests point it at a
-    // loopback server.
-    explicit CopilotProvider(std::string_view apiOrigin = origins::githubAPI);
+    // `session` is the program's HTTP session; `apiOrigin` is the GitHub REST API origin
+    // (scheme and host), which tests point at a loopback server.
+    explicit CopilotProvider(std::shared_ptr<HTTPSession> session, std::string_view apiOrigin = origins::githubAPI);
 
     // Snake-case keys, flexible ISO dates, three attempts.
     HTTPClient http;

@@ -78,8 +78,10 @@ std::optional<std::string> planName(const std::optional<CursorUsageSummary>& sum
 
 }  // namespace
 
-CursorProvider::CursorProvider(std::string origin) : origin_(std::move(origin)) {
+CursorProvider::CursorProvider(std::shared_ptr<HTTPSession> session, std::string origin)
+    : origin_(std::move(origin)) {
     while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
+    http.session = std::move(session);
     http.provider = ProviderID::cursor;
     http.style.keys = DecodingStyle::Keys::asWritten;
     http.style.dates = DecodingStyle::Dates::flexibleISO8601;

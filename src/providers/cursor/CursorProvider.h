@@ -14,6 +14,7 @@
 #include "providers/cursor/CursorUsageSummary.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -28,8 +29,9 @@ namespace tallyglass {
 // required; a summary the account does not have (404) still gives a snapshot.
 class CursorProvider final : public UsageProviderBox {
 public:
-    // `origin` is the Cursor web origin (scheme and host); tests pass a loopback server.
-    explicit CursorProvider(std::string origin = std::string(origins::cursor));
+    // `session` is the program's HTTP session; `origin` is the Cursor web origin (scheme
+    // and host), for which tests pass a loopback server.
+    explicit CursorProvider(std::shared_ptr<HTTPSession> session, std::string origin = std::string(origins::cursor));
 
     // The dashboard's session cookie, which the editor's sign-in is sent as.
     static constexpr std::string_view sessionCookieName = "WorkosCursorSessionToken";

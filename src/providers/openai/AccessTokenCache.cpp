@@ -1,21 +1,8 @@
 #include "providers/openai/AccessTokenCache.h"
 
-#include "auth/CookieStore.h"
-
 #include <algorithm>
 
 namespace tallyglass {
-
-AccessTokenCache& AccessTokenCache::shared() {
-    static AccessTokenCache& cache = *new AccessTokenCache();
-    return cache;
-}
-
-void AccessTokenCache::followSessionsOf(CookieStore& store) {
-    store.addSessionClearedObserver([](ProviderID provider) {
-        if (provider == ProviderID::openai) AccessTokenCache::shared().clear();
-    });
-}
 
 std::optional<std::string> AccessTokenCache::cached(Date now) const {
     std::lock_guard lock(mutex_);

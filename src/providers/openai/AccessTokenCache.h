@@ -8,23 +8,14 @@
 
 namespace tallyglass {
 
-class CookieStore;
-
 // The ChatGPT access token, kept in memory only, for at most 30 minutes and never past
-// the session it came from. Thread-safe: refreshes on several worker threads read and
-// fill it one at a time. The token is a credential and never leaves this object except
-// to be sent as a bearer to the ChatGPT origin.
+// the session it came from: the OpenAI adapter owns one and clears it when told the
+// session was cleared. Thread-safe: refreshes on several worker threads read and fill it
+// one at a time. The token is a credential and never leaves this object except to be sent
+// as a bearer to the ChatGPT origin.
 class AccessTokenCache {
 public:
     static constexpr double maximumAge = 30 * 60;
-
-    // The process-wide cache the OpenAI adapter uses; empty at launch.
-    static AccessTokenCache& shared();
-
-    // Subscribes the shared cache to `store`: when the ChatGPT session there is cleared or
-    // replaced, the token goes too, so a disconnect also forgets it. The app subscribes
-    // once at start, to the store its adapters read.
-    static void followSessionsOf(CookieStore& store);
 
     // The token while it is still valid at `now`; it is served up to the instant it expires.
     std::optional<std::string> cached(Date now) const;

@@ -4,7 +4,6 @@
 #include "model/ProviderError.h"
 #include "net/RequestAuth.h"
 #include "providers/TaskGroup.h"
-#include "providers/openai/AccessTokenCache.h"
 #include "providers/openai/OpenAIAccountCheck.h"
 #include "providers/openai/OpenAICodexLogUsage.h"
 #include "providers/openai/OpenAICodexUsage.h"
@@ -37,7 +36,9 @@ std::string planFromType(const std::string& type) {
 
 }  // namespace
 
-OpenAIProvider::OpenAIProvider(std::string origin) : base_(std::move(origin)) {
+OpenAIProvider::OpenAIProvider(std::shared_ptr<HTTPSession> session, std::string origin)
+    : base_(std::move(origin)) {
+    http.session = std::move(session);
     http.provider = ProviderID::openai;
     http.style =
         DecodingStyle{DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601};
@@ -57,8 +58,7 @@ Endpoint OpenAIProvider::backendEndpoint(std::string_view path, std::string capt
 }
 
 OpenAIProvider::Token OpenAIProvider::accessToken(const RequestAuth& auth, std::stop_token stop) const {
-    AccessTokenCache& cache = AccessTokenCache::shared();
-    if (std::optional<std::string> cached = cache.cached(now()))
+    if (std::optional<std::string> cached = accessTokens_.cached(now()))
         return Token{std::move(cached), true};
 
     Endpoint endpoint;
@@ -77,7 +77,7 @@ OpenAIProvider::Token OpenAIProvider::accessToken(const RequestAuth& auth, std::
     if (!session || !session->accessToken || session->accessToken->empty()) return Token{};
 
     std::optional<Date> sessionExpiry = session->expires ? session->expires->value : std::nullopt;
-    cache.store(*session->accessToken, sessionExpiry, now());
+    accessTokens_.store(*session->accessToken, sessionExpiry, now());
     return Token{session->accessToken, false};
 }
 
@@ -108,7 +108,7 @@ ProviderSnapshot OpenAIProvider::sessionSnapshot(const SignInCredential& credent
     }
     // The cached token was refused (revoked, or the user signed in as someone else):
     // one more try with a token straight from the session.
-    AccessTokenCache::shared().clear();
+    accessTokens_.clear();
     const Token fresh = accessToken(auth, stop);
     return snapshot(auth, fresh.token, Required::userAndUsage, credential.source, stop);
 }

@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
     // The program's own name stays first; the origin is not one of its arguments.
     argv[1] = argv[0];
     CommandLineSeams seams;
-    seams.makeProviders = [&] { return makeProviderTable(ProviderOrigins::allAt(origin)); };
+    seams.makeProviders = [&](std::shared_ptr<HTTPSession> session) {
+        return makeProviderTable(std::move(session), ProviderOrigins::allAt(origin));
+    };
     // The tools' sign-ins of the machine running the test are none of its business.
     seams.tools = [] {
         ToolEnvironment environment;

@@ -5,6 +5,7 @@
 #include "model/CancellationError.h"
 #include "model/DateTexts.h"
 #include "model/ProviderError.h"
+#include "net/HTTPSession.h"
 #include "support/LoopbackServer.h"
 #include "support/ProviderErrorFrom.h"
 #include "support/StoredSession.h"
@@ -79,7 +80,7 @@ protected:
     }
 
     ClaudeProvider provider() {
-        ClaudeProvider p{server.url(), server.url()};
+        ClaudeProvider p{std::make_shared<HTTPSession>(), server.url(), server.url()};
         p.http.wait = [](double, std::stop_token) {};
         p.now = [] { return fixedNow; };
         return p;
@@ -323,7 +324,7 @@ TEST_F(ClaudeProviderTest, TheOrganizationIdentifierCannotLeaveItsPathSegment) {
         SCOPED_TRACE(identifier);
         LoopbackServer isolated;
         signIn(identifier);
-        ClaudeProvider claude{isolated.url(), isolated.url()};
+        ClaudeProvider claude{std::make_shared<HTTPSession>(), isolated.url(), isolated.url()};
         claude.http.wait = [](double, std::stop_token) {};
         EXPECT_THROW(claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}), ProviderError);  // nothing is served
 

@@ -21,7 +21,7 @@ const Date july1 = Date::fromTimeIntervalSince1970(1751328000);      // 2025-07-
 const Date june1 = Date::fromTimeIntervalSince1970(1748736000);      // 2025-06-01T00:00:00Z
 
 CopilotUserResponse decoded(const std::string& json) {
-    return CopilotProvider().http.style.makeDecoder().decode<CopilotUserResponse>(json);
+    return CopilotProvider(nullptr).http.style.makeDecoder().decode<CopilotUserResponse>(json);
 }
 
 ProviderSnapshot snapshotOf(const std::string& json) {

@@ -6,6 +6,7 @@
 #include "auth/KeychainError.h"
 #include "auth/KeychainStore.h"
 #include "model/ProviderError.h"
+#include "net/HTTPSession.h"
 #include "net/RawCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/TestDataHome.h"
@@ -78,7 +79,7 @@ protected:
     }
 
     LoopbackServer server;
-    CopilotProvider provider{server.url()};
+    CopilotProvider provider{std::make_shared<HTTPSession>(), server.url()};
 };
 
 TEST_F(CopilotProviderTest, SendsTheStoredTokenAndMapsTheAnswer) {

@@ -6,6 +6,7 @@
 #include "model/CancellationError.h"
 #include "model/ProviderError.h"
 #include "net/DecodingStyle.h"
+#include "net/HTTPSession.h"
 #include "providers/cursor/CursorProvider.h"
 #include "support/LoopbackServer.h"
 #include "support/StoredSession.h"
@@ -57,7 +58,7 @@ protected:
     LoopbackServer server;
     const std::filesystem::path cookiesFile = test::testDataHome() / "cursor-adapter" / "cookies.txt";
     CookieStore store{cookiesFile, nullptr};
-    CursorProvider provider{server.url()};
+    CursorProvider provider{std::make_shared<HTTPSession>(), server.url()};
 };
 
 TEST_F(CursorProviderTest, FullRefreshMapsEveryRecord) {
@@ -245,7 +246,7 @@ TEST_F(CursorProviderTest, RequiredRequestFailuresEndTheRefresh) {
         } else {
             fresh.reply(c.path, c.reply);
         }
-        CursorProvider cursor{fresh.url()};
+        CursorProvider cursor{std::make_shared<HTTPSession>(), fresh.url()};
         cursor.http.wait = [](double, std::stop_token) {};
         try {
             cursor.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});

@@ -1,9 +1,5 @@
 #include "providers/openai/AccessTokenCache.h"
 
-#include "auth/CookieStore.h"
-#include "auth/MemoryCookieJar.h"
-#include "support/TestDataHome.h"
-
 #include <gtest/gtest.h>
 
 namespace tallyglass {
@@ -43,22 +39,6 @@ TEST(AccessTokenCache, ClearAndReplace) {
     EXPECT_EQ(cache.cached(minutes(45)), "second");  // the later store wins, with its own expiry
     cache.clear();
     EXPECT_EQ(cache.cached(minutes(21)), std::nullopt);
-}
-
-TEST(AccessTokenCache, DisconnectingChatGPTForgetsTheSharedToken) {
-    const auto file = test::testDataHome() / "token-cache-hook" / "cookies.txt";
-    CookieStore store(file, std::make_shared<MemoryCookieJar>());
-    AccessTokenCache::followSessionsOf(store);
-    AccessTokenCache& shared = AccessTokenCache::shared();
-
-    shared.store("tok", std::nullopt, t0);
-    store.clearSession(ProviderID::copilot);
-    store.clearSession(ProviderID::claude);
-    store.clearSession(ProviderID::cursor);
-    EXPECT_EQ(shared.cached(t0), "tok");
-
-    store.clearSession(ProviderID::openai);
-    EXPECT_EQ(shared.cached(t0), std::nullopt);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include "auth/CookiesFile.h"
 #include "model/CancellationError.h"
 #include "model/DateTexts.h"
-#include "providers/openai/AccessTokenCache.h"
+#include "net/HTTPSession.h"
+#include "providers/ProviderTable.h"
 #include "support/LoopbackServer.h"
 #include "support/StoredSession.h"
 #include "support/TestDataHome.h"
@@ -41,7 +42,7 @@ protected:
         session.domain = "127.0.0.1";
         ASSERT_TRUE(CookiesFile::write(cookiesFile, {session}));
         store.reload();
-        AccessTokenCache::shared().clear();
+        provider.accessTokens().clear();
         DateTexts::setOverrides({"en_US", "UTC"});
 
         provider.http.wait = [](double, std::stop_token) {};
@@ -69,7 +70,7 @@ protected:
     LoopbackServer server;
     const std::filesystem::path cookiesFile = test::testDataHome() / "openai-adapter" / "cookies.txt";
     CookieStore store{cookiesFile, nullptr};
-    OpenAIProvider provider{server.url()};
+    OpenAIProvider provider{std::make_shared<HTTPSession>(), server.url()};
     Date clock = t0;
 };
 
@@ -148,7 +149,7 @@ TEST_F(OpenAIProviderTest, CachedTokenLastsThirtyMinutesOrUntilTheSessionExpires
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expires + " after " + std::to_string(c.minutesLater) + " minutes");
-        AccessTokenCache::shared().clear();
+        provider.accessTokens().clear();
         clock = t0;
         const std::size_t before = sessionRequests();
         server.reply(sessionPath,
@@ -170,7 +171,7 @@ TEST_F(OpenAIProviderTest, WithoutATokenTheBackendGetsCookiesOnly) {
         server.reply(sessionPath, Reply{.body = sessionBody});
         const ProviderSnapshot s = provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
         EXPECT_EQ(s.plan, "Plus");
-        EXPECT_EQ(AccessTokenCache::shared().cached(t0), std::nullopt);  // nothing cached
+        EXPECT_EQ(provider.accessTokens().cached(t0), std::nullopt);  // nothing cached
         for (const std::string& path : backendPaths) {
             const RecordedRequest r = server.requests(path).back();
             EXPECT_FALSE(r.header("Authorization")) << path;
@@ -220,7 +221,7 @@ TEST_F(OpenAIProviderTest, RejectedCachedTokenIsReplacedOnce) {
     for (const std::string& rejecting : {mePath, usagePath}) {
         SCOPED_TRACE(rejecting);
         SetUp();
-        AccessTokenCache::shared().store("tok-stale", std::nullopt, t0);
+        provider.accessTokens().store("tok-stale", std::nullopt, t0);
         const std::size_t sessionsBefore = sessionRequests();
         const std::size_t rejectingBefore = server.requests(rejecting).size();
         server.replySequence(rejecting,
@@ -235,7 +236,46 @@ TEST_F(OpenAIProviderTest, RejectedCachedTokenIsReplacedOnce) {
         ASSERT_EQ(requests.size() - rejectingBefore, 2u);
         EXPECT_EQ(requests[rejectingBefore].header("Authorization"), "Bearer tok-stale");
         EXPECT_EQ(requests[rejectingBefore + 1].header("Authorization"), "Bearer tok-fresh-1");
-        EXPECT_EQ(AccessTokenCache::shared().cached(t0), "tok-fresh-1");
+        EXPECT_EQ(provider.accessTokens().cached(t0), "tok-fresh-1");
+    }
+}
+
+// The program's wiring: the cookie store tells the adapters of the table when a session
+// goes, and the ChatGPT adapter drops the token bought with it before the next refresh.
+TEST_F(OpenAIProviderTest, AClearedSessionMakesTheNextRefreshBuyAFreshToken) {
+    const ProviderTable table = makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url()));
+    connectSessionClearing(store, table);
+    // The adapter runs on the real clock here: a session that ends far in its future.
+    server.reply(sessionPath, Reply{.body = R"({"accessToken": "tok-a", "expires": "2100-01-01T00:00:00Z"})"});
+    const UsageProviderBox& openai = *table.at(ProviderID::openai);
+    Cookie imported{.name = "__Secure-next-auth.session-token", .value = "sess-imported", .domain = ".chatgpt.com"};
+
+    struct Step {
+        std::string what;
+        std::function<void()> act;
+        std::size_t sessionRequests;
+    };
+    const std::vector<Step> steps{
+        {"the first refresh buys a token", [] {}, 1},
+        {"the next one uses it", [] {}, 1},
+        {"other services signed out",
+         [&] {
+             for (const ProviderID id : {ProviderID::claude, ProviderID::cursor, ProviderID::copilot}) {
+                 store.clearSession(id);
+             }
+         },
+         1},
+        {"ChatGPT signed out", [&] { store.clearSession(ProviderID::openai); }, 2},
+        {"the token bought then is kept", [] {}, 2},
+        {"ChatGPT's session replaced by an import",
+         [&] { ASSERT_TRUE(store.replaceSession(ProviderID::openai, {imported})); }, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        openai.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
+        EXPECT_EQ(sessionRequests(), step.sessionRequests);
+        EXPECT_EQ(server.requests(mePath).back().header("Authorization"), "Bearer tok-a");
     }
 }
 
@@ -243,14 +283,14 @@ TEST_F(OpenAIProviderTest, FreshTokenRejectedIsTheAnswer) {
     server.reply(mePath, Reply{.status = 401, .body = "{}"});
 
     // Cached token refused, then the fresh one too: one new session, then give up.
-    AccessTokenCache::shared().store("tok-stale", std::nullopt, t0);
+    provider.accessTokens().store("tok-stale", std::nullopt, t0);
     EXPECT_EQ(errorFromFetch().errorDescription(),
               "Session expired — click Connect to sign in again.");
     EXPECT_EQ(sessionRequests(), 1u);
     EXPECT_EQ(server.requests(mePath).size(), 2u);
 
     // A token straight from the session is not retried.
-    AccessTokenCache::shared().clear();
+    provider.accessTokens().clear();
     EXPECT_TRUE(errorFromFetch().isAuthRequired());
     EXPECT_EQ(sessionRequests(), 2u);
     EXPECT_EQ(server.requests(mePath).size(), 3u);
@@ -271,7 +311,7 @@ TEST_F(OpenAIProviderTest, AccountCheckAndDailyUsageFailuresOnlyLeaveThemOut) {
         SCOPED_TRACE(c.check.body + " / " + c.daily.body);
         SetUp();
         // A cached token: a 401 from these two must not trigger the token retry.
-        AccessTokenCache::shared().store("tok-cached", std::nullopt, t0);
+        provider.accessTokens().store("tok-cached", std::nullopt, t0);
         server.reply(checkPath, c.check);
         server.reply(dailyPath, c.daily);
 

@@ -6,6 +6,7 @@
 #include "auth/tools/CodexRateLimits.h"
 #include "model/DateTexts.h"
 #include "model/ProviderError.h"
+#include "net/HTTPSession.h"
 #include "net/RawCapture.h"
 #include "providers/claude/ClaudeProvider.h"
 #include "providers/copilot/CopilotProvider.h"
@@ -69,7 +70,7 @@ protected:
 
 TEST_F(ToolSignInRequestsTest, ClaudeCodeReadsTheOAuthUsageWithItsOwnIdentity) {
     api.serveFixture("/api/oauth/usage", "claude/oauth-usage.json");
-    ClaudeProvider claude{web.url(), api.url()};
+    ClaudeProvider claude{std::make_shared<HTTPSession>(), web.url(), api.url()};
     claude.now = [] { return fixedNow; };
     SignInCredential credential = toolCredential(ProviderID::claude, SignInSourceKind::claudeCode, claudeToken);
     credential.userAgent = "claude-code/2.1.3";
@@ -103,7 +104,7 @@ TEST_F(ToolSignInRequestsTest, ClaudeCodeReadsTheOAuthUsageWithItsOwnIdentity) {
 }
 
 TEST_F(ToolSignInRequestsTest, ClaudeCodeRefusedOrRateLimited) {
-    ClaudeProvider claude{web.url(), api.url()};
+    ClaudeProvider claude{std::make_shared<HTTPSession>(), web.url(), api.url()};
     claude.http.wait = [](double, std::stop_token) {};
     const SignInCredential credential = toolCredential(ProviderID::claude, SignInSourceKind::claudeCode, claudeToken);
 
@@ -121,7 +122,7 @@ TEST_F(ToolSignInRequestsTest, CodexCLISkipsTheSessionAndNeedsOnlyTheUsageLimits
     web.reply("/backend-api/me", Reply{.status = 403, .body = "{}"});
     web.reply("/backend-api/accounts/check/v4-2023-04-27", Reply{.status = 500, .body = "{}"});
     web.serveFixture("/backend-api/wham/usage/daily-token-usage-breakdown", "openai/daily_usage.json");
-    OpenAIProvider openai{web.url()};
+    OpenAIProvider openai{std::make_shared<HTTPSession>(), web.url()};
     openai.http.wait = [](double, std::stop_token) {};
     openai.now = [] { return fixedNow; };
     SignInCredential credential = toolCredential(ProviderID::openai, SignInSourceKind::codexCLI, codexToken);
@@ -158,7 +159,7 @@ TEST_F(ToolSignInRequestsTest, FiguresFromTheCodexLogNeedNoNetwork) {
     limits.timestamp = "2026-03-15T14:03:00.000Z";  // 12 minutes before now
     SignInCredential credential = toolCredential(ProviderID::openai, SignInSourceKind::codexLog, {});
     credential.codexLimits = std::make_shared<const CodexRateLimits>(limits);
-    OpenAIProvider openai{web.url()};
+    OpenAIProvider openai{std::make_shared<HTTPSession>(), web.url()};
     openai.now = [] { return fixedNow; };
 
     const ProviderSnapshot snapshot = openai.fetchSnapshot(credential, {});
@@ -177,7 +178,7 @@ TEST_F(ToolSignInRequestsTest, CursorEditorAndGitHubToolsUseTheExistingRequests)
     const std::string cursorCookie = "user_01ABC%3A%3AeyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJhdXRoMHx1c2VyXzAxQUJDIn0.sig";
     web.serveFixture("/api/auth/me", "cursor/me.json");
     web.serveFixture("/api/usage-summary", "cursor/usage_summary.json");
-    CursorProvider cursor{web.url()};
+    CursorProvider cursor{std::make_shared<HTTPSession>(), web.url()};
     cursor.http.wait = [](double, std::stop_token) {};
     SignInCredential editor = toolCredential(ProviderID::cursor, SignInSourceKind::cursorEditor, cursorCookie);
     (void)cursor.fetchSnapshot(editor, {});
@@ -188,7 +189,7 @@ TEST_F(ToolSignInRequestsTest, CursorEditorAndGitHubToolsUseTheExistingRequests)
               "WorkosCursorSessionToken=user_01ABC::eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJhdXRoMHx1c2VyXzAxQUJDIn0.sig");
 
     web.serveFixture("/copilot_internal/user", "copilot/user_business.json");
-    CopilotProvider copilot{web.url()};
+    CopilotProvider copilot{std::make_shared<HTTPSession>(), web.url()};
     const SignInCredential cli = toolCredential(ProviderID::copilot, SignInSourceKind::gitHubCLI, gitHubToken);
     EXPECT_EQ(copilot.fetchSnapshot(cli, {}).plan, "Business");
     const auto user = web.requests("/copilot_internal/user");
@@ -209,9 +210,9 @@ TEST_F(ToolSignInRequestsTest, NoTokenCrossesARedirectToAnotherHost) {
     web.reply("/copilot_internal/user",
               Reply{.status = 301, .headers = {{"Location", elsewhere.url("/copilot_internal/user")}}});
 
-    ClaudeProvider claude{web.url(), api.url()};
-    OpenAIProvider openai{web.url()};
-    CopilotProvider copilot{web.url()};
+    ClaudeProvider claude{std::make_shared<HTTPSession>(), web.url(), api.url()};
+    OpenAIProvider openai{std::make_shared<HTTPSession>(), web.url()};
+    CopilotProvider copilot{std::make_shared<HTTPSession>(), web.url()};
     SignInCredential codex = toolCredential(ProviderID::openai, SignInSourceKind::codexCLI, codexToken);
     codex.accountID = "a1b2c3d4-acct";
     EXPECT_THROW(claude.fetchSnapshot(toolCredential(ProviderID::claude, SignInSourceKind::claudeCode, claudeToken), {}),
@@ -233,7 +234,7 @@ TEST_F(ToolSignInRequestsTest, NoTokenCrossesARedirectToAnotherHost) {
 // Plain http carries a token only to this machine (the stand-ins above); anywhere else
 // the request is refused before anything is sent.
 TEST_F(ToolSignInRequestsTest, ATokenNeverGoesOutOverPlainHTTP) {
-    ClaudeProvider claude{web.url(), "http://api.anthropic.com"};
+    ClaudeProvider claude{std::make_shared<HTTPSession>(), web.url(), "http://api.anthropic.com"};
     const ProviderError error = providerErrorFrom([&] {
         claude.fetchSnapshot(toolCredential(ProviderID::claude, SignInSourceKind::claudeCode, claudeToken), {});
     });
