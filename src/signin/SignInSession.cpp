@@ -4,7 +4,6 @@
 #include "auth/CookieIdentity.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
-#include "auth/PrivateFiles.h"
 #include "auth/ProfileCookieDatabase.h"
 #include "auth/SessionImport.h"
 #include "model/SessionAuthSite.h"
@@ -87,9 +86,6 @@ void SignInSession::start() {
     if (profile_) return;
     const std::string storageName = "tallyglass-" + std::string(rawValue(provider_));
     profile_ = new QWebEngineProfile(QString::fromStdString(storageName));
-    // The profile holds the service's session. The web engine would make its folders (and
-    // on a first run the data folder above them) with the umask's mode.
-    PrivateFiles::ensureFolder(paths_.profileFolder);
     profile_->setPersistentStoragePath(QString::fromStdString(paths_.profileFolder.string()));
     profile_->setCachePath(QString::fromStdString((paths_.profileFolder / "cache").string()));
     // Session cookies too: a service that signs in with a session cookie must still be
