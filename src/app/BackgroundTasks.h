@@ -14,10 +14,11 @@ namespace tallyglass {
 
 class MainThreadRelay;
 
-// The one way this program leaves the UI thread: work runs on a worker thread of its own
-// and its result is delivered to one receiver object on the UI thread — or dropped, when
-// the receiver is gone by then. Refreshes, keyring reads and writes, and the bug report's
-// machine description all go through it.
+// The one way this program leaves the UI thread: work runs on a thread of the worker pool
+// (model/WorkerPool.h, which a refresh's parallel child requests share) and its result is
+// delivered to one receiver object on the UI thread — or dropped, when the receiver is
+// gone by then. Refreshes, keyring reads and writes, and the bug report's machine
+// description all go through it.
 //
 // A receiver keeps one of these as its last member, so it is destroyed first: no result
 // is delivered from then on, running work is asked to stop and given `shutdownGrace` to

@@ -5,53 +5,47 @@
 namespace tallyglass {
 
 BackgroundThreads::~BackgroundThreads() {
-    for (auto& [id, thread] : threads_) thread.request_stop();
-    {
-        std::unique_lock lock(running_->mutex);
-        running_->ended.wait_for(lock, shutdownGrace_, [&] { return running_->count == 0; });
-    }
-    for (auto& [id, thread] : threads_) {
-        if (thread.joinable()) {
-            // Its work may still be returning; an unfinished one is left to end on its own.
-            std::unique_lock lock(running_->mutex);
-            const bool allEnded = running_->count == 0;
-            lock.unlock();
-            if (allEnded) {
-                thread.join();
-            } else {
-                thread.detach();
-            }
-        }
-    }
+    for (auto& [id, stop] : workers_) stop.request_stop();
+    // Reaped workers count too: their work may still be returning. One that has not
+    // ended by then is left to end on its own.
+    std::unique_lock lock(running_->mutex);
+    running_->ended.wait_for(lock, shutdownGrace_, [&] { return running_->count == 0; });
 }
 
 BackgroundThreads::ID BackgroundThreads::start(std::function<void(ID, std::stop_token)> work) {
     const ID id = next_++;
+    const std::stop_source& stop = workers_.emplace(id, std::stop_source()).first->second;
     {
         std::lock_guard lock(running_->mutex);
         ++running_->count;
     }
-    threads_.emplace(id, std::jthread([id, running = running_, work = std::move(work)](std::stop_token stop) {
-                         work(id, stop);
-                         std::lock_guard lock(running->mutex);
-                         --running->count;
-                         running->ended.notify_all();
-                     }));
+    try {
+        pool_.run([id, running = running_, token = stop.get_token(), work = std::move(work)]() mutable {
+            work(id, token);
+            // What the work holds goes before its owner can hear that it has ended.
+            work = nullptr;
+            std::lock_guard lock(running->mutex);
+            --running->count;
+            running->ended.notify_all();
+        });
+    } catch (...) {
+        workers_.erase(id);
+        std::lock_guard lock(running_->mutex);
+        --running_->count;
+        throw;
+    }
     return id;
 }
 
 void BackgroundThreads::requestStop(ID id) {
-    if (auto found = threads_.find(id); found != threads_.end()) found->second.request_stop();
+    if (auto found = workers_.find(id); found != workers_.end()) found->second.request_stop();
 }
 
 std::stop_source BackgroundThreads::stopSource(ID id) {
-    if (auto found = threads_.find(id); found != threads_.end()) return found->second.get_stop_source();
+    if (auto found = workers_.find(id); found != workers_.end()) return found->second;
     return std::stop_source(std::nostopstate);
 }
 
-void BackgroundThreads::reap(ID id) {
-    auto node = threads_.extract(id);
-    if (!node.empty() && node.mapped().joinable()) node.mapped().join();
-}
+void BackgroundThreads::reap(ID id) { workers_.erase(id); }
 
 }  // namespace tallyglass

@@ -1,37 +1,21 @@
 #include "app/CookieFileWatch.h"
 
 #include "auth/CookieStore.h"
-#include "auth/PrivateFiles.h"
 #include "model/ProviderTraits.h"
 
-#include <QFileInfo>
-
+#include <chrono>
 
 namespace tallyglass {
-CookieFileWatch::CookieFileWatch(CookieStore& store, QObject* parent) : QObject(parent), store_(store) {
-    settle_.setSingleShot(true);
-    settle_.setInterval(300);
-    connect(&settle_, &QTimer::timeout, this, &CookieFileWatch::check);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { settle_.start(); });
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { settle_.start(); });
-    watch();
-}
 
-void CookieFileWatch::watch() {
-    const QFileInfo file(QString::fromStdString(store_.cookiesFile().string()));
-    // The folder may not exist before the first sign-in; create it as the store would
-    // (private: it holds the sessions).
-    PrivateFiles::ensureFolder(store_.cookiesFile().parent_path());
-    if (!watcher_.directories().contains(file.absolutePath())) watcher_.addPath(file.absolutePath());
-    // A replaced file drops out of the watch list; watch the new one.
-    if (file.exists() && !watcher_.files().contains(file.absoluteFilePath())) watcher_.addPath(file.absoluteFilePath());
+CookieFileWatch::CookieFileWatch(CookieStore& store, QObject* parent)
+    : QObject(parent), store_(store), watch_(store.cookiesFile(), std::chrono::milliseconds(300)) {
+    connect(&watch_, &FileWatch::changed, this, &CookieFileWatch::check);
 }
 
 void CookieFileWatch::check() {
     const auto before = store_.sharedCookies();
     store_.reload();
     const auto after = store_.sharedCookies();
-    watch();
     std::vector<ProviderID> changed;
     for (const ProviderTraits& row : allProviderTraits()) {
         if (row.signIn != SignInKind::webSession) continue;

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "app/FileWatch.h"
 #include "model/ProviderID.h"
 
-#include <QFileSystemWatcher>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -16,7 +15,8 @@ class CookieStore;
 // Notices when cookies.txt changes on disk behind the running program (an import from
 // the command line, the user's own edit), reloads the cookie store and says which
 // services' sessions changed. Writes come as an atomic rename, which replaces the file,
-// so the folder is watched, not only the file; bursts of changes are taken as one.
+// and the data folder may not exist before the first sign-in: a FileWatch follows both;
+// bursts of changes are taken as one.
 class CookieFileWatch : public QObject {
     Q_OBJECT
 
@@ -31,11 +31,8 @@ signals:
     void sessionsChanged(const std::vector<tallyglass::ProviderID>& providers);
 
 private:
-    void watch();
-
     CookieStore& store_;
-    QFileSystemWatcher watcher_;
-    QTimer settle_;
+    FileWatch watch_;
 };
 
 }  // namespace tallyglass

@@ -1,6 +1,7 @@
 #include "app/SessionAuthWindow.h"
 
 #include "app/AppLog.h"
+#include "app/HelperProcess.h"
 #include "auth/BrowserIdentityStore.h"
 #include "auth/CookieStore.h"
 
@@ -179,25 +180,8 @@ void SessionAuthWindow::openKept() {
 
 void SessionAuthWindow::clearProfile(ProviderID provider, QString helperPath,
                                      std::function<void(bool)> done) {
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    // Both signals can come for one failure; report once.
-    auto report = std::make_shared<std::function<void(bool)>>(std::move(done));
-    const auto finish = [process, report](bool succeeded) {
-        if (auto callback = std::exchange(*report, nullptr)) callback(succeeded);
-        process->deleteLater();
-    };
-    QObject::connect(process, &QProcess::finished, process,
-                     [finish](int code, QProcess::ExitStatus status) {
-                         finish(status == QProcess::NormalExit && code == 0);
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [finish, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        qCWarning(appLog, "cannot start the sign-in helper %s: %s", qUtf8Printable(process->program()),
-                  qUtf8Printable(process->errorString()));
-        finish(false);
-    });
-    process->start(resolvedHelper(helperPath), {QStringLiteral("--clear"), serviceArgument(provider)});
+    HelperProcess::start(resolvedHelper(helperPath), {QStringLiteral("--clear"), serviceArgument(provider)},
+                         std::move(done), nullptr, QStringLiteral("the sign-in helper"));
 }
 
 }  // namespace tallyglass

@@ -1,8 +1,8 @@
 #include "app/SettingsStore.h"
 
 #include "app/SettingsFileUpkeep.h"
-#include "auth/CookiesFile.h"
 #include "auth/LocalFile.h"
+#include "auth/PrivateFileLock.h"
 #include "auth/PrivateFiles.h"
 
 #include <cerrno>
@@ -142,7 +142,7 @@ bool applyChanges(nlohmann::json& object, const std::vector<std::pair<std::strin
 
 bool SettingsStore::update(const std::vector<std::pair<std::string, Change>>& changes) {
     // The lock file is kept beside the settings, since every write replaces the file itself.
-    const CookiesFile::Lock lock(file_, lockDeadline_);
+    const PrivateFileLock lock(file_, lockDeadline_);
     const std::time_t now = std::time(nullptr);
     tidyOnce();
     lockWasHeld_ = lock.timedOut();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QFileSystemWatcher>
-#include <QStringList>
+#include "app/FileWatch.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -16,12 +16,10 @@ namespace tallyglass {
 // --status --follow: prints the status line now and again whenever it changes, for status
 // bars that keep a command running and read its output line by line.
 //
-// Changes are seen by watching, never by polling: the settings folder (the tray program
-// replaces the settings file by renaming a new one over it, which the folder sees and a
-// watch on the old file alone would not) and the file itself (an edit in place). Until
-// the folder exists its nearest existing parent is watched, so a first start of the tray
-// program is seen too. Text that changes with the clock alone (the reset countdown, the
-// figures turning stale) is redrawn by a timer set for the moment it changes.
+// Changes are seen by a FileWatch on the settings file (the tray program replaces it by
+// renaming a new one over it, and may make its folders first). Text that changes with the
+// clock alone (the reset countdown, the figures turning stale) is redrawn by a timer set
+// for the moment it changes.
 class StatusFollower : public QObject {
     Q_OBJECT
 
@@ -46,15 +44,11 @@ signals:
 
 private:
     void update();
-    void watch();
-    QStringList wantedPaths() const;
 
-    std::filesystem::path file_;
     Render render_;
     std::ostream& out_;
-    QFileSystemWatcher watcher_;
-    // Coalesces the burst of events one atomic write makes into one re-read.
-    QTimer settle_;
+    // Takes the burst of events one atomic write makes as one re-read.
+    FileWatch watch_;
     QTimer clock_;
     std::optional<std::string> printed_;
 };

@@ -1,8 +1,8 @@
 #include "auth/BrowserIdentityStore.h"
 
 #include "auth/BrowserIdentity.h"
-#include "auth/CookiesFile.h"
 #include "auth/LocalFile.h"
+#include "auth/PrivateFileLock.h"
 #include "auth/PrivateFiles.h"
 
 #include <nlohmann/json.hpp>
@@ -101,7 +101,7 @@ bool BrowserIdentityStore::setIdentity(ProviderID provider, const std::optional<
                               {"cookieDatabase", followed->cookieDatabase.string()},
                               {"stamp", followed->stamp}};
     }
-    const CookiesFile::Lock lock(file_);
+    const PrivateFileLock lock(file_);
     if (lock.timedOut()) return false;
     auto json = loadForUpdate(file_);
     if (!json) return false;
@@ -117,7 +117,7 @@ bool BrowserIdentityStore::setIdentity(ProviderID provider, const std::optional<
 bool BrowserIdentityStore::clear(ProviderID provider) {
     std::error_code error;
     if (!std::filesystem::exists(file_, error)) return true;
-    const CookiesFile::Lock lock(file_);
+    const PrivateFileLock lock(file_);
     if (lock.timedOut()) return false;
     auto json = loadForUpdate(file_);
     if (!json) return false;

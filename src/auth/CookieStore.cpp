@@ -4,6 +4,7 @@
 #include "auth/CookieIdentity.h"
 #include "auth/CookiesFile.h"
 #include "auth/LocalFile.h"
+#include "auth/PrivateFileLock.h"
 #include "auth/PrivateFiles.h"
 #include "model/ProviderTraits.h"
 
@@ -294,7 +295,7 @@ bool CookieStore::updateSharedStorage(const std::function<void(std::vector<Cooki
 }
 
 bool CookieStore::updateSharedStorage(bool onlyIfWritten, const std::function<void(std::vector<Cookie>&)>& change) {
-    const CookiesFile::Lock lock(cookiesFile_);
+    const PrivateFileLock lock(cookiesFile_);
     lockTimedOut_ = lock.timedOut();
 
     // Start from the file, which the sign-in helper (or the tray program) may have changed

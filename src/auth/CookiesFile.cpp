@@ -3,7 +3,6 @@
 #include "auth/PrivateFiles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -11,12 +10,6 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallyglass {
 namespace {
@@ -147,32 +140,6 @@ std::optional<std::vector<Cookie>> CookiesFile::readExisting(const std::filesyst
     if (loaded.problem == LocalFile::Problem::missing) return std::vector<Cookie>{};
     if (loaded.problem) return std::nullopt;
     return std::move(loaded.cookies);
-}
-
-CookiesFile::Lock::Lock(const std::filesystem::path& file, std::chrono::milliseconds deadline) {
-    if (!PrivateFiles::ensureFolder(file.parent_path())) return;
-    const std::string lockFile = file.string() + ".lock";
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd_ < 0) return;
-    // flock has no timeout of its own: poll, a little less often the longer it takes.
-    const auto giveUp = std::chrono::steady_clock::now() + deadline;
-    auto pause = std::chrono::milliseconds(2);
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
-            timedOut_ = errno == EWOULDBLOCK;
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
-    }
-}
-
-CookiesFile::Lock::~Lock() {
-    // Closing the descriptor releases the lock.
-    if (fd_ >= 0) ::close(fd_);
 }
 
 std::string CookiesFile::serialize(const std::vector<Cookie>& cookies) {

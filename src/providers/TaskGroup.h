@@ -1,24 +1,27 @@
 #pragma once
 
 #include "model/CancellationError.h"
+#include "model/WorkerPool.h"
 
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
-#include <thread>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace tallyglass {
 
-// Parallel child requests of one refresh. Each child runs on its own thread with a stop
-// token that fires when the parent's does or when the group ends. Leaving the group's
-// scope — normally or by an exception such as a failed mandatory request — stops the
-// children that are still running and joins them, so no thread outlives the refresh.
+// Parallel child requests of one refresh. Each child runs on a thread of the worker pool
+// (at once: the pool never queues, so a child never waits for a thread behind its own
+// parent or another service's children) with a stop token that fires when the parent's
+// does or when the group ends. Leaving the group's scope — normally or by an exception
+// such as a failed mandatory request — stops the children that are still running and
+// waits for them, so no child outlives the refresh.
 class TaskGroup {
 public:
     template <class R>
@@ -33,24 +36,41 @@ public:
         std::future<R> future_;
     };
 
-    explicit TaskGroup(std::stop_token parent)
-        : parentCallback_(std::in_place, parent, [this] { stop_.request_stop(); }) {}
+    explicit TaskGroup(std::stop_token parent, WorkerPool& pool = WorkerPool::shared())
+        : pool_(pool), parentCallback_(std::in_place, parent, [this] { stop_.request_stop(); }) {}
 
     TaskGroup(const TaskGroup&) = delete;
     TaskGroup& operator=(const TaskGroup&) = delete;
 
     ~TaskGroup() {
         stop_.request_stop();
-        for (std::thread& t : threads_) t.join();
+        std::unique_lock lock(running_->mutex);
+        running_->ended.wait(lock, [this] { return running_->count == 0; });
     }
 
-    // Starts work(stop_token) on a new thread.
+    // Starts work(stop_token) on a thread of the pool.
     template <class F>
     auto spawn(F work) -> Child<std::invoke_result_t<F, std::stop_token>> {
         using R = std::invoke_result_t<F, std::stop_token>;
-        std::packaged_task<R(std::stop_token)> task(std::move(work));
-        Child<R> child(task.get_future());
-        threads_.emplace_back(std::move(task), stop_.get_token());
+        auto task = std::make_shared<std::packaged_task<R(std::stop_token)>>(std::move(work));
+        Child<R> child(task->get_future());
+        {
+            std::lock_guard lock(running_->mutex);
+            ++running_->count;
+        }
+        try {
+            pool_.run([task, stop = stop_.get_token(), running = running_]() mutable {
+                (*task)(stop);
+                // The work and what it holds go before the group may end.
+                task.reset();
+                std::lock_guard lock(running->mutex);
+                if (--running->count == 0) running->ended.notify_all();
+            });
+        } catch (...) {
+            std::lock_guard lock(running_->mutex);
+            --running_->count;
+            throw;
+        }
         return child;
     }
 
@@ -83,8 +103,16 @@ private:
         using type = R;
     };
 
+    struct Running {
+        std::mutex mutex;
+        std::condition_variable ended;
+        int count = 0;
+    };
+
+    WorkerPool& pool_;
     std::stop_source stop_;
-    std::vector<std::thread> threads_;
+    // Shared with the children, which signal through it after the group's last look.
+    std::shared_ptr<Running> running_ = std::make_shared<Running>();
     // Declared last so it is destroyed first: no parent stop reaches a dying group.
     std::optional<std::stop_callback<std::function<void()>>> parentCallback_;
 };

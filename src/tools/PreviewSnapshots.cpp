@@ -1,44 +1,38 @@
 #include "tools/PreviewSnapshots.h"
 
 #include "app/SnapshotCache.h"
+#include "auth/LocalFile.h"
 #include "model/Decoder.h"
 #include "model/DecodingError.h"
 #include "model/ProviderID.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace tallyglass::PreviewSnapshots {
 namespace {
 
-[[noreturn]] void unreadable(const std::filesystem::path& file, int error) {
-    throw LoadError("The file \u201c" + file.string() + "\u201d could not be read: " + std::strerror(error) + ".");
-}
-
+// The user names the file, so it may be a link; like every local read it never blocks on
+// a FIFO and never reads past its cap.
 std::string readWhole(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) unreadable(file, errno);
-    std::string text;
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;  // EISDIR for a folder
-            ::close(fd);
-            unreadable(file, error);
+    LocalFile::Reading reading = LocalFile::read(file, LocalFile::settingsCap, LocalFile::Links::follow);
+    if (reading.ok()) return std::move(reading.bytes);
+    int error = reading.error;
+    if (error == 0) {
+        std::error_code ignored;
+        if (reading.problem == LocalFile::Problem::tooLarge) {
+            error = EFBIG;
+        } else if (reading.problem == LocalFile::Problem::notAFile) {
+            error = std::filesystem::is_directory(file, ignored) ? EISDIR : EINVAL;
+        } else {
+            error = EIO;
         }
-        text.append(buffer, static_cast<std::size_t>(count));
     }
-    ::close(fd);
-    return text;
+    throw LoadError("The file \u201c" + file.string() + "\u201d could not be read: " + std::strerror(error) + ".");
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 using namespace tallyglass;
 
@@ -74,4 +77,85 @@ TEST(TaskGroup, LeavingTheScopeStopsAndJoinsRunningChildren) {
         // By now the group's destructor has stopped and joined the child.
         EXPECT_TRUE(finished.load());
     }
+}
+
+namespace {
+
+// Parents on one pool, each in a group of children that wait on each other and on a
+// stop; the whole scene is shared, so a scene that hangs fails the test and is left
+// behind without reaching into a finished test.
+struct NestedScene {
+    static constexpr int parents = 12;
+    static constexpr int childrenEach = 3;
+
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    std::stop_source stop;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    int childrenRunning = 0;
+    int parentsEnded = 0;
+    int cancelled = 0;
+
+    // Starts every parent; each child waits until `release` holds or a stop comes.
+    static void start(const std::shared_ptr<NestedScene>& scene, std::function<bool(const NestedScene&)> release) {
+        for (int p = 0; p < parents; ++p) {
+            scene->pool->run([scene, release] {
+                int sum = 0;
+                try {
+                    TaskGroup group(scene->stop.get_token(), *scene->pool);
+                    std::vector<TaskGroup::Child<int>> children;
+                    for (int c = 0; c < childrenEach; ++c) {
+                        children.push_back(group.spawn([scene, release](std::stop_token stop) {
+                            std::unique_lock lock(scene->mutex);
+                            ++scene->childrenRunning;
+                            scene->changed.notify_all();
+                            if (!scene->changed.wait(lock, stop, [&] { return release(*scene); })) {
+                                throw CancellationError();
+                            }
+                            return 1;
+                        }));
+                    }
+                    for (auto& child : children) sum += child.get();
+                } catch (const CancellationError&) {
+                    sum = -1;
+                }
+                std::lock_guard lock(scene->mutex);
+                ++scene->parentsEnded;
+                if (sum < 0) ++scene->cancelled;
+                scene->changed.notify_all();
+            });
+        }
+    }
+
+    bool waitUntil(std::function<bool()> condition) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), condition);
+    }
+};
+
+}  // namespace
+
+TEST(TaskGroup, NestedGroupsOnOnePoolNeverWaitForAThread) {
+    // Every child must run at once with all the others while every parent waits: a pool
+    // that queued children behind waiting parents would never get there.
+    auto scene = std::make_shared<NestedScene>();
+    NestedScene::start(scene, [](const NestedScene& s) {
+        return s.childrenRunning == NestedScene::parents * NestedScene::childrenEach;
+    });
+    const bool ended = scene->waitUntil([&] { return scene->parentsEnded == NestedScene::parents; });
+    if (!ended) scene->stop.request_stop();
+    ASSERT_TRUE(ended) << scene->childrenRunning << " children running";
+    EXPECT_EQ(scene->cancelled, 0);
+}
+
+TEST(TaskGroup, StoppingParentsEndsTheirWaitingChildrenPromptly) {
+    auto scene = std::make_shared<NestedScene>();
+    NestedScene::start(scene, [](const NestedScene&) { return false; });
+    ASSERT_TRUE(scene->waitUntil(
+        [&] { return scene->childrenRunning == NestedScene::parents * NestedScene::childrenEach; }));
+
+    scene->stop.request_stop();
+    ASSERT_TRUE(scene->waitUntil([&] { return scene->parentsEnded == NestedScene::parents; }))
+        << scene->parentsEnded << " of " << NestedScene::parents << " parents ended";
+    EXPECT_EQ(scene->cancelled, NestedScene::parents);
 }

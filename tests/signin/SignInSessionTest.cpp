@@ -248,6 +248,11 @@ TEST_F(SignInSessionTest, TheWindowShowsWhereItIsAndGoesBackReloadsAndClosesFrom
     QObject::connect(&session, &SignInSession::pageLoaded, [&] { ++loads; });
     QObject::connect(&session, &SignInSession::finished, [&] { finished = true; });
     session.start();
+    // A first sign-in (before the tray program has written anything) makes the folders
+    // that will hold the session, each private.
+    for (const fs::path& folder : {dir / "tallyglass", paths.profileFolder}) {
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+    }
     SignInWindow* window = session.window();
     ASSERT_TRUE(waitFor([&] { return loads == 1; }));
     EXPECT_EQ(window->addressText().toStdString(), server.url("/first"));
