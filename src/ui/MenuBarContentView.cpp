@@ -302,6 +302,18 @@ bool MenuBarContentView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool MenuBarContentView::focusNextPrevChild(bool next) {
+    if (!QWidget::focusNextPrevChild(next)) return false;
+    // Tab from the header, rail or footer moves into the card without the scroll area
+    // taking part (it only follows moves among its own children), so a control of the
+    // card scrolled out of sight would take the focus unseen.
+    QWidget* focused = focusWidget();
+    if (scrollArea_ != nullptr && focused != nullptr && cardHolder_->isAncestorOf(focused)) {
+        scrollArea_->ensureWidgetVisible(focused);
+    }
+    return true;
+}
+
 void MenuBarContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     relayout();

@@ -14,7 +14,9 @@
 #include "ui/PanelScrollArea.h"
 #include "ui/PanelScrollHeight.h"
 #include "ui/PlainTextButton.h"
+#include "ui/ProviderActionsMenu.h"
 #include "ui/ProviderCard.h"
+#include "ui/ProviderCardIdentity.h"
 #include "ui/ProviderRail.h"
 #include "ui/ProviderRailTab.h"
 #include "ui/ThemePicker.h"
@@ -278,6 +280,31 @@ TEST_F(MenuBarContentViewTest, FocusIsMarkedOnlyWhenItCameFromTheKeyboard) {
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, first);
     EXPECT_TRUE(next->showsFocus());
+}
+
+// Tab from the footer goes on into the card: the control it lands on is scrolled into
+// sight, even when the card was scrolled to its end.
+TEST_F(MenuBarContentViewTest, TabIntoTheCardScrollsItsControlIntoSight) {
+    MenuBarContentView view(model);
+    view.setAvailableHeight(250);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    model.refresh(ProviderID::claude);
+    ASSERT_TRUE(waitUntil([&] { return scripted.fakes[ProviderID::claude]->calls() == 1; }));
+    scripted.fakes[ProviderID::claude]->succeed(0, test::snapshotOf(ProviderID::claude, 0.37, scripted.clock->now()));
+    ASSERT_TRUE(waitUntil([&] { return view.card()->identity()->actionsMenu() != nullptr; }));
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+
+    view.footer()->quitButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_TRUE(view.card()->isAncestorOf(focused));
+    QWidget* viewport = view.scrollArea()->viewport();
+    const QRect seen(focused->mapTo(viewport, QPoint(0, 0)), focused->size());
+    EXPECT_TRUE(viewport->rect().contains(seen)) << seen.y() << " in " << viewport->height();
 }
 
 // What the preview renderer relies on: before any show(), sizeHint is the whole column,
