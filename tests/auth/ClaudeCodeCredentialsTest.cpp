@@ -59,7 +59,7 @@ TEST_F(ClaudeCodeCredentialsTest, ReadsRealFormatSamples) {
     const fs::path file = home / ".claude/.credentials.json";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        putFile(file, c.contents);
+        writeFile(file, c.contents);
         const auto found = ClaudeCodeCredentials::read(file, "~/.claude/.credentials.json");
         ASSERT_TRUE(found);
         const ToolCredential credential = ToolExpiry::judged(*found, testNow);
@@ -92,7 +92,7 @@ TEST_F(ClaudeCodeCredentialsTest, UserAgentNamesTheNewestInstalledVersion) {
     EXPECT_EQ(ClaudeCodeCredentials::userAgent(versions),
               "claude-code/" + std::string(ClaudeCodeCredentials::fallbackVersion));
     for (const char* name : {"2.0.14", "2.9.9", "2.10.0", "latest", ".2.99", "3.0.0-beta"})
-        putFile(versions / name, "binary");
+        writeFile(versions / name, "binary");
     EXPECT_EQ(ClaudeCodeCredentials::userAgent(versions), "claude-code/2.10.0");
 }
 

@@ -82,7 +82,7 @@ TEST_F(CodexCLICredentialsTest, ReadsRealFormatSamples) {
     const fs::path file = home / ".codex/auth.json";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        putFile(file, c.contents);
+        writeFile(file, c.contents);
         const auto found = CodexCLICredentials::read(file, "~/.codex/auth.json");
         ASSERT_TRUE(found);
         const ToolCredential credential = ToolExpiry::judged(*found, testNow);
@@ -102,7 +102,7 @@ TEST_F(CodexCLICredentialsTest, ReadsRealFormatSamples) {
 
 TEST_F(CodexCLICredentialsTest, ExpiryComesFromTheAccessTokensExpClaim) {
     const fs::path file = home / ".codex/auth.json";
-    putFile(file, authFile(tokens(accessToken(unixTime(7200)))));
+    writeFile(file, authFile(tokens(accessToken(unixTime(7200)))));
     const auto found = CodexCLICredentials::read(file, "auth.json");
     ASSERT_TRUE(found && found->source.expiry);
     EXPECT_DOUBLE_EQ(found->source.expiry->timeIntervalSince1970(), unixTime(7200));

@@ -28,9 +28,9 @@
 
 namespace tallyglass::tooltest {
 
-using browsertest::fileContents;
-using browsertest::putFile;
-using browsertest::ScratchFolder;
+using browsertest::fileText;
+using browsertest::writeFile;
+using browsertest::TemporaryFolder;
 namespace fs = std::filesystem;
 
 // 2025-03-14T09:26:53Z, the clock every test reads.
@@ -123,7 +123,7 @@ protected:
     void SetUp() override { DateTexts::setOverrides({.localeID = "en_US", .timeZoneID = "UTC"}); }
     void TearDown() override { DateTexts::setOverrides({}); }
 
-    ScratchFolder home;
+    TemporaryFolder home;
 };
 
 // Every entry below a folder with its kind, bytes (regular files under 64 MB) and time.
@@ -139,7 +139,7 @@ inline TreeRecord recordTree(const fs::path& folder) {
         ::lstat(it->path().c_str(), &info);
         const bool small = S_ISREG(info.st_mode) && info.st_size < (64 << 20);
         record.entries[it->path().string()] = {
-            int(info.st_mode), small ? fileContents(it->path()) : std::string(), std::int64_t(info.st_size),
+            int(info.st_mode), small ? fileText(it->path()) : std::string(), std::int64_t(info.st_size),
             std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
     }
     return record;
