@@ -59,6 +59,16 @@ protected:
         return {status, out.str(), err.str()};
     }
 
+    // Claude's figures as the tray program caches them: 83.4% used, fetched now, the
+    // window resetting `resetIn` seconds from now.
+    static ProviderSnapshot cacheClaude(SettingsStore& settings, double resetIn) {
+        const Date now = Date::now();
+        ProviderSnapshot claude = test::snapshotOf(ProviderID::claude, 0.834, now);
+        claude.windows[0].resetsAt = now.addingTimeInterval(resetIn);
+        SnapshotCache::save(settings, ProviderID::claude, claude);
+        return claude;
+    }
+
     test::TempFolder folder;
     std::filesystem::path settingsFile = folder.path() / "settings.json";
     int trayRuns = 0;
@@ -130,11 +140,8 @@ TEST_F(CommandLineTest, InformationalModes) {
 
 TEST_F(CommandLineTest, StatusReportsTheCacheInEachFormat) {
     SettingsStore settings(settingsFile);
-    const Date now = Date::now();
-    ProviderSnapshot claude = test::snapshotOf(ProviderID::claude, 0.834, now);
-    claude.windows[0].resetsAt = now.addingTimeInterval(7'530);
-    SnapshotCache::save(settings, ProviderID::claude, claude);
-    SnapshotCache::save(settings, ProviderID::cursor, test::snapshotOf(ProviderID::cursor, 0.55, now));
+    const ProviderSnapshot claude = cacheClaude(settings, 7'530);
+    SnapshotCache::save(settings, ProviderID::cursor, test::snapshotOf(ProviderID::cursor, 0.55, claude.fetchedAt));
 
     const Outcome text = run({"--status"});
     EXPECT_EQ(text.status, 0);
@@ -185,11 +192,8 @@ private:
 // turns, and a following status bar gets the new line.
 TEST_F(CommandLineTest, StatusFollowRedrawsTheCountdownAsTheMinuteTurns) {
     SettingsStore settings(settingsFile);
-    const Date now = Date::now();
-    ProviderSnapshot claude = test::snapshotOf(ProviderID::claude, 0.834, now);
     // 2h05m and half a second: "2h05m" now, "2h04m" half a second later.
-    claude.windows[0].resetsAt = now.addingTimeInterval(7'500.5);
-    SnapshotCache::save(settings, ProviderID::claude, claude);
+    cacheClaude(settings, 7'500.5);
 
     LinesThenGone buffer(2);
     std::ostream out(&buffer);

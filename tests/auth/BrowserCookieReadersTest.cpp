@@ -324,9 +324,9 @@ TEST(BrowserCookieReadersTest, PrivateCopyIsAClosedFolderAndIsGoneAfterwards) {
 TEST(BrowserCookieReadersTest, CookiesTxtSource) {
     TemporaryFolder scratch;
     writeFile(scratch / "cookies.txt",
-            "# Netscape HTTP Cookie File\n"
-            "#HttpOnly_.claude.ai\tTRUE\t/\tTRUE\t1893456000\tsessionKey\tsk-exported\n"
-            "not a cookie line\n");
+              "# Netscape HTTP Cookie File\n"
+              "#HttpOnly_.claude.ai\tTRUE\t/\tTRUE\t1893456000\tsessionKey\tsk-exported\n"
+              "not a cookie line\n");
     const auto read = BrowserCookies::readCookiesFile(scratch / "cookies.txt");
     ASSERT_TRUE(read.ok());
     ASSERT_EQ(read.cookies.size(), 1u);

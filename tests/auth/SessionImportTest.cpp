@@ -156,7 +156,7 @@ TEST_F(SessionImportStoreTest, IdentityStoreRefusesHeaderBreakingTextAndSurvives
     EXPECT_FALSE(identities.setUserAgent(ProviderID::claude, "Agent\r\nX-Injected: 1"));
     EXPECT_FALSE(identities.setUserAgent(ProviderID::claude, ""));
     writeFile(BrowserIdentityStore::fileBeside(file),
-            "{\"claude\": {\"userAgent\": 12}, \"cursor\": [");
+              "{\"claude\": {\"userAgent\": 12}, \"cursor\": [");
     EXPECT_EQ(identities.userAgent(ProviderID::claude), std::nullopt);
     EXPECT_EQ(identities.userAgentOrDefault(ProviderID::claude), userAgent);
     writeFile(BrowserIdentityStore::fileBeside(file), "{\"claude\": {\"userAgent\": \"A\\nB\"}}");

@@ -39,17 +39,17 @@ protected:
         writeFile(home / ".claude/.credentials.json", claudeFile(claudeToken, unixTime(3600)));
         writeFile(home / ".local/share/claude/versions/2.4.1", "binary");
         writeFile(home / ".codex/auth.json",
-                nlohmann::json{{"auth_mode", "chatgpt"}, {"OPENAI_API_KEY", nullptr},
-                               {"tokens", {{"access_token", jwt({{"exp", unixTime(86400)}})}, {"account_id", "acct-1"},
-                                           {"refresh_token", "rt_x"}, {"id_token", jwt({{"email", "dev@example.com"}})}}}}
-                    .dump(2));
+                  nlohmann::json{{"auth_mode", "chatgpt"}, {"OPENAI_API_KEY", nullptr},
+                                 {"tokens", {{"access_token", jwt({{"exp", unixTime(86400)}})}, {"account_id", "acct-1"},
+                                             {"refresh_token", "rt_x"}, {"id_token", jwt({{"email", "dev@example.com"}})}}}}
+                      .dump(2));
         writeFile(home / ".codex/sessions/2025/03/14/rollout-2025-03-14T08-00-00-0195.jsonl",
-                R"({"timestamp":"2025-03-14T08:00:00.000Z","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{"primary":{"used_percent":30.0,"window_minutes":300,"resets_at":1741950000},"secondary":null,"plan_type":"pro"}}})"
-                "\n");
+                  R"({"timestamp":"2025-03-14T08:00:00.000Z","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{"primary":{"used_percent":30.0,"window_minutes":300,"resets_at":1741950000},"secondary":null,"plan_type":"pro"}}})"
+                  "\n");
         writeCursorDatabase(home / ".config/Cursor/User/globalStorage/state.vscdb",
                             jwt({{"sub", "auth0|user_01ABC"}, {"exp", unixTime(86400)}}));
         writeFile(home / ".config/github-copilot/apps.json",
-                R"({"github.com:Iv1.b507a08c87ecfe98":{"user":"octocat","oauth_token":"ghu_apps","githubAppId":"Iv1.b507a08c87ecfe98"}})");
+                  R"({"github.com:Iv1.b507a08c87ecfe98":{"user":"octocat","oauth_token":"ghu_apps","githubAppId":"Iv1.b507a08c87ecfe98"}})");
         writeFile(home / ".config/github-copilot/hosts.json", R"({"github.com":{"user":"octocat","oauth_token":"gho_hosts"}})");
         writeFile(home / ".config/gh/hosts.yml", "github.com:\n    users:\n        octocat:\n    git_protocol: https\n    user: octocat\n");
         keyring->items[{"gh:github.com", "octocat"}] = {.secret = "gho_keyring"};
