@@ -13,10 +13,13 @@
 #include "model/UsageHistory.h"
 #include "support/LoopbackServer.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "support/FileText.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -54,6 +57,16 @@ protected:
         };
         const int status = runCommandLine(static_cast<int>(words.size()), argv.data(), out, err, tray, seams);
         return {status, out.str(), err.str()};
+    }
+
+    // Claude's figures as the tray program caches them: 83.4% used, fetched now, the
+    // window resetting `resetIn` seconds from now.
+    static ProviderSnapshot cacheClaude(SettingsStore& settings, double resetIn) {
+        const Date now = Date::now();
+        ProviderSnapshot claude = test::snapshotOf(ProviderID::claude, 0.834, now);
+        claude.windows[0].resetsAt = now.addingTimeInterval(resetIn);
+        SnapshotCache::save(settings, ProviderID::claude, claude);
+        return claude;
     }
 
     test::TempFolder folder;
@@ -127,11 +140,8 @@ TEST_F(CommandLineTest, InformationalModes) {
 
 TEST_F(CommandLineTest, StatusReportsTheCacheInEachFormat) {
     SettingsStore settings(settingsFile);
-    const Date now = Date::now();
-    ProviderSnapshot claude = test::snapshotOf(ProviderID::claude, 0.834, now);
-    claude.windows[0].resetsAt = now.addingTimeInterval(7'530);
-    SnapshotCache::save(settings, ProviderID::claude, claude);
-    SnapshotCache::save(settings, ProviderID::cursor, test::snapshotOf(ProviderID::cursor, 0.55, now));
+    const ProviderSnapshot claude = cacheClaude(settings, 7'530);
+    SnapshotCache::save(settings, ProviderID::cursor, test::snapshotOf(ProviderID::cursor, 0.55, claude.fetchedAt));
 
     const Outcome text = run({"--status"});
     EXPECT_EQ(text.status, 0);
@@ -160,6 +170,49 @@ TEST_F(CommandLineTest, StatusReportsTheCacheInEachFormat) {
     EXPECT_EQ(array[1]["provider"], "copilot");
     EXPECT_TRUE(array[1]["snapshot"].is_null());
     EXPECT_EQ(array[1]["status"], "Not connected");
+}
+
+// A status bar's output that goes away after `lines` lines: the write that completes the
+// last one fails, which is how --status --follow learns that its reader has gone.
+class LinesThenGone : public std::stringbuf {
+public:
+    explicit LinesThenGone(int lines) : lines_(lines) {}
+
+protected:
+    int sync() override {
+        const std::string text = str();
+        return std::count(text.begin(), text.end(), '\n') >= lines_ ? -1 : 0;
+    }
+
+private:
+    int lines_;
+};
+
+// The cached figures do not change, yet the countdown in the line moves on as the minute
+// turns, and a following status bar gets the new line.
+TEST_F(CommandLineTest, StatusFollowRedrawsTheCountdownAsTheMinuteTurns) {
+    SettingsStore settings(settingsFile);
+    // 2h05m and half a second: "2h05m" now, "2h04m" half a second later.
+    cacheClaude(settings, 7'500.5);
+
+    LinesThenGone buffer(2);
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    std::string words[] = {"tallyglass", "--status", "--follow"};
+    char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+    // Safety net only: a follower that never redraws would wait for ever. (It ends every
+    // event loop of the thread, which is acceptable for a test that has failed.)
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    deadline.start(10'000);
+    CommandLineSeams seams;
+    seams.settingsFile = settingsFile;
+    const int status = runCommandLine(3, argv, out, err, {}, seams);
+    deadline.stop();
+
+    EXPECT_EQ(status, 1) << "the reader went away";
+    EXPECT_EQ(buffer.str(), "Cl 17% \u00b7 2h05m\nCl 17% \u00b7 2h04m\n");
 }
 
 TEST_F(CommandLineTest, StatusWithNothingCachedOrACorruptFile) {

@@ -134,6 +134,52 @@ TEST_F(NotificationRulesTest, OncePerPeriodUntilTheResetMovesOnEvenWhenTheServic
     EXPECT_EQ(judge(window(1.0, nextPeriod)), Kind::limitReached);
 }
 
+// Sequences that cross a level, drop back below it and cross again. A warning that
+// holds together with a more urgent one counts as told with it: dropping back to it
+// within the period brings nothing, and the next period tells the top one again.
+TEST_F(NotificationRulesTest, DroppingBackAndCrossingAgainTellsOncePerPeriod) {
+    const double nextPeriod = 8'000 + 5 * 3'600;
+    struct Step {
+        double used;
+        std::optional<double> rate;
+        double resetIn;
+        std::optional<Kind> expected;
+    };
+    struct Sequence {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Sequence sequences[] = {
+        {"straight to the limit, back to running low, the limit again",
+         {{1.0, std::nullopt, 8'000, Kind::limitReached},
+          {0.9, std::nullopt, 8'000, std::nullopt},
+          {1.0, std::nullopt, 8'000, std::nullopt},
+          {0.9, std::nullopt, 8'000, std::nullopt},
+          {1.0, std::nullopt, nextPeriod, Kind::limitReached},
+          {0.9, std::nullopt, nextPeriod, std::nullopt}}},
+        {"low and on course to run out, back to the projection alone, low again",
+         {{0.85, 0.2, 86'400, Kind::runningLow},
+          {0.5, 0.2, 86'400, std::nullopt},
+          {0.85, 0.2, 86'400, std::nullopt},
+          {0.85, 0.2, 86'400 + 7 * 86'400, Kind::runningLow},
+          {0.5, 0.2, 86'400 + 7 * 86'400, std::nullopt}}},
+        {"the limit with every warning holding, then each in turn",
+         {{1.0, 0.2, 86'400, Kind::limitReached},
+          {0.85, 0.2, 86'400, std::nullopt},
+          {0.5, 0.2, 86'400, std::nullopt},
+          {0.3, std::nullopt, 86'400, std::nullopt},
+          {1.0, 0.2, 86'400, std::nullopt}}},
+    };
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        memory = {};
+        int index = 0;
+        for (const Step& step : sequence.steps) {
+            EXPECT_EQ(judge(window(step.used, step.resetIn), step.rate), step.expected) << "step " << index++;
+        }
+    }
+}
+
 TEST_F(NotificationRulesTest, TheProjectionRearmsOnlyWithTheNextPeriod) {
     EXPECT_EQ(judge(window(0.4, 86'400), 0.1), Kind::runsOutBeforeReset);
     // The pace wobbles: gone, then back.

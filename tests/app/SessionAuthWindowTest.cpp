@@ -2,7 +2,9 @@
 #include "app/SignInWindows.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
+#include "support/FileText.h"
 #include "support/QtWarningCheck.h"
+#include "support/TemporaryFolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,12 +14,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
-
-#include <sys/stat.h>
 
 namespace tallyglass {
 namespace {
@@ -46,33 +45,19 @@ void pump() {
     }
 }
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A stand-in for tallyglass-signin: a shell script that logs its arguments and the lines
 // it reads to $FAKE_HELPER_LOG, then does what `body` says.
 class FakeHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "signin-fake-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        log = dir / "log";
-        cookiesFile = dir / "cookies.txt";
         ::setenv("FAKE_HELPER_LOG", log.c_str(), 1);
         ::setenv("FAKE_HELPER_COOKIES", cookiesFile.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Each call makes a script of its own, so several can be in use at once.
     QString helper(const std::string& body) {
         const fs::path script = dir / ("helper" + std::to_string(++scripts) + ".sh");
-        std::ofstream(script) << "#!/bin/sh\necho \"start $*\" >> \"$FAKE_HELPER_LOG\"\n" << body << '\n';
-        ::chmod(script.c_str(), 0700);
+        test::writeFile(script, "#!/bin/sh\necho \"start $*\" >> \"$FAKE_HELPER_LOG\"\n" + body + '\n');
+        fs::permissions(script, fs::perms::owner_all);
         return QString::fromStdString(script.string());
     }
 
@@ -83,9 +68,12 @@ protected:
         return o;
     }
 
-    fs::path dir, log, cookiesFile;
+    const test::TemporaryFolder folder{"signin-fake"};
+    const fs::path& dir = folder.path();
+    const fs::path log = dir / "log";
+    const fs::path cookiesFile = dir / "cookies.txt";
     int scripts = 0;
-    CookieStore store{fs::temp_directory_path() / "never-written" / "cookies.txt", nullptr};
+    CookieStore store{dir / "never-written" / "cookies.txt", nullptr};
 };
 
 TEST(SessionAuthSiteTest, SignInPagePerService) {
@@ -122,7 +110,7 @@ TEST_F(FakeHelperTest, OpenTwiceRaisesTheRunningHelperAndKeepsTheFirstCallback) 
     SessionAuthWindow* window = windows.window(ProviderID::openai);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isOpen());
-    ASSERT_TRUE(waitFor([&] { return readText(log) == "start openai\n"; }));
+    ASSERT_TRUE(waitFor([&] { return test::fileText(log) == "start openai\n"; }));
     windows.present(ProviderID::openai, [&](auto) { ++second; });
     EXPECT_EQ(windows.window(ProviderID::openai), window);
 
@@ -130,15 +118,15 @@ TEST_F(FakeHelperTest, OpenTwiceRaisesTheRunningHelperAndKeepsTheFirstCallback) 
     ASSERT_TRUE(waitFor([&] { return !window->isOpen(); }));
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(readText(log), "start openai\nread raise\n");
+    EXPECT_EQ(test::fileText(log), "start openai\nread raise\n");
 
     // The same object serves the next sign-in with a fresh helper and the new callback.
     windows.present(ProviderID::openai, [&](auto) { ++second; });
-    ASSERT_TRUE(waitFor([&] { return readText(log).ends_with("start openai\n"); }));
+    ASSERT_TRUE(waitFor([&] { return test::fileText(log).ends_with("start openai\n"); }));
     window->open();  // raises it
     ASSERT_TRUE(waitFor([&] { return second == 1; }));
     EXPECT_EQ(first, 1);
-    EXPECT_EQ(readText(log), "start openai\nread raise\nstart openai\nread raise\n");
+    EXPECT_EQ(test::fileText(log), "start openai\nread raise\nstart openai\nread raise\n");
 }
 
 TEST_F(FakeHelperTest, QuittingWithTheWindowOpenAsksTheHelperToCloseAndDoesNotWaitForIt) {
@@ -152,11 +140,11 @@ TEST_F(FakeHelperTest, QuittingWithTheWindowOpenAsksTheHelperToCloseAndDoesNotWa
     {
         SignInWindows windows(store, options(path));
         windows.present(ProviderID::claude, [](auto) { ADD_FAILURE() << "no callback while quitting"; });
-        ASSERT_TRUE(waitFor([&] { return readText(log) == "start claude\n"; }));
+        ASSERT_TRUE(waitFor([&] { return test::fileText(log) == "start claude\n"; }));
     }
-    std::ofstream(go).flush();
-    ASSERT_TRUE(waitFor([&] { return readText(log).ends_with("synced\n"); }));
-    EXPECT_EQ(readText(log), "start claude\nread close\nsynced\n");
+    test::writeFile(go, "");
+    ASSERT_TRUE(waitFor([&] { return test::fileText(log).ends_with("synced\n"); }));
+    EXPECT_EQ(test::fileText(log), "start claude\nread close\nsynced\n");
 }
 
 TEST_F(FakeHelperTest, AHelperThatFailsEndsInOneCloseSequenceThatSaysWhy) {
@@ -217,7 +205,7 @@ TEST_F(FakeHelperTest, OpenDuringTheCloseSequenceOpensTheWindowWhenItEnds) {
     pump();
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
-    EXPECT_EQ(readText(log), "start cursor\nstart cursor\n");
+    EXPECT_EQ(test::fileText(log), "start cursor\nstart cursor\n");
 }
 
 TEST_F(FakeHelperTest, ForgetEndsTheWindowWithoutItsCallbackThenClearsTheProfile) {
@@ -230,20 +218,20 @@ TEST_F(FakeHelperTest, ForgetEndsTheWindowWithoutItsCallbackThenClearsTheProfile
     SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::claude), store, options(path));
     int callbacks = 0, reopened = 0;
     window.open([&](auto) { ++callbacks; });
-    ASSERT_TRUE(waitFor([&] { return readText(log) == "start claude\n"; }));
+    ASSERT_TRUE(waitFor([&] { return test::fileText(log) == "start claude\n"; }));
 
     bool forgotten = false;
     window.forget([&] {
         forgotten = true;
         // The profile is cleared only once the browser has let go of it.
-        EXPECT_EQ(readText(log), "start claude\nread discard\nstart --clear claude\n");
+        EXPECT_EQ(test::fileText(log), "start claude\nread discard\nstart --clear claude\n");
         EXPECT_FALSE(window.isOpen());
     });
     EXPECT_TRUE(window.isForgetting());
     // Connect pressed right after Disconnect waits for the clearing.
     window.open([&](auto) { ++reopened; });
     ASSERT_TRUE(waitFor([&] { return forgotten; }));
-    ASSERT_TRUE(waitFor([&] { return readText(log).ends_with("start --clear claude\nstart claude\n"); }));
+    ASSERT_TRUE(waitFor([&] { return test::fileText(log).ends_with("start --clear claude\nstart claude\n"); }));
     EXPECT_EQ(callbacks, 0);
     window.forget();
     ASSERT_TRUE(waitFor([&] { return !window.isForgetting(); }));
@@ -254,7 +242,7 @@ TEST_F(FakeHelperTest, ForgetEndsTheWindowWithoutItsCallbackThenClearsTheProfile
     forgotten = false;
     idle.forget([&] { forgotten = true; });
     ASSERT_TRUE(waitFor([&] { return forgotten; }));
-    EXPECT_TRUE(readText(log).ends_with("start --clear cursor\n"));
+    EXPECT_TRUE(test::fileText(log).ends_with("start --clear cursor\n"));
 }
 
 TEST_F(FakeHelperTest, ClearProfileRunsTheHelpersWindowlessModeInTheBackground) {
@@ -263,7 +251,7 @@ TEST_F(FakeHelperTest, ClearProfileRunsTheHelpersWindowlessModeInTheBackground) 
     windows.clearProfile(ProviderID::cursor, [&](bool succeeded) { result = succeeded; });
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
-    EXPECT_EQ(readText(log), "start --clear cursor\n");
+    EXPECT_EQ(test::fileText(log), "start --clear cursor\n");
 
     bool copilotCleared = false;
     windows.clearProfile(ProviderID::copilot, [&](bool) { copilotCleared = true; });

@@ -1,4 +1,6 @@
 #include "app/SettingsStore.h"
+#include "support/FileText.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,43 +8,24 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace tallyglass {
 namespace {
 
 namespace fs = std::filesystem;
+using test::entriesIn;
+using test::fileMode;
+using test::fileText;
+using test::writeFile;
 using nlohmann::json;
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        file = dir / "settings.json";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static void putFile(const fs::path& path, std::string_view contents) {
-        std::ofstream(path, std::ios::binary) << contents;
-    }
-    static std::string fileContents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static mode_t modeOf(const fs::path& path) {
-        struct stat info {};
-        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-        return info.st_mode & 07777;
-    }
     // The set-aside copies of the file, oldest first.
     std::vector<fs::path> corruptCopies() const {
         std::vector<fs::path> copies;
@@ -52,12 +35,9 @@ protected:
         std::sort(copies.begin(), copies.end());
         return copies;
     }
-    size_t entriesIn(const fs::path& folder) const {
-        return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-    }
-
-    fs::path dir;
-    fs::path file;
+    const test::TemporaryFolder folder{"settings"};
+    const fs::path& dir = folder.path();
+    const fs::path file = dir / "settings.json";
 };
 
 TEST_F(SettingsStoreTest, ValuesSurviveInAPrivateFile) {
@@ -79,12 +59,12 @@ TEST_F(SettingsStoreTest, ValuesSurviveInAPrivateFile) {
     EXPECT_EQ(reopened.value("snapshot.v2.claude"), snapshot);
     EXPECT_EQ(reopened.value("usage.history.v1"), std::nullopt);
     // Stored as JSON values, not wrapped in another encoding.
-    EXPECT_EQ(json::parse(fileContents(nested)),
+    EXPECT_EQ(json::parse(fileText(nested)),
               json({{"app.theme", "aurora"}, {"snapshot.v2.claude", snapshot}}));
 
-    EXPECT_EQ(modeOf(nested), 0600u);
-    EXPECT_EQ(modeOf(nested.parent_path()), 0700u);
-    EXPECT_EQ(modeOf(nested.parent_path().parent_path()), 0700u);
+    EXPECT_EQ(fileMode(nested), 0600u);
+    EXPECT_EQ(fileMode(nested.parent_path()), 0700u);
+    EXPECT_EQ(fileMode(nested.parent_path().parent_path()), 0700u);
     // The file and the lock file that writers take turns on.
     EXPECT_EQ(entriesIn(nested.parent_path()), 2u) << "temporary file left behind";
 }
@@ -98,17 +78,17 @@ TEST_F(SettingsStoreTest, CorruptFileReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
         std::string(100'000, '[') + std::string(100'000, ']'),  // nested beyond reason
     };
     for (const std::string& contents : corrupt) {
-        putFile(file, contents);
+        writeFile(file, contents);
         SettingsStore store(file);
         EXPECT_EQ(store.value("app.theme"), std::nullopt);
 
         store.remove("app.theme");  // nothing to remove: the file stays as it is
-        EXPECT_EQ(fileContents(file), contents);
+        EXPECT_EQ(fileText(file), contents);
 
         store.setValue("usage.history.v1", {{"series", json::object()}});
         const std::vector<fs::path> aside = corruptCopies();
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(fileContents(aside[0]), contents);
+        EXPECT_EQ(fileText(aside[0]), contents);
         EXPECT_EQ(store.value("usage.history.v1"), json({{"series", json::object()}}));
         EXPECT_EQ(store.value("app.theme"), std::nullopt);
         const std::string keptAs = "The settings file " + file.string() + " was not valid settings; it was kept as " +
@@ -126,15 +106,15 @@ TEST_F(SettingsStoreTest, CorruptFileReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
 // Each damaged file is kept under its own name, a few at most: a second corruption does
 // not overwrite the copy of the first.
 TEST_F(SettingsStoreTest, EachCorruptFileIsKeptOnItsOwnAndOnlyTheNewestFew) {
-    putFile(fs::path(file) += ".corrupt", "from an earlier version");
+    writeFile(fs::path(file) += ".corrupt", "from an earlier version");
     for (int i = 0; i < 5; ++i) {
-        putFile(file, "torn " + std::to_string(i));
+        writeFile(file, "torn " + std::to_string(i));
         SettingsStore(file).setValue("app.theme", "aurora");
     }
     const std::vector<fs::path> aside = corruptCopies();
     ASSERT_EQ(aside.size(), 3u);
     for (size_t i = 0; i < aside.size(); ++i) {
-        EXPECT_EQ(fileContents(aside[i]), "torn " + std::to_string(i + 2)) << aside[i];
+        EXPECT_EQ(fileText(aside[i]), "torn " + std::to_string(i + 2)) << aside[i];
         EXPECT_TRUE(aside[i].filename().string().starts_with("settings.json.corrupt-20")) << aside[i];
     }
 }
@@ -142,17 +122,14 @@ TEST_F(SettingsStoreTest, EachCorruptFileIsKeptOnItsOwnAndOnlyTheNewestFew) {
 // A file beyond the ceiling is not even parsed (a 200 MB file once took 22 s and 840 MB
 // per key); it is set aside like a corrupt one at the next write.
 TEST_F(SettingsStoreTest, AnOversizedFileIsNotParsedAndIsSetAside) {
-    {
-        std::ofstream big(file, std::ios::binary);
-        big << "{\"app.theme\": \"aurora\", \"pad\": \"";
-    }
+    writeFile(file, "{\"app.theme\": \"aurora\", \"pad\": \"");
     fs::resize_file(file, SettingsStore::maximumFileSize + 1);  // sparse: no disk used
     SettingsStore store(file);
     EXPECT_EQ(store.value("app.theme"), std::nullopt);
     EXPECT_EQ(store.problem(), "The settings file " + file.string() + " is larger than 16 MB; it is not read.");
 
     store.setValue("app.theme", "graphite");
-    EXPECT_EQ(json::parse(fileContents(file)), json({{"app.theme", "graphite"}}));
+    EXPECT_EQ(json::parse(fileText(file)), json({{"app.theme", "graphite"}}));
     const std::vector<fs::path> aside = corruptCopies();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(fs::file_size(aside[0]), SettingsStore::maximumFileSize + 1);
@@ -161,7 +138,7 @@ TEST_F(SettingsStoreTest, AnOversizedFileIsNotParsedAndIsSetAside) {
 // Read once per process: later reads come from the loaded copy, not the disk; a write
 // re-reads under the lock, so keys another process wrote meanwhile survive it.
 TEST_F(SettingsStoreTest, ReadsComeFromOneLoadAndWritesMergeWithTheDisk) {
-    putFile(file, R"({"app.theme": "aurora"})");
+    writeFile(file, R"({"app.theme": "aurora"})");
     SettingsStore tray(file);
     EXPECT_EQ(tray.value("app.theme"), json("aurora"));
 
@@ -171,7 +148,7 @@ TEST_F(SettingsStoreTest, ReadsComeFromOneLoadAndWritesMergeWithTheDisk) {
     EXPECT_EQ(tray.value("snapshot.v2.cursor"), std::nullopt);
 
     tray.setValue("app.theme", "graphite");
-    EXPECT_EQ(json::parse(fileContents(file)),
+    EXPECT_EQ(json::parse(fileText(file)),
               json({{"app.theme", "graphite"}, {"snapshot.v2.cursor", {{"plan", "Pro"}}}}));
     EXPECT_EQ(tray.value("snapshot.v2.cursor"), json({{"plan", "Pro"}}));
 
@@ -193,7 +170,7 @@ TEST_F(SettingsStoreTest, ReadsComeFromOneLoadAndWritesMergeWithTheDisk) {
 // filling.
 TEST_F(SettingsStoreTest, StaleTemporariesGoAtTheFirstRead) {
     const auto putAged = [&](const std::string& name, int secondsOld) {
-        putFile(dir / name, std::string(1000, 'x'));
+        writeFile(dir / name, std::string(1000, 'x'));
         fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::seconds(secondsOld));
     };
     putAged(".settings.json.a1B2c3", 3600);
@@ -203,7 +180,7 @@ TEST_F(SettingsStoreTest, StaleTemporariesGoAtTheFirstRead) {
     putAged(".cookies.txt.a1B2c3", 3600);       // another file's
     putAged("settings.json.a1B2c3", 3600);
 
-    putFile(file, R"({"app.theme": "aurora"})");
+    writeFile(file, R"({"app.theme": "aurora"})");
     SettingsStore store(file);
     EXPECT_EQ(store.value("app.theme"), json("aurora"));
 
@@ -229,7 +206,7 @@ TEST_F(SettingsStoreTest, UnreadableFilesAreReportedAndNeverReplaced) {
 TEST_F(SettingsStoreTest, FailedWriteKeepsThePreviousFile) {
     SettingsStore store(file);
     store.setValue("app.theme", "graphite");
-    const std::string before = fileContents(file);
+    const std::string before = fileText(file);
 
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -241,7 +218,7 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsThePreviousFile) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
 
-    EXPECT_EQ(fileContents(file), before);
+    EXPECT_EQ(fileText(file), before);
     EXPECT_EQ(entriesIn(dir), 2u) << "temporary file left behind";  // the file and its lock
     EXPECT_EQ(store.problem(), "Settings could not be saved to " + file.string() + ": the disk is full.");
     // The change still counts in this process.
@@ -254,7 +231,7 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsThePreviousFile) {
     blocked.setValue("app.theme", "aurora");
     EXPECT_EQ(blocked.problem(), "Settings could not be saved to " + (file / "settings.json").string() +
                                      ": a file stands where the folder " + file.string() + " should be.");
-    EXPECT_EQ(json::parse(fileContents(file))["app.theme"], "aurora");
+    EXPECT_EQ(json::parse(fileText(file))["app.theme"], "aurora");
 }
 
 TEST_F(SettingsStoreTest, DefaultFileFollowsTheConfigHome) {

@@ -11,6 +11,7 @@
 #include "model/ProviderError.h"
 #include "net/HTTPSession.h"
 #include "providers/claude/ClaudeProvider.h"
+#include "support/FileText.h"
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -139,11 +140,6 @@ TEST(SignInChainTest, WhatEndsTheRefreshAndWhatItSays) {
 
 // --- end to end: the real readers, the real adapter, a running model ---
 
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct FileState {
     std::string bytes;
     timespec modified{};
@@ -157,7 +153,7 @@ struct FileState {
 FileState stateOf(const std::filesystem::path& file) {
     struct stat info {};
     ::stat(file.c_str(), &info);
-    return FileState{contents(file), info.st_mtim, info.st_mode};
+    return FileState{test::fileText(file), info.st_mtim, info.st_mode};
 }
 
 class SignInChainModelTest : public ::testing::Test {

@@ -3,15 +3,14 @@
 
 #include "app/StatusFollower.h"
 #include "support/FileText.h"
+#include "support/TemporaryFolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -28,7 +27,7 @@ std::string contentsOf(const fs::path& file) {
 void saveFresh(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     const fs::path temporary = file.parent_path() / ".settings.json.tmp";
-    std::ofstream(temporary) << text;
+    test::writeFile(temporary, text);
     fs::rename(temporary, file);
 }
 
@@ -37,8 +36,8 @@ TEST(StatusFollower, SeesTheFirstSaveWhateverFoldersItHadToMake) {
     // which that loses an event is narrow, so the burst is repeated.
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
-        QTemporaryDir root;
-        const fs::path file = fs::path(root.path().toStdString()) / "a" / "b" / "c" / "d" / "settings.json";
+        const test::TemporaryFolder root("status-follower");
+        const fs::path file = root / "a" / "b" / "c" / "d" / "settings.json";
         std::ostringstream out;
         StatusFollower follower(file, [&] { return StatusFollower::Rendered{contentsOf(file), std::nullopt}; }, out);
         follower.start();
@@ -52,6 +51,36 @@ TEST(StatusFollower, SeesTheFirstSaveWhateverFoldersItHadToMake) {
         writer.join();
         ASSERT_EQ(out.str(), "none\nsaved\n");
     }
+}
+
+// A line that the clock alone moves on ("resets in 3m", then "2m") is drawn again when
+// its render says it changes, with no write to the settings to prompt it.
+TEST(StatusFollower, RedrawsACountdownAsItsTimeComes) {
+    const test::TemporaryFolder root("status-follower");
+    const fs::path file = root / "settings.json";
+    saveFresh(file, "{}");
+    int minutesLeft = 3;
+    int renders = 0;
+    std::ostringstream out;
+    StatusFollower follower(
+        file,
+        [&] {
+            ++renders;
+            StatusFollower::Rendered rendered{"resets in " + std::to_string(minutesLeft) + "m", std::nullopt};
+            // The next minute is "due" at once: the test waits for the redraw, not for the clock.
+            if (minutesLeft > 0) rendered.changesIn = 0.0;
+            --minutesLeft;
+            return rendered;
+        },
+        out);
+    follower.start();
+    const std::string expected = "resets in 3m\nresets in 2m\nresets in 1m\nresets in 0m\n";
+    QDeadlineTimer deadline(5000);
+    while (out.str() != expected && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_EQ(renders, 4);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "app/ThemeStore.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace tallyglass {
@@ -13,14 +13,8 @@ using nlohmann::json;
 
 class ThemeStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "themestore-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
+    const test::TemporaryFolder folder{"themestore"};
+    const fs::path& dir = folder.path();
 };
 
 TEST_F(ThemeStoreTest, LoadsOnlyTheExactRawValues) {

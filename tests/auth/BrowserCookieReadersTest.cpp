@@ -45,7 +45,7 @@ private:
 };
 
 std::string v11Password() {
-    return fileContents(fixture("chromium-v11/keyring-password"));
+    return fileText(fixture("chromium-v11/keyring-password"));
 }
 
 CookieReadResult readChromium(const fs::path& database, ChromiumKeySource* keys) {
@@ -107,6 +107,78 @@ TEST(BrowserCookieReadersTest, EveryRealBrowserDatabaseGivesTheServersCookies) {
     EXPECT_EQ(keys.lastApplication, "chromium");
 }
 
+// Changes a test's own copy of a database.
+void editDatabase(const fs::path& file, const char* sql) {
+    const auto db = SQLiteReading::open(file, true);
+    ASSERT_TRUE(db);
+    ASSERT_EQ(sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db.get());
+}
+
+// The rows of a private copy of `database` (and its WAL) that `where` selects.
+int rowsWhere(const fs::path& database, const std::string& table, const std::string& where) {
+    TemporaryFolder copy;
+    fs::copy_file(database, copy / database.filename());
+    if (fs::path wal = fs::path(database) += "-wal"; fs::exists(wal)) fs::copy_file(wal, copy / wal.filename());
+    const auto db = SQLiteReading::open(copy / database.filename(), false);
+    if (!db) return -1;
+    sqlite3_stmt* raw = nullptr;
+    const std::string sql = "SELECT count(*) FROM " + table + " WHERE " + where;
+    if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return -1;
+    const int rows = sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : -1;
+    sqlite3_finalize(raw);
+    return rows;
+}
+
+// A frame of claude.ai inside another site (example.org) got its own, partitioned copy of
+// the session cookie, and the real browsers stored it beside the user's own: Chromium with
+// a top_frame_site_key, Firefox with a partitionKey in originAttributes. A container tab's
+// copy (userContextId) is kept apart the same way. Neither is the session the user sees.
+TEST(BrowserCookieReadersTest, PartitionedAndContainerCopiesOfTheSessionAreNotTaken) {
+    FixedKeySource keys(v11Password());
+    TemporaryFolder scratch;
+    const fs::path container = scratch / "container/cookies.sqlite";
+    fs::create_directories(container.parent_path());
+    fs::copy_file(fixture("firefox/cookies.sqlite"), container);
+    // Firefox's own row, copied into container 1 as a container tab would store it.
+    editDatabase(container, "INSERT INTO moz_cookies (originAttributes, name, value, host, path, expiry, lastAccessed,"
+                            " creationTime, isSecure, isHttpOnly, sameSite, schemeMap)"
+                            " SELECT '^userContextId=1', name, 'sk-ant-sid01-fixture-container-tab', host, path, expiry,"
+                            " lastAccessed, creationTime, isSecure, isHttpOnly, sameSite, schemeMap FROM moz_cookies"
+                            " WHERE name = 'sessionKey' AND originAttributes = ''");
+    struct Case {
+        const char* what;
+        fs::path database;
+        std::string table;
+        std::string keptApart;
+        std::function<CookieReadResult()> read;
+    };
+    const Case cases[] = {
+        {"chromium v10", fixture("chromium-v10/Cookies"), "cookies", "top_frame_site_key != ''",
+         [&] { return readChromium(fixture("chromium-v10/Cookies"), nullptr); }},
+        {"chromium v11", fixture("chromium-v11/Cookies"), "cookies", "top_frame_site_key != ''",
+         [&] { return readChromium(fixture("chromium-v11/Cookies"), &keys); }},
+        {"firefox", fixture("firefox/cookies.sqlite"), "moz_cookies", "originAttributes LIKE '^partitionKey=%'",
+         [] { return FirefoxCookieReader::read(fixture("firefox/cookies.sqlite")); }},
+        {"firefox still running (WAL)", fixture("firefox-running/cookies.sqlite"), "moz_cookies",
+         "originAttributes LIKE '^partitionKey=%'",
+         [] { return FirefoxCookieReader::read(fixture("firefox-running/cookies.sqlite")); }},
+        {"firefox container tab", container, "moz_cookies", "originAttributes = '^userContextId=1'",
+         [&] { return FirefoxCookieReader::read(container); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The database really holds a copy kept apart (a regenerated fixture without the frame would pass blindly).
+        EXPECT_EQ(rowsWhere(c.database, c.table, c.keptApart + " AND name = 'sessionKey'"), 1);
+        const CookieReadResult result = c.read();
+        expectFixtureCookies(result);
+        for (const Cookie& cookie : result.cookies) {
+            if (cookie.name == "sessionKey") {
+                EXPECT_EQ(cookie.value, "sk-ant-sid01-fixture-claude-session");
+            }
+        }
+    }
+}
+
 TEST(BrowserCookieReadersTest, ChromiumAndFirefoxAgreeOnExpiry) {
     const auto chromium = readChromium(fixture("chromium-v10/Cookies"), nullptr);
     const auto firefox = FirefoxCookieReader::read(fixture("firefox/cookies.sqlite"));
@@ -117,7 +189,7 @@ TEST(BrowserCookieReadersTest, ChromiumAndFirefoxAgreeOnExpiry) {
 }
 
 TEST(BrowserCookieReadersTest, FirefoxMainFileAloneMissesWhatTheWalHolds) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch;
     fs::copy_file(fixture("firefox-running/cookies.sqlite"), scratch / "cookies.sqlite");
     const auto result = FirefoxCookieReader::read(scratch / "cookies.sqlite");
     ASSERT_TRUE(result.ok()) << *result.error;
@@ -126,15 +198,8 @@ TEST(BrowserCookieReadersTest, FirefoxMainFileAloneMissesWhatTheWalHolds) {
     EXPECT_TRUE(fs::exists(fixture("firefox-running/cookies.sqlite-wal")));
 }
 
-// Changes a test's own copy of a database.
-void editDatabase(const fs::path& file, const char* sql) {
-    const auto db = SQLiteReading::open(file, true);
-    ASSERT_TRUE(db);
-    ASSERT_EQ(sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db.get());
-}
-
 TEST(BrowserCookieReadersTest, OlderFirefoxExpiryInSecondsAndPlainTextChromiumValues) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch;
     const fs::path firefox = scratch / "cookies.sqlite";
     const fs::path chromium = scratch / "Cookies";
     fs::copy_file(fixture("firefox/cookies.sqlite"), firefox);
@@ -157,7 +222,7 @@ TEST(BrowserCookieReadersTest, OlderFirefoxExpiryInSecondsAndPlainTextChromiumVa
 // Only the services' cookies are read and decrypted: another site's cookie that cannot
 // be decrypted (or a flood of them) costs an import nothing.
 TEST(BrowserCookieReadersTest, OnlyTheServicesCookiesAreReadAndDecrypted) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch;
     const fs::path chromium = scratch / "Cookies";
     fs::copy_file(fixture("chromium-v10/Cookies"), chromium);
     editDatabase(chromium, "UPDATE cookies SET host_key = '.example.com', name = 'other', "
@@ -170,7 +235,7 @@ TEST(BrowserCookieReadersTest, OnlyTheServicesCookiesAreReadAndDecrypted) {
 }
 
 TEST(BrowserCookieReadersTest, ReadsWhileTheBrowserHoldsAnExclusiveLock) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch;
     const fs::path database = scratch / "Cookies";
     fs::copy_file(fixture("chromium-v10/Cookies"), database);
     // Chromium keeps its database locked exclusively while it runs.
@@ -204,15 +269,15 @@ TEST(BrowserCookieReadersTest, KeyProblemsAndWrongKeysAreOneLineReasonsWithoutVa
 }
 
 TEST(BrowserCookieReadersTest, BadDatabasesGiveReasonsAndLeaveNoCopyBehind) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch;
     const fs::path temporary = scratch / "tmp";
     const TemporaryFolderOverride override(temporary);
-    const std::string chromiumBytes = fileContents(fixture("chromium-v10/Cookies"));
-    const std::string firefoxBytes = fileContents(fixture("firefox/cookies.sqlite"));
-    putFile(scratch / "garbage/Cookies", std::string(5000, 'x'));
-    putFile(scratch / "truncated/Cookies", chromiumBytes.substr(0, chromiumBytes.size() / 2 + 100));
-    putFile(scratch / "truncated/cookies.sqlite", firefoxBytes.substr(0, 8192));
-    putFile(scratch / "empty/Cookies", "");
+    const std::string chromiumBytes = fileText(fixture("chromium-v10/Cookies"));
+    const std::string firefoxBytes = fileText(fixture("firefox/cookies.sqlite"));
+    writeFile(scratch / "garbage/Cookies", std::string(5000, 'x'));
+    writeFile(scratch / "truncated/Cookies", chromiumBytes.substr(0, chromiumBytes.size() / 2 + 100));
+    writeFile(scratch / "truncated/cookies.sqlite", firefoxBytes.substr(0, 8192));
+    writeFile(scratch / "empty/Cookies", "");
     fs::create_directories(scratch / "folder/Cookies");
 
     struct Case {
@@ -240,7 +305,7 @@ TEST(BrowserCookieReadersTest, BadDatabasesGiveReasonsAndLeaveNoCopyBehind) {
 }
 
 TEST(BrowserCookieReadersTest, PrivateCopyIsAClosedFolderAndIsGoneAfterwards) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch;
     const fs::path temporary = scratch / "tmp";
     const TemporaryFolderOverride override(temporary);
     FixedKeySource keys(v11Password());
@@ -257,11 +322,11 @@ TEST(BrowserCookieReadersTest, PrivateCopyIsAClosedFolderAndIsGoneAfterwards) {
 }
 
 TEST(BrowserCookieReadersTest, CookiesTxtSource) {
-    ScratchFolder scratch;
-    putFile(scratch / "cookies.txt",
-            "# Netscape HTTP Cookie File\n"
-            "#HttpOnly_.claude.ai\tTRUE\t/\tTRUE\t1893456000\tsessionKey\tsk-exported\n"
-            "not a cookie line\n");
+    TemporaryFolder scratch;
+    writeFile(scratch / "cookies.txt",
+              "# Netscape HTTP Cookie File\n"
+              "#HttpOnly_.claude.ai\tTRUE\t/\tTRUE\t1893456000\tsessionKey\tsk-exported\n"
+              "not a cookie line\n");
     const auto read = BrowserCookies::readCookiesFile(scratch / "cookies.txt");
     ASSERT_TRUE(read.ok());
     ASSERT_EQ(read.cookies.size(), 1u);

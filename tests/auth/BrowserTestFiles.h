@@ -1,16 +1,17 @@
 #pragma once
 
 // Shared by the browser-import tests: the real browser databases under
-// tests/fixtures/browsers (see its regenerate script) and a scratch folder per test.
+// tests/fixtures/browsers (see its regenerate script), and the test kit's folders and
+// file helpers under the names these tests use.
 
 #include "auth/Cookie.h"
+#include "support/FileText.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,18 +21,12 @@ namespace tallyglass::browsertest {
 
 namespace fs = std::filesystem;
 
+using test::fileText;
+using test::TemporaryFolder;
+using test::writeFile;
+
 inline fs::path fixture(const std::string& relative) {
     return fs::path(TALLYGLASS_FIXTURES) / "browsers" / relative;
-}
-
-inline std::string fileContents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void putFile(const fs::path& path, std::string_view contents) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
 }
 
 // The values the fixture server set, by cookie name; no error text may contain one.
@@ -51,28 +46,6 @@ inline void expectNoValueIn(const std::string& text) {
     for (const auto& [name, value] : fixtureValues())
         EXPECT_EQ(text.find(value), std::string::npos) << text;
 }
-
-// A fresh folder, removed with everything in it at the end of the test.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "browser-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& relative) const { return path_ / relative; }
-
-private:
-    fs::path path_;
-};
 
 // Points TMPDIR (where private database copies go) at a folder of the test's own, so a
 // test can see what is left behind; restores it afterwards.

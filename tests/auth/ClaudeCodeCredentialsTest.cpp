@@ -80,7 +80,7 @@ TEST_F(ClaudeCodeCredentialsTest, UserAgentNamesTheNewestInstalledVersion) {
     EXPECT_EQ(ClaudeCodeCredentials::userAgent(versions),
               "claude-code/" + std::string(ClaudeCodeCredentials::fallbackVersion));
     for (const char* name : {"2.0.14", "2.9.9", "2.10.0", "latest", ".2.99", "3.0.0-beta"})
-        putFile(versions / name, "binary");
+        writeFile(versions / name, "binary");
     EXPECT_EQ(ClaudeCodeCredentials::userAgent(versions), "claude-code/2.10.0");
 }
 

@@ -98,7 +98,7 @@ TEST_F(CodexCLICredentialsTest, ReadsRealFormatSamples) {
 
 TEST_F(CodexCLICredentialsTest, ExpiryComesFromTheAccessTokensExpClaim) {
     const fs::path file = home / ".codex/auth.json";
-    putFile(file, authFile(tokens(accessToken(unixTime(7200)))));
+    writeFile(file, authFile(tokens(accessToken(unixTime(7200)))));
     const auto found = CodexCLICredentials::read(file, "auth.json");
     ASSERT_TRUE(found && found->source.expiry);
     EXPECT_DOUBLE_EQ(found->source.expiry->timeIntervalSince1970(), unixTime(7200));

@@ -84,16 +84,16 @@ protected:
                                    time + "-0195a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b.jsonl");
     }
 
-    ScratchFolder home;
+    TemporaryFolder home;
 };
 
 TEST_F(CodexSessionFilesTest, WalksOnlyTheNewestDaysAndFallsBackToAnOlderFile) {
     // Newest first: today's session has no figures yet, the one before has.
-    putFile(log("2025/03/14", "09-00-00"), otherLines() + tokenCount("2025-03-14T09:00:05.000Z", "null"));
-    putFile(log("2025/03/13", "18-00-00"), tokenCount("2025-03-13T18:10:00.000Z", current));
-    putFile(log("2025/03/13", "07-00-00"), tokenCount("2025-03-13T07:10:00.000Z", older));
-    putFile(log("2024/12/31", "23-00-00"), tokenCount("2024-12-31T23:10:00.000Z", older));
-    putFile(sessions() / "2025/03/14/notes.txt", "not a log");
+    writeFile(log("2025/03/14", "09-00-00"), otherLines() + tokenCount("2025-03-14T09:00:05.000Z", "null"));
+    writeFile(log("2025/03/13", "18-00-00"), tokenCount("2025-03-13T18:10:00.000Z", current));
+    writeFile(log("2025/03/13", "07-00-00"), tokenCount("2025-03-13T07:10:00.000Z", older));
+    writeFile(log("2024/12/31", "23-00-00"), tokenCount("2024-12-31T23:10:00.000Z", older));
+    writeFile(sessions() / "2025/03/14/notes.txt", "not a log");
 
     const auto walk = CodexSessionLog::walk(sessions());
     ASSERT_TRUE(walk);
@@ -123,7 +123,7 @@ TEST_F(CodexSessionFilesTest, ReadsOnlyTheTailOfALargeLog) {
                                std::string(4000, 'x') + "\"}}\n";
     while (text.size() < 4u << 20) text += filler;
     text += tokenCount("2025-03-14T09:00:00.000Z", current);
-    putFile(log("2025/03/14", "08-00-00"), text);
+    writeFile(log("2025/03/14", "08-00-00"), text);
 
     const auto reading = CodexSessionLog::read(*CodexSessionLog::walk(sessions()), sessions(), home.path());
     ASSERT_TRUE(reading.limits);
@@ -134,7 +134,7 @@ TEST_F(CodexSessionFilesTest, NoFiguresAndOddFilesAreReportedNotFatal) {
     EXPECT_FALSE(CodexSessionLog::walk(sessions()));
     makeFIFO(log("2025/03/14", "09-00-00"));
     fs::create_directory_symlink("../../..", sessions() / "2025/03/14/rollout-loop.jsonl");
-    putFile(log("2025/03/14", "08-00-00"), "\x7f" "ELF binary junk\n");
+    writeFile(log("2025/03/14", "08-00-00"), "\x7f" "ELF binary junk\n");
 
     const auto reading = withinDeadline([&] { return CodexSessionLog::read(*CodexSessionLog::walk(sessions()), sessions(), home.path()); });
     EXPECT_FALSE(reading.limits);

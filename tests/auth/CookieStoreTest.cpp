@@ -1,6 +1,8 @@
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 #include "auth/MemoryCookieJar.h"
+#include "support/FileText.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -29,16 +30,9 @@ std::set<std::string> namesOf(const std::vector<Cookie>& cookies) {
 
 class CookieStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "cookiestore-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        file = dir / "tallyglass" / "cookies.txt";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
-    fs::path file;
+    const test::TemporaryFolder folder{"cookiestore"};
+    const fs::path& dir = folder.path();
+    const fs::path file = dir / "tallyglass" / "cookies.txt";
     std::shared_ptr<MemoryCookieJar> jar = std::make_shared<MemoryCookieJar>();
 };
 
@@ -194,10 +188,8 @@ TEST_F(CookieStoreTest, ReloadPicksUpAnotherWriterAndSurvivesCorruption) {
     CookieStore store(file, jar);
     EXPECT_TRUE(store.sharedCookies()->empty());
 
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << "claude.ai\tFALSE\t/\tTRUE\t0\tsessionKey\tsk\n"
-                                          << std::string("\0\x01garbage\n", 10)
-                                          << "cursor.com\tFALSE\t/\tTR";
+    test::writeFile(file, "claude.ai\tFALSE\t/\tTRUE\t0\tsessionKey\tsk\n" + std::string("\0\x01garbage\n", 10) +
+                              "cursor.com\tFALSE\t/\tTR");
     store.reload();
     EXPECT_EQ(store.cookieHeader("https://claude.ai/"), "sessionKey=sk");
 
@@ -209,7 +201,7 @@ TEST_F(CookieStoreTest, ReloadPicksUpAnotherWriterAndSurvivesCorruption) {
 TEST_F(CookieStoreTest, TemporariesLeftByKilledWritersGoWhenTheStoreOpens) {
     ASSERT_TRUE(CookiesFile::write(file, {cookie("sessionKey", ".claude.ai", "/", "sk")}));
     const auto putAged = [&](const std::string& name, int secondsOld) {
-        std::ofstream(file.parent_path() / name) << "claude.ai\tFALSE\t/\tTRUE\t0\tsessionKey\told\n";
+        test::writeFile(file.parent_path() / name, "claude.ai\tFALSE\t/\tTRUE\t0\tsessionKey\told\n");
         fs::last_write_time(file.parent_path() / name,
                             fs::file_time_type::clock::now() - std::chrono::seconds(secondsOld));
     };
@@ -223,7 +215,7 @@ TEST_F(CookieStoreTest, TemporariesLeftByKilledWritersGoWhenTheStoreOpens) {
 }
 
 TEST_F(CookieStoreTest, UnwritableFileStillChangesTheSessionInMemory) {
-    std::ofstream(dir / "plain") << "x";
+    test::writeFile(dir / "plain", "x");
     jar->setCookie(cookie("sessionKey", ".claude.ai", "/", "sk"));
     CookieStore store(dir / "plain" / "cookies.txt", jar);
 

@@ -1,11 +1,11 @@
 #include "auth/CookiesFile.h"
+#include "support/FileText.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,33 +14,16 @@ namespace tallyglass {
 namespace {
 
 namespace fs = std::filesystem;
+using test::entriesIn;
+using test::fileMode;
+using test::fileText;
+using test::writeFile;
 
 class CookiesFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "cookiesfile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
-    static void putFile(const fs::path& path, std::string_view contents) {
-        std::ofstream(path, std::ios::binary) << contents;
-    }
-    static std::string fileContents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static mode_t modeOf(const fs::path& path) {
-        struct stat info {};
-        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-        return info.st_mode & 07777;
-    }
-    size_t entriesIn(const fs::path& folder) const {
-        return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-    }
-
-    fs::path dir;
+    const test::TemporaryFolder folder{"cookiesfile"};
+    const fs::path& dir = folder.path();
 };
 
 const std::vector<Cookie> sampleCookies{
@@ -56,7 +39,7 @@ TEST_F(CookiesFileTest, RoundTripKeepsEveryCookieAsStored) {
     EXPECT_EQ(CookiesFile::read(file), sampleCookies);
 
     // The lines are the ones curl writes and reads.
-    const std::string text = fileContents(file);
+    const std::string text = fileText(file);
     EXPECT_NE(text.find("#HttpOnly_.claude.ai\tTRUE\t/\tTRUE\t1767225600\tsessionKey\tsk-ant-1\n"),
               std::string::npos);
     EXPECT_NE(text.find("\nclaude.ai\tFALSE\t/\tTRUE\t0\tlastActiveOrg\torg-1\n"), std::string::npos);
@@ -98,7 +81,7 @@ TEST_F(CookiesFileTest, CorruptFileKeepsTheGoodLines) {
         "cursor.com\tFALSE\t/\tFALSE\t0\tgood2\tv2\n"
         "chatgpt.com\tFALSE\t/\tTR"s;
     const fs::path file = dir / "cookies.txt";
-    putFile(file, corrupt);
+    writeFile(file, corrupt);
 
     const auto cookies = CookiesFile::read(file);
     ASSERT_EQ(cookies.size(), 2u);
@@ -115,14 +98,14 @@ TEST_F(CookiesFileTest, WritesAPrivateFileInPrivateNewFolders) {
     const fs::path file = dir / "data" / "tallyglass" / "cookies.txt";
     ASSERT_TRUE(CookiesFile::write(file, sampleCookies));
 
-    EXPECT_EQ(modeOf(file), 0600u);
-    EXPECT_EQ(modeOf(dir / "data"), 0700u);
-    EXPECT_EQ(modeOf(dir / "data" / "tallyglass"), 0700u);
+    EXPECT_EQ(fileMode(file), 0600u);
+    EXPECT_EQ(fileMode(dir / "data"), 0700u);
+    EXPECT_EQ(fileMode(dir / "data" / "tallyglass"), 0700u);
 
     // Replacing a file that someone made readable leaves a private one, and no temporary.
     ::chmod(file.c_str(), 0644);
     ASSERT_TRUE(CookiesFile::write(file, {}));
-    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(fileMode(file), 0600u);
     EXPECT_EQ(entriesIn(file.parent_path()), 1u);
 }
 
@@ -139,15 +122,15 @@ TEST_F(CookiesFileTest, LeavesOutCookiesTheFormatCannotHold) {
 
 TEST_F(CookiesFileTest, FailedWriteLeavesTheOldFile) {
     // Parent is a regular file: the folder cannot be made.
-    putFile(dir / "plain", "x");
+    writeFile(dir / "plain", "x");
     EXPECT_FALSE(CookiesFile::write(dir / "plain" / "cookies.txt", sampleCookies));
-    EXPECT_EQ(fileContents(dir / "plain"), "x");
+    EXPECT_EQ(fileText(dir / "plain"), "x");
 
     // A write that fails half-way (file-size limit, which binds root too) must not touch
     // the file already there.
     const fs::path file = dir / "cookies.txt";
     ASSERT_TRUE(CookiesFile::write(file, sampleCookies));
-    const std::string before = fileContents(file);
+    const std::string before = fileText(file);
 
     std::vector<Cookie> large;
     for (int i = 0; i < 64; ++i) {
@@ -164,7 +147,7 @@ TEST_F(CookiesFileTest, FailedWriteLeavesTheOldFile) {
     std::signal(SIGXFSZ, savedHandler);
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(fileContents(file), before);
+    EXPECT_EQ(fileText(file), before);
     EXPECT_EQ(entriesIn(dir), 2u) << "temporary file left behind";
 }
 

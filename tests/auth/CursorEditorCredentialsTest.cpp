@@ -151,7 +151,7 @@ protected:
         return withinDeadline([this] { return CursorEditorCredentials::read(file(), "state.vscdb"); });
     }
 
-    ScratchFolder home;
+    TemporaryFolder home;
 };
 
 TEST_F(CursorEditorCredentialsTest, ReadsTheKeyTheRunningEditorHasOnlyInItsWAL) {
@@ -233,7 +233,7 @@ TEST_F(CursorEditorCredentialsTest, BadDatabasesAndTokensGiveAReason) {
         };
     };
     const Case cases[] = {
-        {"not SQLite", [this] { putFile(file(), std::string(8192, 'x')); },
+        {"not SQLite", [this] { writeFile(file(), std::string(8192, 'x')); },
          "The Cursor editor's database cannot be read (not an intact SQLite database)."},
         {"1 GB sparse file", [this] { makeSparseFile(file(), 1ull << 30); },
          "The Cursor editor's database cannot be read (not an intact SQLite database)."},
@@ -248,14 +248,14 @@ TEST_F(CursorEditorCredentialsTest, BadDatabasesAndTokensGiveAReason) {
          [this] {
              EditorProcess editor(file());
              editor.close();
-             putFile(file().string() + "-journal", "hot");
+             writeFile(file().string() + "-journal", "hot");
          },
          "The Cursor editor was in the middle of writing its database; the next refresh tries again."},
         {"WAL without its index",
          [this] {
              EditorProcess editor(file());
              editor.close();
-             putFile(file().string() + "-wal", "");
+             writeFile(file().string() + "-wal", "");
          },
          "The Cursor editor was in the middle of writing its database; the next refresh tries again."},
         {"control characters", withToken("eyJ.x\r\nSet-Cookie: a=b"),

@@ -11,7 +11,7 @@ namespace {
 using namespace tooltest;
 
 TEST(CopilotPluginCredentialsTest, ReadsAppsAndHostsFiles) {
-    ScratchFolder home;
+    TemporaryFolder home;
     struct Case {
         const char* name;
         std::string contents;
@@ -34,7 +34,7 @@ TEST(CopilotPluginCredentialsTest, ReadsAppsAndHostsFiles) {
     const fs::path file = home / "hosts.json";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        putFile(file, c.contents);
+        writeFile(file, c.contents);
         const auto found = CopilotPluginCredentials::read(file, "hosts.json");
         ASSERT_EQ(found.size(), c.found.size());
         for (std::size_t i = 0; i < found.size(); ++i) {
@@ -78,7 +78,7 @@ TEST(HostsYAMLTest, ReadsWhatTheGitHubCLIWrites) {
 class GitHubCLICredentialsTest : public ::testing::Test {
 protected:
     std::vector<ToolCredential> read(const std::string& hostsYml) {
-        putFile(file, hostsYml);
+        writeFile(file, hostsYml);
         std::vector<ToolCredential> all;
         if (const auto hosts = GitHubCLICredentials::readHosts(file, "~/.config/gh/hosts.yml")) {
             if (auto credential = GitHubCLICredentials::fileCredential(*hosts, "~/.config/gh/hosts.yml"))
@@ -89,7 +89,7 @@ protected:
         return all;
     }
 
-    ScratchFolder home;
+    TemporaryFolder home;
     fs::path file = home / ".config/gh/hosts.yml";
     std::shared_ptr<FakeKeyring> keyring = std::make_shared<FakeKeyring>();
 };

@@ -11,7 +11,6 @@
 #include <csignal>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace tallyglass {
 namespace {
@@ -34,12 +33,6 @@ std::vector<std::string> namesOf(const std::vector<Cookie>& cookies) {
     std::vector<std::string> names;
     for (const Cookie& c : cookies) names.push_back(c.name + "=" + c.value);
     return names;
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
 }
 
 TEST(SessionImportTest, SelectsTheServicesUnexpiredCookiesAndSpotsTheSession) {
@@ -85,7 +78,7 @@ protected:
                   });
     }
 
-    ScratchFolder scratch;
+    TemporaryFolder scratch;
     fs::path file = scratch / "tallyglass/cookies.txt";
     BrowserIdentityStore identities{BrowserIdentityStore::fileBeside(file)};
 };
@@ -117,11 +110,11 @@ TEST_F(SessionImportStoreTest, ImportReplacesOnlyTheChosenServicesWithASession) 
                   "lastActiveOrg=org-fixture-0001",
               }));
     EXPECT_EQ(*store.sharedCookies(), onDisk);
-    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(test::fileMode(file), 0600);
     EXPECT_EQ(identities.userAgent(ProviderID::claude), firefoxAgent);
     EXPECT_EQ(identities.userAgent(ProviderID::cursor), std::nullopt);
     EXPECT_EQ(identities.userAgentOrDefault(ProviderID::cursor), userAgent);
-    EXPECT_EQ(modeOf(BrowserIdentityStore::fileBeside(file)), 0600);
+    EXPECT_EQ(test::fileMode(BrowserIdentityStore::fileBeside(file)), 0600);
     EXPECT_EQ(replaced, std::vector<ProviderID>{ProviderID::claude});
 
     // A later import without an identity (a cookies.txt file) goes back to the constant.
@@ -162,18 +155,18 @@ TEST_F(SessionImportStoreTest, ClearingASessionForgetsItsBrowserIdentity) {
 TEST_F(SessionImportStoreTest, IdentityStoreRefusesHeaderBreakingTextAndSurvivesDamage) {
     EXPECT_FALSE(identities.setUserAgent(ProviderID::claude, "Agent\r\nX-Injected: 1"));
     EXPECT_FALSE(identities.setUserAgent(ProviderID::claude, ""));
-    putFile(BrowserIdentityStore::fileBeside(file),
-            "{\"claude\": {\"userAgent\": 12}, \"cursor\": [");
+    writeFile(BrowserIdentityStore::fileBeside(file),
+              "{\"claude\": {\"userAgent\": 12}, \"cursor\": [");
     EXPECT_EQ(identities.userAgent(ProviderID::claude), std::nullopt);
     EXPECT_EQ(identities.userAgentOrDefault(ProviderID::claude), userAgent);
-    putFile(BrowserIdentityStore::fileBeside(file), "{\"claude\": {\"userAgent\": \"A\\nB\"}}");
+    writeFile(BrowserIdentityStore::fileBeside(file), "{\"claude\": {\"userAgent\": \"A\\nB\"}}");
     EXPECT_EQ(identities.userAgent(ProviderID::claude), std::nullopt);
     EXPECT_TRUE(identities.setUserAgent(ProviderID::cursor, "Agent C"));
     EXPECT_EQ(identities.userAgent(ProviderID::cursor), "Agent C");
 }
 
 TEST_F(SessionImportStoreTest, AnUnwritableStoreReportsFailureAndKeepsTheOldFile) {
-    const std::string before = fileContents(file);
+    const std::string before = fileText(file);
     CookieStore store(file, nullptr);
     // A full disk, for this process only (root ignores folder permissions).
     rlimit saved{};
@@ -187,7 +180,7 @@ TEST_F(SessionImportStoreTest, AnUnwritableStoreReportsFailureAndKeepsTheOldFile
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
     EXPECT_FALSE(written);
-    EXPECT_EQ(fileContents(file), before);
+    EXPECT_EQ(fileText(file), before);
 }
 
 }  // namespace

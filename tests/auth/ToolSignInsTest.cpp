@@ -35,22 +35,22 @@ class ToolSignInsTest : public ToolFilesTest {
 protected:
     void SetUp() override {
         ToolFilesTest::SetUp();
-        putFile(home / ".claude/.credentials.json", claudeFile(claudeToken, unixTime(3600)));
-        putFile(home / ".local/share/claude/versions/2.4.1", "binary");
-        putFile(home / ".codex/auth.json",
-                nlohmann::json{{"auth_mode", "chatgpt"}, {"OPENAI_API_KEY", nullptr},
-                               {"tokens", {{"access_token", jwt({{"exp", unixTime(86400)}})}, {"account_id", "acct-1"},
-                                           {"refresh_token", "rt_x"}, {"id_token", jwt({{"email", "dev@example.com"}})}}}}
-                    .dump(2));
-        putFile(home / ".codex/sessions/2025/03/14/rollout-2025-03-14T08-00-00-0195.jsonl",
-                R"({"timestamp":"2025-03-14T08:00:00.000Z","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{"primary":{"used_percent":30.0,"window_minutes":300,"resets_at":1741950000},"secondary":null,"plan_type":"pro"}}})"
-                "\n");
+        writeFile(home / ".claude/.credentials.json", claudeFile(claudeToken, unixTime(3600)));
+        writeFile(home / ".local/share/claude/versions/2.4.1", "binary");
+        writeFile(home / ".codex/auth.json",
+                  nlohmann::json{{"auth_mode", "chatgpt"}, {"OPENAI_API_KEY", nullptr},
+                                 {"tokens", {{"access_token", jwt({{"exp", unixTime(86400)}})}, {"account_id", "acct-1"},
+                                             {"refresh_token", "rt_x"}, {"id_token", jwt({{"email", "dev@example.com"}})}}}}
+                      .dump(2));
+        writeFile(home / ".codex/sessions/2025/03/14/rollout-2025-03-14T08-00-00-0195.jsonl",
+                  R"({"timestamp":"2025-03-14T08:00:00.000Z","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{"primary":{"used_percent":30.0,"window_minutes":300,"resets_at":1741950000},"secondary":null,"plan_type":"pro"}}})"
+                  "\n");
         writeCursorDatabase(home / ".config/Cursor/User/globalStorage/state.vscdb",
                             jwt({{"sub", "auth0|user_01ABC"}, {"exp", unixTime(86400)}}));
-        putFile(home / ".config/github-copilot/apps.json",
-                R"({"github.com:Iv1.b507a08c87ecfe98":{"user":"octocat","oauth_token":"ghu_apps","githubAppId":"Iv1.b507a08c87ecfe98"}})");
-        putFile(home / ".config/github-copilot/hosts.json", R"({"github.com":{"user":"octocat","oauth_token":"gho_hosts"}})");
-        putFile(home / ".config/gh/hosts.yml", "github.com:\n    users:\n        octocat:\n    git_protocol: https\n    user: octocat\n");
+        writeFile(home / ".config/github-copilot/apps.json",
+                  R"({"github.com:Iv1.b507a08c87ecfe98":{"user":"octocat","oauth_token":"ghu_apps","githubAppId":"Iv1.b507a08c87ecfe98"}})");
+        writeFile(home / ".config/github-copilot/hosts.json", R"({"github.com":{"user":"octocat","oauth_token":"gho_hosts"}})");
+        writeFile(home / ".config/gh/hosts.yml", "github.com:\n    users:\n        octocat:\n    git_protocol: https\n    user: octocat\n");
         keyring->items[{"gh:github.com", "octocat"}] = {.secret = "gho_keyring"};
     }
     ToolEnvironment environment() {
@@ -136,7 +136,7 @@ TEST_F(ToolSignInsTest, ReadsAFileAgainOnlyWhenItChanged) {
     EXPECT_EQ(keyring->calls, keyringCalls);
 
     // Claude Code renews its sign-in: the next call has the new token, no restart.
-    putFile(file, claudeFile("sk-ant-oat01-renewed", unixTime(7200)));
+    writeFile(file, claudeFile("sk-ant-oat01-renewed", unixTime(7200)));
     EXPECT_EQ(signIns.credentials(ProviderID::claude)[0].secret, "sk-ant-oat01-renewed");
 
     // A token that was good when read expires while nothing changes on disk.
@@ -159,7 +159,7 @@ TEST_F(ToolSignInsTest, ANewSessionOfTheCodexCLIIsSeenAtTheNextCall) {
         R"({"timestamp":"2025-03-15T07:00:00.000Z","type":"event_msg","payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":55.0,"window_minutes":300,"resets_at":1742040000}}}})"
         "\n";
     // A new day's folder (the month's listing changes), then more lines in that file.
-    putFile(home / ".codex/sessions/2025/03/15/rollout-2025-03-15T07-00-00-0196.jsonl", line);
+    writeFile(home / ".codex/sessions/2025/03/15/rollout-2025-03-15T07-00-00-0196.jsonl", line);
     EXPECT_EQ(signIns.codexLog()->limits->primary->usedPercent, 55.0);
     std::string more = line;
     more.replace(more.find("55.0"), 4, "61.0");
@@ -215,7 +215,7 @@ TEST_F(ToolSignInsTest, OddFilesWhereSignInsShouldBeNeverHangOrStopTheNextSource
 TEST_F(ToolSignInsTest, SymlinkedFilesAreFollowed) {
     // Dotfile managers keep the real file elsewhere.
     const fs::path real = home / "dotfiles/claude-credentials.json";
-    putFile(real, claudeFile(claudeToken, unixTime(3600)));
+    writeFile(real, claudeFile(claudeToken, unixTime(3600)));
     fs::remove(home / ".claude/.credentials.json");
     fs::create_symlink(real, home / ".claude/.credentials.json");
     ToolSignIns signIns(environment());
@@ -223,7 +223,7 @@ TEST_F(ToolSignInsTest, SymlinkedFilesAreFollowed) {
 }
 
 TEST_F(ToolSignInsTest, NothingInstalledFindsNothing) {
-    ScratchFolder empty;
+    TemporaryFolder empty;
     ToolSignIns signIns(environmentAt(empty.path(), {}, keyring));
     for (const ProviderID provider : allProviderIDs) EXPECT_TRUE(signIns.credentials(provider).empty());
     EXPECT_FALSE(signIns.codexLog());
@@ -231,7 +231,7 @@ TEST_F(ToolSignInsTest, NothingInstalledFindsNothing) {
 }
 
 TEST_F(ToolSignInsTest, EnvironmentFoldersMoveEveryLookup) {
-    ScratchFolder elsewhere;
+    TemporaryFolder elsewhere;
     fs::rename(home / ".claude", elsewhere / "claude");
     fs::rename(home / ".codex", elsewhere / "codex");
     fs::rename(home / ".config/gh", elsewhere / "gh");

@@ -30,9 +30,9 @@
 
 namespace tallyglass::tooltest {
 
-using browsertest::fileContents;
-using browsertest::putFile;
-using browsertest::ScratchFolder;
+using browsertest::fileText;
+using browsertest::writeFile;
+using browsertest::TemporaryFolder;
 namespace fs = std::filesystem;
 
 // 2025-03-14T09:26:53Z, the clock every test reads.
@@ -125,7 +125,7 @@ auto withinDeadline(Read read, std::chrono::seconds deadline = std::chrono::seco
 using ToolFileReader = std::optional<ToolCredential> (*)(const fs::path& file, const std::string& place);
 inline std::optional<ToolCredential> readBack(ToolFileReader read, const fs::path& file, const std::string& place,
                                               const std::string& contents, ProviderID provider, SignInSourceKind kind) {
-    putFile(file, contents);
+    writeFile(file, contents);
     const std::optional<ToolCredential> found = read(file, place);
     if (!found) return std::nullopt;
     ToolCredential credential = ToolExpiry::judged(*found, testNow);
@@ -155,7 +155,7 @@ protected:
     void SetUp() override { DateTexts::setOverrides({.localeID = "en_US", .timeZoneID = "UTC"}); }
     void TearDown() override { DateTexts::setOverrides({}); }
 
-    ScratchFolder home;
+    TemporaryFolder home;
 };
 
 // Every entry below a folder with its kind, bytes (regular files under 64 MB) and time.
@@ -171,7 +171,7 @@ inline TreeRecord recordTree(const fs::path& folder) {
         ::lstat(it->path().c_str(), &info);
         const bool small = S_ISREG(info.st_mode) && info.st_size < (64 << 20);
         record.entries[it->path().string()] = {
-            int(info.st_mode), small ? fileContents(it->path()) : std::string(), std::int64_t(info.st_size),
+            int(info.st_mode), small ? fileText(it->path()) : std::string(), std::int64_t(info.st_size),
             std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
     }
     return record;

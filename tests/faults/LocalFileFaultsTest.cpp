@@ -14,8 +14,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,10 +23,6 @@ namespace tallyglass {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& file, std::string_view bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 std::vector<std::string> folderEntries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -99,7 +93,7 @@ TEST_F(LocalFileFaultsTest, TornOrGarbageSettingsLoadAsAbsentAndAreKeptAsideByTh
     };
     for (const std::string& bytes : damaged) {
         SCOPED_TRACE(bytes.substr(0, 40));
-        writeFile(settingsFile, bytes);
+        test::writeFile(settingsFile, bytes);
         for (const fs::path& copy : corruptCopies()) fs::remove(copy);
         SettingsStore settings(settingsFile);
 
@@ -147,7 +141,7 @@ TEST_F(LocalFileFaultsTest, TornOrGarbageCookieFilesKeepEveryWholeCookie) {
     const std::string garbage = std::string("\x00\x01\xff\t\t\t\n", 7) + good.substr(28) +
                                 "\xc3\x28\tTRUE\n" + std::string(5000, '\t') + "\n";
     for (const std::string& bytes : {torn, garbage}) {
-        writeFile(cookiesFile, bytes);
+        test::writeFile(cookiesFile, bytes);
         const std::vector<Cookie> cookies = CookiesFile::read(cookiesFile);
         ASSERT_EQ(cookies.size(), 3u);
         EXPECT_EQ(cookies[0].name, "sessionKey");

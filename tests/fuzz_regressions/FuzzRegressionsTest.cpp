@@ -1,12 +1,11 @@
 #include "entries/FuzzEntries.h"
+#include "support/FileText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,16 +24,11 @@ std::vector<fs::path> filesUnder(const fs::path& folder) {
     return files;
 }
 
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every input against every entry, not only the one that found it: a body that broke one
 // decoder is a fair test for all of them.
 void replayAll(const std::vector<fs::path>& files) {
     for (const fs::path& file : files) {
-        const std::string bytes = contents(file);
+        const std::string bytes = test::fileText(file);
         for (const FuzzEntry& entry : fuzzEntries()) {
             try {
                 entry.run(bytes);

@@ -200,6 +200,44 @@ TEST(UsageHistoryTest, AClearingIsNotUndoneByAProcessThatLoadedBeforeIt) {
     EXPECT_TRUE(merged.cleared.empty());
 }
 
+// Claude disconnected twice (say at 1000 s and 2000 s after the first point), by one
+// process or by two, in either order: the later clearing holds, so the points between the
+// two never come back from a copy loaded before both.
+TEST(UsageHistoryTest, TheLaterOfTwoClearingsWins) {
+    const Date first = start.addingTimeInterval(1'000);
+    const Date second = start.addingTimeInterval(2'000);
+    UsageHistory loadedBefore;
+    loadedBefore.series["claude|Weekly"] = evenlySpaced(start, 600, 5);  // 0 ... 2400 s
+    const auto clearedAt = [](std::initializer_list<Date> times) {
+        UsageHistory history;
+        for (const Date at : times) history.clear(ProviderID::claude, at);
+        return history;
+    };
+    struct Row {
+        const char* name;
+        UsageHistory stored;
+        UsageHistory other;
+    };
+    const Row rows[] = {
+        {"one process, in order", clearedAt({first, second}), loadedBefore},
+        {"one process, the later first", clearedAt({second, first}), loadedBefore},
+        {"the stored copy cleared later", clearedAt({second}), clearedAt({first})},
+        {"the merged copy cleared later", clearedAt({first}), clearedAt({second})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool storedFirst : {true, false}) {
+            UsageHistory merged = storedFirst ? row.stored : row.other;
+            merged.merge(storedFirst ? row.other : row.stored);
+            merged.merge(loadedBefore);
+            EXPECT_EQ(merged.cleared, (std::map<std::string, Date>{{"claude", second}})) << storedFirst;
+            EXPECT_EQ(merged.samples(ProviderID::claude, "Weekly"),
+                      (std::vector<UsageSample>{{start.addingTimeInterval(2'400), 0.5}}))
+                << storedFirst;
+        }
+    }
+}
+
 TEST(UsageHistoryTest, StoredFormRoundTrips) {
     UsageHistory history;
     history.series["claude|Weekly"] = {{Date{760'000'000.125}, 0.2}, {Date{760'000'300.5}, 1.0 / 3}};

@@ -5,6 +5,7 @@
 #include "auth/MemoryCookieJar.h"
 #include "model/CancellationError.h"
 #include "net/HTTPSession.h"
+#include "net/InterruptibleSleep.h"
 #include "net/RawCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/TestDataHome.h"
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -544,10 +547,16 @@ TEST_F(HTTPClientTest, AStopBeforeTheFirstAttemptSendsNothing) {
 TEST_F(HTTPClientTest, AStopDuringTheRealBackOffWaitEndsTheFetchPromptly) {
     server.reply("/usage", {.status = 429, .headers = {{"Retry-After", "60"}}});
     HTTPClient c = client();
-    c.wait = nullptr;  // the real monotonic sleep
+    // The real monotonic sleep, which says when it begins.
+    std::promise<void> waiting;
+    std::once_flag began;
+    c.wait = [&](double seconds, std::stop_token token) {
+        std::call_once(began, [&] { waiting.set_value(); });
+        interruptibleSleep(seconds, token);
+    };
     std::stop_source stop;
     std::jthread canceller([&] {
-        std::this_thread::sleep_for(300ms);
+        waiting.get_future().wait_for(10s);
         stop.request_stop();
     });
     const auto started = std::chrono::steady_clock::now();
@@ -560,7 +569,8 @@ TEST_F(HTTPClientTest, AStopDuringATransferAbortsItWithoutRetrying) {
     server.reply("/usage", {.neverAnswer = true});
     std::stop_source stop;
     std::jthread canceller([&] {
-        std::this_thread::sleep_for(300ms);
+        // The server holds the request: the transfer is under way.
+        server.waitForRequests("/usage", 1);
         stop.request_stop();
     });
     const auto started = std::chrono::steady_clock::now();

@@ -18,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t permissions(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
-
 class RawCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,8 +59,8 @@ TEST_F(RawCaptureTest, WritesThePrivateBodyReplacingAnOlderCapture) {
     RawCapture::dump(ProviderID::claude, "HTTP500-usage", body);
 
     EXPECT_EQ(test::fileText(file), body);
-    EXPECT_EQ(permissions(file), 0600u);
-    EXPECT_EQ(permissions(RawCapture::dir()), 0700u);
+    EXPECT_EQ(test::fileMode(file), 0600u);
+    EXPECT_EQ(test::fileMode(RawCapture::dir()), 0700u);
     EXPECT_TRUE(logged.empty()) << "only parse failures are logged";
     // Nothing but the capture is left behind (no temporary files).
     EXPECT_EQ(std::distance(fs::directory_iterator(RawCapture::dir()), fs::directory_iterator()), 1);
@@ -76,8 +70,8 @@ TEST_F(RawCaptureTest, MissingFoldersAreCreatedPrivate) {
     fs::remove_all(test::testDataHome() / "tallyglass");
     RawCapture::dump(ProviderID::cursor, "EMPTY-me", "");
     EXPECT_TRUE(fs::exists(RawCapture::dir() / "cursor-EMPTY-me.json"));
-    EXPECT_EQ(permissions(test::testDataHome() / "tallyglass"), 0700u);
-    EXPECT_EQ(permissions(RawCapture::dir()), 0700u);
+    EXPECT_EQ(test::fileMode(test::testDataHome() / "tallyglass"), 0700u);
+    EXPECT_EQ(test::fileMode(RawCapture::dir()), 0700u);
 }
 
 TEST_F(RawCaptureTest, SecretsInJSONBodiesAreRedactedAtAnyDepth) {

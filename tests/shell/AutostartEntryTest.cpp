@@ -1,4 +1,5 @@
 #include "support/FileText.h"
+#include "support/TemporaryFolder.h"
 #include "shell/AppDelegate.h"
 #include "shell/AutostartEntry.h"
 
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace tallyglass {
@@ -18,16 +18,9 @@ namespace fs = std::filesystem;
 
 class AutostartFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("tallyglass-autostart-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder / "autostart", fs::perms::owner_all, ignored);
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
+    // Its folders get their write bit back before they go.
+    const test::TemporaryFolder temporary{"tallyglass-autostart"};
+    const fs::path& folder = temporary.path();
 };
 
 TEST_F(AutostartFolder, StartAtLoginWritesAnEntryThatStartsAfterThePanelAndRemovesIt) {
@@ -66,8 +59,7 @@ TEST(AutostartEntry, ExecQuotesPathsTheWayTheDesktopEntryFormatWants) {
 
 TEST_F(AutostartFolder, AFailedWriteIsAnErrorAndLeavesTheFolderAsItWas) {
     // A plain file where the folder should be fails for root too.
-    fs::create_directories(folder);
-    std::ofstream(folder / "blocked") << "in the way";
+    test::writeFile(folder / "blocked", "in the way");
     AutostartEntry blocked(folder / "blocked" / "tallyglass.desktop", "/usr/bin/tallyglass");
     EXPECT_THROW(blocked.setEnabled(true), AutostartError);
     EXPECT_FALSE(blocked.isEnabled());
@@ -119,8 +111,7 @@ TEST_F(AutostartFolder, AnOldNamedEntryIsMigratedWhenTheTrayProgramStarts) {
     const fs::path old = folder / "autostart" / AutostartEntry::oldFileName;
     const fs::path file = folder / "autostart" / "app.tallyglass.desktop";
     const std::string edited = AutostartEntry::contents("/opt/tallyglass") + "X-GNOME-Autostart-Delay=30\n";
-    fs::create_directories(old.parent_path());
-    std::ofstream(old) << edited;
+    test::writeFile(old, edited);
 
     SettingsStore settings(folder / "settings.json");
     AppDelegate delegate({.settings = &settings, .autostartFile = file});
@@ -134,7 +125,7 @@ TEST_F(AutostartFolder, AnOldNamedEntryIsMigratedWhenTheTrayProgramStarts) {
     EXPECT_TRUE(startAtLogin->isChecked());
 
     // Both present: the new one stays as it is.
-    std::ofstream(old) << "stale";
+    test::writeFile(old, "stale");
     AutostartEntry entry(file, "/usr/bin/tallyglass");
     EXPECT_TRUE(entry.migrateFrom(old));
     EXPECT_FALSE(fs::exists(old));

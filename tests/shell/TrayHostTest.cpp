@@ -240,15 +240,21 @@ TEST_F(TrayHost, WithAWatcherTheIconRegistersAndActivatingItShowsThePanel) {
     QDBusInterface item(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"));
     item.call(QStringLiteral("Activate"), 640, 10);
     EXPECT_TRUE(run.waitForError(QStringLiteral("show panel"))) << run.errors().toStdString();
-    QThread::msleep(300);
+    // The log line comes before the X server has the window: wait until it is mapped
+    // with its window type set.
+    const auto has = [](const std::vector<std::string>& atoms, const char* name) {
+        return std::find(atoms.begin(), atoms.end(), name) != atoms.end();
+    };
+    QDeadlineTimer deadline(15000);
+    while (!has(windowAtoms(xvfb.display(), "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_UTILITY") &&
+           !deadline.hasExpired()) {
+        QThread::msleep(20);
+    }
     keepScreenshot(xvfb, QStringLiteral("tray-panel"));
 
     // A popup for the window manager: a utility window kept off taskbars, pagers and
     // window switching.
     const std::vector<std::string> state = windowAtoms(xvfb.display(), "_NET_WM_STATE");
-    const auto has = [](const std::vector<std::string>& atoms, const char* name) {
-        return std::find(atoms.begin(), atoms.end(), name) != atoms.end();
-    };
     EXPECT_TRUE(has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
     EXPECT_TRUE(has(state, "_NET_WM_STATE_SKIP_PAGER"));
     EXPECT_TRUE(has(state, "_NET_WM_STATE_ABOVE"));

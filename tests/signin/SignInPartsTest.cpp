@@ -2,6 +2,8 @@
 #include "auth/ProfileCookieDatabase.h"
 #include "signin/ProfileCookieJar.h"
 #include "signin/SignInCommand.h"
+#include "support/FileText.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace tallyglass {
@@ -68,15 +69,6 @@ TEST(ProfileCookieJarTest, MirrorsOnlyWhatAnImportWouldTake) {
 // A cookie database laid out as the browser's (the columns this program reads).
 class ProfileCookieDatabaseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // Characters that mean something in a file: URI must not break the path.
-        std::string pattern = (fs::temp_directory_path() / "profile db?mode=rw#x%20-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        database = dir / "Cookies";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Chromium time: microseconds since 1601.
     static int64_t chromeTime(int64_t unixSeconds) { return (unixSeconds + 11644473600) * 1000000; }
 
@@ -113,8 +105,9 @@ protected:
         return out;
     }
 
-    fs::path dir;
-    fs::path database;
+    // Characters that mean something in a file: URI must not break the path.
+    const test::TemporaryFolder folder{"profile db?mode=rw#x%20"};
+    const fs::path database = folder / "Cookies";
 };
 
 TEST_F(ProfileCookieDatabaseTest, ReadsLiveCookiesAndClearsOneSession) {
@@ -148,11 +141,10 @@ TEST_F(ProfileCookieDatabaseTest, MissingIsEmptyAndCorruptIsAnErrorThatChangesNo
     EXPECT_FALSE(fs::exists(database));
 
     const std::string garbage = "not a database\n.claude.ai\tsessionKey\n";
-    std::ofstream(database, std::ios::binary) << garbage;
+    test::writeFile(database, garbage);
     EXPECT_EQ(ProfileCookieDatabase::read(database), std::nullopt);
     EXPECT_EQ(ProfileCookieDatabase::clearSession(database, ProviderID::claude), std::nullopt);
-    std::ifstream in(database, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+    EXPECT_EQ(test::fileText(database), garbage);
 }
 
 }  // namespace

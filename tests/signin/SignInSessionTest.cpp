@@ -9,6 +9,7 @@
 #include "signin/SignInSession.h"
 #include "signin/SignInWindow.h"
 #include "support/LoopbackServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,16 +69,11 @@ const test::Reply htmlPage(std::string body) {
 class SignInSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "signin-session-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
         paths = SignInPaths::forProvider(ProviderID::claude);
         ASSERT_EQ(paths.profileFolder, dir / "tallyglass" / "webengine" / "claude");
         ASSERT_EQ(paths.cookiesFile, dir / "tallyglass" / "cookies.txt");
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     // One sign-in window from start to close; `whileOpen` runs once the page has loaded.
     void runSession(const std::string& url, const std::function<void(SignInSession&)>& whileOpen = {}) {
         SignInSession session(ProviderID::claude, paths, QUrl(QString::fromStdString(url)));
@@ -95,7 +91,8 @@ protected:
         EXPECT_EQ(session.profile(), nullptr);
     }
 
-    fs::path dir;
+    const test::TemporaryFolder folder{"signin-session"};
+    const fs::path& dir = folder.path();
     SignInPaths paths;
 };
 

@@ -141,6 +141,18 @@ public:
         return matching;
     }
 
+    // Waits until `count` requests to `path` have arrived (a client is now in that
+    // transfer); false when the deadline passes first.
+    bool waitForRequests(const std::string& path, std::size_t count,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(10)) const {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, deadline, [&] {
+            return std::count_if(recorded_.begin(), recorded_.end(),
+                                 [&](const RecordedRequest& request) { return request.path == path; }) >=
+                   std::ptrdiff_t(count);
+        });
+    }
+
 private:
     struct Route {
         std::vector<Reply> replies;
@@ -169,6 +181,7 @@ private:
             std::lock_guard lock(mutex_);
             recorded_.push_back(RecordedRequest{request.method, request.path, request.target,
                                                 request.body, request.headers});
+            arrived_.notify_all();
             if (auto route = routes_.find(request.path); route != routes_.end()) {
                 Route& r = route->second;
                 reply = r.replies.at(std::min(r.next, r.replies.size() - 1));
@@ -213,6 +226,7 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable released_;
+    mutable std::condition_variable arrived_;
     bool stopping_ = false;
     std::map<std::string, Route> routes_;
     std::vector<RecordedRequest> recorded_;

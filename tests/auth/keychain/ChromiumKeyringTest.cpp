@@ -59,7 +59,7 @@ CookieReadResult readV11(ChromiumKeySource& keys) {
 }
 
 std::string fixturePassword() {
-    return fileContents(fixture("chromium-v11/keyring-password"));
+    return fileText(fixture("chromium-v11/keyring-password"));
 }
 
 // Stores and wipes Chromium key items, so only inside scripts/test-session.

@@ -21,10 +21,6 @@ std::string readLine(FILE* pipe) {
 }  // namespace
 
 PrivateBus::PrivateBus() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallyglass-bus.XXXXXX");
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-
     // Unlike the stock session configuration this one names no service folders, so
     // the bus cannot start gnome-keyring on demand.
     const std::filesystem::path config = folder_ / "bus.conf";
@@ -32,7 +28,7 @@ PrivateBus::PrivateBus() {
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" << folder_.string() << R"(</listen>
+  <listen>unix:dir=)" << folder_.path().string() << R"(</listen>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -53,9 +49,8 @@ PrivateBus::PrivateBus() {
 }
 
 PrivateBus::~PrivateBus() {
+    // The folder (and the bus's socket in it) goes after this, with the member.
     if (pid_ > 0) kill(pid_, SIGTERM);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 }  // namespace tallyglass

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "support/TemporaryFolder.h"
+
 #include <string>
 #include <sys/types.h>
 
@@ -19,7 +20,7 @@ public:
     const std::string& address() const { return address_; }
 
 private:
-    std::filesystem::path folder_;
+    test::TemporaryFolder folder_{"tallyglass-bus"};
     std::string address_;
     pid_t pid_ = 0;
 };
