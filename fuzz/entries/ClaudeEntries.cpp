@@ -1,10 +1,12 @@
 #include "EntryGroups.h"
 #include "SnapshotChecks.h"
 
+#include "net/HTTPSession.h"
 #include "providers/claude/ClaudeProvider.h"
 #include "providers/claude/ClaudeUsageDetails.h"
 
 #include <array>
+#include <memory>
 
 namespace tallyglass::fuzz {
 namespace {
@@ -12,7 +14,8 @@ namespace {
 // Every record goes through the adapter's whole assembly, the others left absent, so
 // the mapping code sees the fuzzed values exactly as a refresh would hand them over.
 const DecodingStyle& style() {
-    static const ClaudeProvider provider;
+    // Only its decoding style is used: the session never sends a request.
+    static const ClaudeProvider provider{std::make_shared<HTTPSession>()};
     return provider.http.style;
 }
 

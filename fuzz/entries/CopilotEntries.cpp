@@ -2,15 +2,18 @@
 #include "SnapshotChecks.h"
 
 #include "model/ProviderError.h"
+#include "net/HTTPSession.h"
 #include "providers/copilot/CopilotProvider.h"
 
 #include <array>
+#include <memory>
 
 namespace tallyglass::fuzz {
 namespace {
 
 const DecodingStyle& style() {
-    static const CopilotProvider provider;
+    // Only its decoding style is used: the session never sends a request.
+    static const CopilotProvider provider{std::make_shared<HTTPSession>()};
     return provider.http.style;
 }
 

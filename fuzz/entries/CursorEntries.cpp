@@ -1,15 +1,18 @@
 #include "EntryGroups.h"
 #include "SnapshotChecks.h"
 
+#include "net/HTTPSession.h"
 #include "providers/cursor/CursorProvider.h"
 
 #include <array>
+#include <memory>
 
 namespace tallyglass::fuzz {
 namespace {
 
 const DecodingStyle& style() {
-    static const CursorProvider provider;
+    // Only its decoding style is used: the session never sends a request.
+    static const CursorProvider provider{std::make_shared<HTTPSession>()};
     return provider.http.style;
 }
 

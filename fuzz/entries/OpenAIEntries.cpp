@@ -1,6 +1,7 @@
 #include "EntryGroups.h"
 #include "SnapshotChecks.h"
 
+#include "net/HTTPSession.h"
 #include "providers/openai/OpenAIAccountCheck.h"
 #include "providers/openai/OpenAICodexUsage.h"
 #include "providers/openai/OpenAIDailyUsage.h"
@@ -9,12 +10,14 @@
 #include "providers/openai/OpenAISession.h"
 
 #include <array>
+#include <memory>
 
 namespace tallyglass::fuzz {
 namespace {
 
 const DecodingStyle& style() {
-    static const OpenAIProvider provider;
+    // Only its decoding style is used: the session never sends a request.
+    static const OpenAIProvider provider{std::make_shared<HTTPSession>()};
     return provider.http.style;
 }
 

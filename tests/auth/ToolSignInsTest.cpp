@@ -107,7 +107,7 @@ TEST_F(ToolSignInsTest, FindsEveryToolInTheAutomaticOrderAndWritesNothing) {
 }
 
 TEST_F(ToolSignInsTest, ATokenInBothPlugInFilesIsOneSignIn) {
-    putFile(home / ".config/github-copilot/hosts.json", R"({"github.com":{"user":"octocat","oauth_token":"ghu_apps"}})");
+    writeFile(home / ".config/github-copilot/hosts.json", R"({"github.com":{"user":"octocat","oauth_token":"ghu_apps"}})");
     ToolSignIns signIns(environment());
     const auto copilot = signIns.credentials(ProviderID::copilot);
     ASSERT_EQ(summary(copilot).front(), std::make_pair(SignInSourceKind::copilotPlugin, std::string("ghu_apps")));
