@@ -45,7 +45,6 @@ std::filesystem::path settingsFile(const CommandLineSeams& seams) {
 
 AppAccountStores accountStores(const CommandLineSeams& seams) {
     AppAccountStores stores;
-    stores.cookies = seams.cookies;
     stores.tools = seams.tools;
     // A session imported from a browser profile is followed there, as the tray follows it.
     stores.browsers.home = seams.home;
@@ -114,8 +113,9 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
     }
 
     SettingsStore settings(settingsFile(seams));
-    AppModel model(std::nullopt, settings, seams.makeProviders ? seams.makeProviders() : makeProviderTable(), nullptr,
-                   accountStores(seams));
+    CookieStore& cookies = seams.cookies != nullptr ? *seams.cookies : CookieStore::shared();
+    AppModel model(std::nullopt, settings, cookies, seams.makeProviders ? seams.makeProviders() : makeProviderTable(),
+                   nullptr, accountStores(seams));
 
     QEventLoop loop;
     std::size_t remaining = options.providers.size();

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/UsageNotifier.h"
+#include "auth/CookieStore.h"
 #include "model/ProviderTraits.h"
 #include "shell/PanelWindow.h"
 #include "shell/ShellLog.h"
@@ -41,15 +42,15 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         ownSettings_ = std::make_unique<SettingsStore>(SettingsStore::defaultFile());
         settings = ownSettings_.get();
     }
-    // The few saves still made on the UI thread (the theme, the notifications' memory) wait
-    // a moment at most for another process's lock; the figures are saved on a worker.
-    settings->setLockDeadline(std::chrono::milliseconds(250));
+    // Nothing here writes the settings on the UI thread: every save (the figures, the
+    // theme, the pins, the notifications' memory) goes through the model's UsageStore,
+    // which waits for another process's lock on a worker.
     AppAccountStores stores;
     stores.findSignIns = std::move(options.findSignIns);
     stores.clearBrowserProfile = [this](ProviderID id, std::function<void()> cleared) {
         authWindows_.forget(id, std::move(cleared));
     };
-    appModel_ = std::make_unique<AppModel>(std::nullopt, *settings,
+    appModel_ = std::make_unique<AppModel>(std::nullopt, *settings, CookieStore::shared(),
                                            options.providers ? std::move(*options.providers) : makeProviderTable(),
                                            std::move(options.clock), std::move(stores));
     appModel_->setPresentSignIn(authWindows_.presenter());

@@ -3,6 +3,7 @@
 // account actions.
 
 #include "ModelTestKit.h"
+#include "support/ModelKit.h"
 
 #include "app/AppModel.h"
 #include "app/SettingsStore.h"
@@ -33,15 +34,7 @@ protected:
     // A model whose table holds scripted adapters for `withAdapters` only.
     std::unique_ptr<AppModel> makeModel(std::vector<ProviderID> withAdapters,
                                         std::optional<std::vector<ProviderSnapshot>> preview = std::nullopt) {
-        ProviderTable table;
-        for (const ProviderID id : withAdapters) {
-            fakes[id] = std::make_shared<ScriptedProvider>(id);
-            table[id] = fakes[id];
-        }
-        AppModel::AccountStores stores;
-        stores.cookies = &cookies;
-        stores.findSignIns = test::signedInEverywhere();
-        stores.gitHubKeyring.read = []() -> std::string { throw std::runtime_error("no keyring in this test"); };
+        AppModel::AccountStores stores = test::quietStores();
         stores.gitHubKeyring.save = [this](const std::string& token) {
             std::unique_lock lock(removalMutex);
             saveGateChanged.wait(lock, [this] { return saveGateOpen; });
@@ -60,7 +53,8 @@ protected:
                 cleared();
             }
         };
-        return std::make_unique<AppModel>(std::move(preview), settings, std::move(table), clock, stores);
+        return std::make_unique<AppModel>(std::move(preview), settings, cookies, test::scriptedTable(withAdapters, fakes),
+                                          clock, stores);
     }
 
     // Waits for fetch number `call` of the service (counted from 0) to start.

@@ -180,16 +180,15 @@ protected:
     }
 
     std::unique_ptr<AppModel> makeModel(ProviderTable table) {
-        AppModel::AccountStores stores;
-        stores.cookies = &cookies;
-        stores.gitHubKeyring.read = []() -> std::string { throw std::runtime_error("no keyring in this test"); };
-        stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
+        // The sign-ins are found as the program finds them, in the tools' files.
+        AppModel::AccountStores stores = test::quietStores();
+        stores.findSignIns = {};
         stores.tools = [this] {
             ToolEnvironment environment = test::noTools(home);
             environment.now = [this] { return clock->now(); };
             return environment;
         };
-        return std::make_unique<AppModel>(std::nullopt, settings, std::move(table), clock, stores);
+        return std::make_unique<AppModel>(std::nullopt, settings, cookies, std::move(table), clock, stores);
     }
 
     bool refreshed(AppModel& model, ProviderID id) {

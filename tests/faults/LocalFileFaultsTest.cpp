@@ -66,6 +66,7 @@ protected:
     test::TempFolder folder;
     fs::path settingsFile = folder.path() / "settings.json";
     fs::path cookiesFile = folder.path() / "cookies.txt";
+    CookieStore cookies{folder.path() / "model-cookies.txt", nullptr};
 
     std::vector<fs::path> corruptCopies() const {
         std::vector<fs::path> copies;
@@ -105,7 +106,7 @@ TEST_F(LocalFileFaultsTest, TornOrGarbageSettingsLoadAsAbsentAndAreKeptAsideByTh
 
         EXPECT_FALSE(SnapshotCache::load(settings, ProviderID::claude));
         EXPECT_FALSE(settings.value("usage.history.v1"));
-        AppModel model(std::nullopt, settings, ProviderTable{}, std::make_shared<test::ManualClock>());
+        AppModel model(std::nullopt, settings, cookies, ProviderTable{}, std::make_shared<test::ManualClock>());
         EXPECT_FALSE(model.status(ProviderID::claude).snapshot);
         EXPECT_TRUE(model.history().series.empty());
 
@@ -124,7 +125,7 @@ TEST_F(LocalFileFaultsTest, OneUnreadableSettingsEntryDoesNotCostTheOthers) {
     settings.setValue(SnapshotCache::key(ProviderID::cursor), "not a snapshot");
     settings.setValue("usage.history.v1", nlohmann::json::array({1, 2, 3}));
 
-    AppModel model(std::nullopt, settings, ProviderTable{}, std::make_shared<test::ManualClock>());
+    AppModel model(std::nullopt, settings, cookies, ProviderTable{}, std::make_shared<test::ManualClock>());
     EXPECT_TRUE(model.status(ProviderID::claude).snapshot);
     EXPECT_FALSE(model.status(ProviderID::cursor).snapshot);
     // The unreadable entry stays as it was until a good refresh replaces it.

@@ -62,17 +62,17 @@ struct World {
     }
 
     void launch(ProviderID selected) {
-        ProviderTable table;
-        for (const ProviderID id : allProviderIDs) table[id] = fakes[id] = std::make_shared<ScriptedProvider>(id);
-        AppModel::AccountStores stores;
-        stores.cookies = &cookies;
-        stores.gitHubKeyring = {.read = readToken, .save = [](const std::string&) {}, .remove = [] {}};
+        // The sign-ins are found as the program finds them: the stored ones, the tools'.
+        AppModel::AccountStores stores = test::quietStores();
+        stores.findSignIns = {};
+        stores.gitHubKeyring.read = readToken;
         stores.browsers.home = folder.path() / "home";
         stores.browsers.makeKeySource = [] { return std::make_unique<LockedKeyring>(); };
-        stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
         stores.tools = [this] { return test::noTools(folder.path() / "home"); };
         settings = std::make_unique<SettingsStore>(settingsFile);
-        model = std::make_unique<AppModel>(std::nullopt, *settings, std::move(table), clock, stores);
+        model = std::make_unique<AppModel>(std::nullopt, *settings, cookies,
+                                           test::scriptedTable({allProviderIDs.begin(), allProviderIDs.end()}, fakes),
+                                           clock, stores);
         model->setSelectedTab(selected);
         view = std::make_unique<MenuBarContentView>(*model);
         view->show();
