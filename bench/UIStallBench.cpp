@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -77,8 +78,12 @@ BenchRow measure() {
     row.unit = " ms";
     row.detail = "refresh of 4 services + theme + pin, lock held 5 s by another process";
 
-    const fs::path folder = fs::temp_directory_path() / ("tallyglass-stall-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    std::string pattern = (fs::temp_directory_path() / "tallyglass-stall-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        row.failure = "mkdtemp failed";
+        return row;
+    }
+    const fs::path folder = pattern;
     const fs::path settingsFile = folder / "settings.json";
     try {
         test::LoopbackServer server;

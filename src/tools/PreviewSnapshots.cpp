@@ -1,13 +1,16 @@
 #include "tools/PreviewSnapshots.h"
 
-#include "app/AppModel.h"
+#include "app/SnapshotCache.h"
+#include "model/Decoder.h"
 #include "model/DecodingError.h"
+#include "model/ProviderID.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -51,11 +54,16 @@ std::vector<ProviderSnapshot> fromFile(const std::filesystem::path& file) {
 }
 
 std::vector<ProviderSnapshot> fromCache(SettingsStore& settings) {
-    const AppModel cached(std::nullopt, settings);
-    std::vector<ProviderSnapshot> snapshots;
-    for (const auto& [id, status] : cached.statuses()) {
-        if (status.snapshot) snapshots.push_back(*status.snapshot);
+    // What a model over these settings would show, in the order it keeps its services;
+    // read straight from the cache, so no model (and no cookie store) is needed.
+    std::map<ProviderID, ProviderSnapshot> cached;
+    for (const ProviderID id : allProviderIDs) {
+        if (std::optional<ProviderSnapshot> snapshot = SnapshotCache::load(settings, id)) {
+            cached.emplace(id, std::move(*snapshot));
+        }
     }
+    std::vector<ProviderSnapshot> snapshots;
+    for (auto& entry : cached) snapshots.push_back(std::move(entry.second));
     return snapshots;
 }
 

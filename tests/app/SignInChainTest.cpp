@@ -3,6 +3,7 @@
 // adapter, a running model following Claude Code's credentials file without touching it.
 
 #include "ModelTestKit.h"
+#include "support/ModelKit.h"
 
 #include "app/AppModel.h"
 #include "app/SettingsStore.h"

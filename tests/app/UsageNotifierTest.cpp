@@ -2,6 +2,7 @@
 // order, as a service's figures move; a restart; the switch; sign-outs.
 
 #include "ModelTestKit.h"
+#include "support/ModelKit.h"
 
 #include "app/AppModel.h"
 #include "app/NotificationMemory.h"

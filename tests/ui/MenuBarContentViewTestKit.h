@@ -4,6 +4,7 @@
 // hold a service in its loading state, finish its refresh, and watch the panel follow.
 
 #include "app/ModelTestKit.h"
+#include "support/ModelKit.h"
 
 #include "app/AppModel.h"
 #include "app/SettingsStore.h"

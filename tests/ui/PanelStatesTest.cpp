@@ -5,6 +5,7 @@
 // news once a save has worked.
 
 #include "MenuBarContentViewTestKit.h"
+#include "support/ModelKit.h"
 #include "RenderHarness.h"
 
 #include "app/CommandLine.h"
