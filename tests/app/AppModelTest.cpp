@@ -535,9 +535,10 @@ TEST_F(AppModelTest, ADisconnectDropsWhatBeganBeforeItAndNothingThatBeganAfter) 
     awaitCall(ProviderID::cursor, 1);
     fakes[ProviderID::cursor]->succeed(1, snapshotOf(ProviderID::cursor, 0.7, clock->current));
     ASSERT_TRUE(pumpUntil([&] { return second; }));
-    // The old account's answer comes last, and is dropped whatever it says.
+    // The old account's refresh, stopped by the disconnect, ends without changing anything.
     fakes[ProviderID::cursor]->succeed(0, snapshotOf(ProviderID::cursor, 0.1, clock->current));
     ASSERT_TRUE(pumpUntil([&] { return first; }));
+    EXPECT_EQ(fakes[ProviderID::cursor]->cancelled(), 1);
 
     ASSERT_TRUE(model->status(ProviderID::cursor).snapshot);
     EXPECT_EQ(model->status(ProviderID::cursor).snapshot->windows[0].usedFraction, 0.7);

@@ -255,8 +255,12 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
                  w.signInToClaude();
                  w.launch(ProviderID::claude);
                  w.refresh(ProviderID::claude, succeed(ProviderID::claude));
+                 // The saves go out on a worker: the first sets the file aside, a later one
+                 // clears the header.
+                 ASSERT_TRUE(waitUntil([&] { return w.settings->setAsideNotice().has_value(); }));
                  w.clock->current = w.clock->current.addingTimeInterval(300);
                  w.refresh(ProviderID::claude, succeed(ProviderID::claude));
+                 ASSERT_TRUE(waitUntil([&] { return w.model->localStateProblems().empty(); }));
                  // Where the copy went stays a hover away.
                  EXPECT_NE(w.view->header()->toolTip().indexOf(QStringLiteral("was not valid settings; it was kept as")), -1)
                      << w.view->header()->toolTip().toStdString();
