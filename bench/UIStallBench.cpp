@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -145,6 +146,11 @@ BenchRow measure() {
         });
         sinceTick.start();
         pulse.start();
+        // The floor: the same pulse for a second with nothing to do (the machine's own
+        // scheduling), told beside the figure.
+        const auto idleEnd = Clock::now() + std::chrono::seconds(1);
+        while (Clock::now() < idleEnd) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 idleGap = std::exchange(longestGap, 0);
 
         bool refreshed = false;
         model->refreshAll([&refreshed] { refreshed = true; });
@@ -163,7 +169,8 @@ BenchRow measure() {
             }
         }
         row.figure = double(longestGap);
-        row.detail += ", " + std::to_string(delivered) + " notification" + (delivered == 1 ? "" : "s");
+        row.detail += ", " + std::to_string(delivered) + " notification" + (delivered == 1 ? "" : "s") +
+                      "; idle floor " + std::to_string(idleGap) + " ms";
         // The model's way out writes what is still pending, on this thread: not measured.
         model.reset();
     } catch (const std::exception& error) {

@@ -268,7 +268,9 @@ TEST_F(SignInChainModelTest, APinnedChoiceIsKeptAndUsedAlone) {
     EXPECT_EQ(*model->status(ProviderID::claude).error,
               "Your claude.ai session was not found \u2014 choose Automatic or sign in again.");
 
-    // Kept in the settings: another model over the same file reads the same choice.
+    // Kept in the settings (written on a worker): another model over the same file reads
+    // the same choice.
+    ASSERT_TRUE(model->flushSaves());
     auto again = makeModel(makeProviderTable(ProviderOrigins::allAt(server.url())));
     EXPECT_EQ(again->pinnedSource(ProviderID::claude), SignInSourceKind::storedSession);
     again->setPinnedSource(ProviderID::claude, std::nullopt);
