@@ -12,6 +12,7 @@
 #include "QuitBench.h"
 #include "RefreshLatencyBench.h"
 #include "ToolSignInsBench.h"
+#include "UIStallBench.h"
 
 #include "support/TestDataHome.h"
 
@@ -56,10 +57,11 @@ const std::vector<Suite> suites = {
     {"quit", [](const Options&, auto&) { return quitRows(); }},
     {"refresh", [](const Options& o, auto& snapshots) { return refreshLatencyRows(o.refresh, snapshots); }},
     {"sign-ins", [](const Options&, auto&) { return toolSignInRows(); }},
+    {"ui-stall", [](const Options&, auto&) { return uiStallRows(); }},
 };
 
 int usage() {
-    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|memory|quit|refresh|sign-ins] [--delay-ms N] [--repeats N] "
+    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|memory|quit|refresh|sign-ins|ui-stall] [--delay-ms N] [--repeats N] "
                  "[--idle-seconds N] [--print-snapshot claude|copilot|cursor|openai]\n";
     return 2;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/BackgroundTasks.h"
-#include "app/BrowserFollow.h"
+#include "app/AccountActions.h"
 #include "app/BrowserSignIns.h"
 #include "app/GitHubToken.h"
+#include "app/PanelState.h"
 #include "app/RefreshClock.h"
+#include "app/RefreshScheduler.h"
 #include "app/SessionAuthWindow.h"
 #include "app/SettingsStore.h"
 #include "app/SignInChain.h"
@@ -19,30 +20,23 @@
 
 #include <QObject>
 
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
 namespace tallyglass {
 
-class CookieFileWatch;
 class CookieStore;
-class SessionRefreshThrottle;
 class UsageStore;
 
-// The credential stores that AppModel::disconnect clears. The program uses the shared
-// cookie store and the keyring; tests put in their own. (Declared outside AppModel:
-// GCC cannot use a nested struct's member initialisers in a default argument of the
-// enclosing class, GCC bug 88165.)
+// How the model reaches the keyring, the user's browsers, the sign-in helper and the
+// developer tools; tests put in their own. (Declared outside AppModel: GCC cannot use a
+// nested struct's member initialisers in a default argument of the enclosing class, GCC
+// bug 88165.)
 struct AppAccountStores {
-    // The store the web sessions live in, built by the composition root; required for
-    // every model but a preview one (which never reads it).
-    CookieStore* cookies = nullptr;
     // The keyring calls of the GitHub token (empty members: the Secret Service).
     GitHubToken::Keyring gitHubKeyring;
     // Where the user's own browsers are looked for, and their cookie keys.
@@ -61,29 +55,37 @@ struct AppAccountStores {
     std::function<ToolEnvironment()> tools;
 };
 
-// The one object behind the whole interface: a status per service, the selected tab,
-// the theme, the usage history, the adapters, and the refreshes — all services at launch,
-// one on demand, and an automatic-refresh loop per connected service whose pause grows
-// with consecutive failures.
+// The one object the views talk to: a status per service and the usage history, with
+// the signals that tell of their changes. It holds the statuses and applies each
+// refresh's outcome to them; everything else is one of its parts:
+//   RefreshScheduler  the refreshes, their loops and back-off, their workers, and the one
+//                     way a stale completion is dropped (account generations);
+//   AccountActions    connect, disconnect, the GitHub token, browser imports, pinned
+//                     sign-ins, cookies.txt changed by another process;
+//   PanelState        the selected tab and the theme;
+//   UsageStore        the snapshot cache, the history and the panel's few keys in the
+//                     settings file, written on a worker.
 //
 // Lives on the main thread and is used only there. Adapters run on worker threads; their
 // outcomes come back as queued calls and are applied in the order they finish. The
 // asynchronous operations take a completion (`done`) that runs on the main thread once
 // the outcome is applied; it never runs after the model is destroyed. Destroying the
 // model stops every loop and asks every running refresh to stop; nothing that is still
-// running afterwards can reach it.
+// running afterwards can reach it. The UI thread never waits for the settings file.
 class AppModel : public QObject {
     Q_OBJECT
 
 public:
-    using SignInPresenter = std::function<void(ProviderID provider, SignInCompletion completion)>;
+    using SignInPresenter = AccountActions::SignInPresenter;
 
     using AccountStores = AppAccountStores;
 
     // Preview snapshots make a preview model: it shows exactly those snapshots, reads no
-    // cached ones, starts with an empty history, and never writes the theme.
+    // cached ones, starts with an empty history, and never writes the theme. `cookies`:
+    // the stored web sessions that refreshes use and disconnect clears (a preview never
+    // reads it).
     AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots, SettingsStore& settings,
-             ProviderTable providers,
+             CookieStore& cookies, ProviderTable providers,
              std::shared_ptr<RefreshClock> clock = nullptr, AccountStores stores = {},
              QObject* parent = nullptr);
     ~AppModel() override;
@@ -96,11 +98,11 @@ public:
     const std::map<ProviderID, ProviderStatus>& statuses() const { return statuses_; }
     const ProviderStatus& status(ProviderID id) const { return statuses_.at(id); }
 
-    ProviderID selectedTab() const { return selectedTab_; }
+    ProviderID selectedTab() const { return panel_.selectedTab(); }
     void setSelectedTab(ProviderID id);
 
-    AppTheme theme() const { return theme_; }
-    // Saves the choice on every call (not in a preview model).
+    AppTheme theme() const { return panel_.theme(); }
+    // Saves the choice on every call (not in a preview model), in the background.
     void setTheme(AppTheme theme);
 
     bool isPreview() const { return isPreview_; }
@@ -113,16 +115,21 @@ public:
     // The user's own browsers as a way to sign in.
     BrowserSignIns& browserSignIns() { return browserSignIns_; }
 
-    const SignInPresenter& presentSignIn() const { return presentSignIn_; }
+    // Where the settings are written, off the UI thread (the notifier's keys go there too).
+    UsageStore& usageStore() { return *usage_; }
+
+    const SignInPresenter& presentSignIn() const { return actions_.presentSignIn(); }
     void setPresentSignIn(SignInPresenter presenter);
 
     // --- refreshing ---
     // The normal pause between automatic refreshes, in seconds (300 for a service
     // missing from the table).
-    static double baseInterval(ProviderID id);
+    static double baseInterval(ProviderID id) { return RefreshScheduler::baseInterval(id); }
     // The pause after `failures` consecutive failures: doubled per failure up to ×64,
     // never more than 900 seconds.
-    static double autoRefreshPause(ProviderID id, int failures);
+    static double autoRefreshPause(ProviderID id, int failures) {
+        return RefreshScheduler::autoRefreshPause(id, failures);
+    }
 
     // Refreshes every service in parallel, then gives each one that has a snapshot its
     // automatic-refresh loop. Called once by the shell.
@@ -162,7 +169,8 @@ public:
     // --- sign-ins ---
     // The source the user pinned the service to; none: Automatic.
     std::optional<SignInSourceKind> pinnedSource(ProviderID id) const;
-    // Keeps the choice in the settings (none: Automatic) and refreshes the service with it.
+    // Keeps the choice in the settings (none: Automatic; written in the background) and
+    // refreshes the service with it.
     void setPinnedSource(ProviderID id, std::optional<SignInSourceKind> kind);
     // The finder refreshes use, for callers that list the sources themselves (off the UI
     // thread only: it reads files and the keyring).
@@ -203,71 +211,31 @@ signals:
     void presentSignInChanged();
 
 private:
-    struct RefreshLoop;
-    struct RunningWork {
-        std::optional<ProviderID> provider;  // set for refreshes, which disconnect discards
-        bool discarded = false;
-        std::optional<std::stop_callback<std::function<void()>>> parentLink;
-        // Main-thread part, run when the work has ended, discarded or not.
-        std::function<void()> finish;
-    };
     using FetchOutcome = SignInChain::Outcome;
-    // Runs on a worker thread and returns what to apply on the main thread. The returned
-    // call holds only values, because it may be dropped on the worker thread.
-    using BackgroundWork = std::function<std::function<void()>(std::stop_token)>;
 
-    // `followBrowser`: first look at the browser an imported session is followed in (a
-    // refresh that just took the browser's session over does not look again).
-    void startRefresh(ProviderID id, std::optional<std::stop_token> parentStop,
-                      std::function<void()> done, bool followBrowser = true);
-    // Stores the followed browser's renewed session as an import does, unless the import
-    // was replaced or the service disconnected while it was read.
-    void takeFollowedSession(ProviderID id, const BrowserFollow::Look& look, int epoch);
     void applyOutcome(ProviderID id, FetchOutcome outcome);
-    void refreshEach(std::function<void()> allDone);
-    void stopAutoRefresh(ProviderID id);
-    void continueLoop(ProviderID id, const std::shared_ptr<RefreshLoop>& loop);
+    // Forgets everything shown or kept for the service; the history's series of it go
+    // from the stored copy too.
     void clearStatus(ProviderID id);
-    // Counts the service's disconnects: work that began under an earlier count was for an
-    // account that is gone, and its completion must not act.
-    int disconnects(ProviderID id) const;
-    // `cleared`: a service whose series go from the stored copy too.
     void saveHistory();
-    CookieStore& cookies() const;
-    // Runs work on a worker thread; on the main thread, applies its result unless the
-    // work was discarded meanwhile, then runs finish.
-    void runInBackground(std::optional<ProviderID> provider, std::optional<std::stop_token> parentStop,
-                         BackgroundWork work, std::function<void()> finish);
-    void finishWork(BackgroundTasks::ID id, const std::function<void()>& apply);
 
-    // The members, in the order the rest of the program knows them.
-    std::map<ProviderID, ProviderStatus> statuses_;
-    ProviderID selectedTab_ = ProviderID::claude;
-    AppTheme theme_ = AppTheme::ultraviolet;
     const bool isPreview_;
-    UsageHistory history_;
     const ProviderTable providers_;
-    SignInPresenter presentSignIn_;
-    std::map<ProviderID, std::shared_ptr<RefreshLoop>> refreshTasks_;
-    std::map<ProviderID, int> failureCounts_;
-    std::map<ProviderID, int> disconnects_;
-    // Per service, the followed browser database's stamp last read without taking a session
-    // from it (unreadable, signed out, the same session): not read again until it changes.
-    std::map<ProviderID, std::string> followTried_;
-
-    // Machinery.
     SettingsStore& settings_;
+    CookieStore& cookies_;
     std::shared_ptr<RefreshClock> clock_;
-    AccountStores stores_;
-    std::map<BackgroundTasks::ID, RunningWork> running_;
+    std::map<ProviderID, ProviderStatus> statuses_;
+    UsageHistory history_;
+
+    // The parts, in the order they are built; destroyed the other way round, so the
+    // refreshes stop before anything they report to goes.
+    std::unique_ptr<UsageStore> usage_;
+    PanelState panel_;
     GitHubToken gitHubToken_;
     BrowserSignIns browserSignIns_;
-    std::unique_ptr<CookieFileWatch> cookieFileWatch_;
-    std::unique_ptr<SessionRefreshThrottle> sessionRefreshes_;
-    std::unique_ptr<UsageStore> usage_;
     SignInFinder findSignIns_;
-    // Last, so it is destroyed first: workers are stopped before anything they report to.
-    BackgroundTasks tasks_;
+    RefreshScheduler scheduler_;
+    AccountActions actions_;
 };
 
 }  // namespace tallyglass

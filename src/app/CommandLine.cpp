@@ -45,7 +45,6 @@ std::filesystem::path settingsFile(const CommandLineSeams& seams) {
 
 AppAccountStores accountStores(CommandLineRoot& root, const CommandLineSeams& seams) {
     AppAccountStores stores;
-    stores.cookies = &root.cookies();
     stores.gitHubKeyring = CommandLineRoot::keyring();
     stores.tools = seams.tools;
     // A session imported from a browser profile is followed there, as the tray follows it.
@@ -114,7 +113,7 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
     }
 
     SettingsStore settings(settingsFile(seams));
-    AppModel model(std::nullopt, settings, root.providers(), nullptr, accountStores(root, seams));
+    AppModel model(std::nullopt, settings, root.cookies(), root.providers(), nullptr, accountStores(root, seams));
 
     QEventLoop loop;
     std::size_t remaining = options.providers.size();

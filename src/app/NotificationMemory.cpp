@@ -40,12 +40,9 @@ NotificationMemory NotificationMemory::load(const SettingsStore& settings) {
     return stored ? fromJSON(*stored) : NotificationMemory{};
 }
 
-void NotificationMemory::save(SettingsStore& settings) const {
-    if (sent.empty()) {
-        settings.remove(settingsKey);
-    } else {
-        settings.setValue(settingsKey, toJSON());
-    }
+std::optional<nlohmann::json> NotificationMemory::storedForm() const {
+    if (sent.empty()) return std::nullopt;
+    return toJSON();
 }
 
 }  // namespace tallyglass

@@ -28,7 +28,8 @@ struct NotificationMemory {
     static NotificationMemory fromJSON(const nlohmann::json& value);
 
     static NotificationMemory load(const SettingsStore& settings);
-    void save(SettingsStore& settings) const;
+    // What the settings keep under settingsKey: none (the key removed) when nothing was sent.
+    std::optional<nlohmann::json> storedForm() const;
 
     friend bool operator==(const NotificationMemory&, const NotificationMemory&) = default;
 };

@@ -204,6 +204,11 @@ void SettingsStore::setValue(std::string_view key, nlohmann::json value) {
     update(key, [&](const std::optional<nlohmann::json>&) { return std::optional<nlohmann::json>(std::move(value)); });
 }
 
+void SettingsStore::changeInMemory(std::string_view key, const Change& change) {
+    contents();
+    applyChanges(loaded_->object, {{std::string(key), change}});
+}
+
 void SettingsStore::remove(std::string_view key) {
     update(key, [](const std::optional<nlohmann::json>&) { return std::optional<nlohmann::json>(); });
 }

@@ -78,6 +78,9 @@ public:
     bool update(const std::vector<std::pair<std::string, Change>>& changes);
     void setValue(std::string_view key, nlohmann::json value);
     void remove(std::string_view key);
+    // Applies `change` to this store's copy only, so reads show it at once; the file is
+    // written elsewhere (UsageStore, on a worker). A reload() drops it.
+    void changeInMemory(std::string_view key, const Change& change);
 
     // Drops the loaded copy, so the next read sees what other processes wrote since.
     void reload();

@@ -12,8 +12,8 @@ std::optional<SignInSourceKind> SignInPins::pinned(const SettingsStore& settings
     return signInSourceKindFromRawValue(entry->get_ref<const std::string&>());
 }
 
-void SignInPins::pin(SettingsStore& settings, ProviderID provider, std::optional<SignInSourceKind> kind) {
-    settings.update(key, [&](const std::optional<nlohmann::json>& stored) {
+SettingsStore::Change SignInPins::change(ProviderID provider, std::optional<SignInSourceKind> kind) {
+    return [provider, kind](const std::optional<nlohmann::json>& stored) {
         nlohmann::json pins = stored && stored->is_object() ? *stored : nlohmann::json::object();
         if (kind) {
             pins[std::string(rawValue(provider))] = std::string(rawValue(*kind));
@@ -21,7 +21,7 @@ void SignInPins::pin(SettingsStore& settings, ProviderID provider, std::optional
             pins.erase(std::string(rawValue(provider)));
         }
         return pins.empty() ? std::nullopt : std::optional<nlohmann::json>(std::move(pins));
-    });
+    };
 }
 
 }  // namespace tallyglass

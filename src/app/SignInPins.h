@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SettingsStore.h"
 #include "model/ProviderID.h"
 #include "model/SignInSourceKind.h"
 
@@ -7,8 +8,6 @@
 #include <string_view>
 
 namespace tallyglass {
-
-class SettingsStore;
 
 // The sign-in each service is pinned to, kept in the settings under one key as
 // {"claude": "claude-code", …}; a service without an entry (or with a name this version
@@ -18,8 +17,9 @@ namespace SignInPins {
 inline constexpr std::string_view key = "signin.pinned.v1";
 
 std::optional<SignInSourceKind> pinned(const SettingsStore& settings, ProviderID provider);
-// None: back to Automatic.
-void pin(SettingsStore& settings, ProviderID provider, std::optional<SignInSourceKind> kind);
+// The change of the key that pins the service (none: back to Automatic), keeping the
+// other services' pins as stored.
+SettingsStore::Change change(ProviderID provider, std::optional<SignInSourceKind> kind);
 
 }  // namespace SignInPins
 

@@ -1,11 +1,6 @@
 #include "app/ThemeStore.h"
 
 namespace tallyglass::ThemeStore {
-namespace {
-
-constexpr std::string_view key = "app.theme";
-
-}  // namespace
 
 AppTheme load(const SettingsStore& settings) {
     const auto stored = settings.value(key);
@@ -13,8 +8,8 @@ AppTheme load(const SettingsStore& settings) {
     return appThemeFromRawValue(stored->get_ref<const std::string&>()).value_or(AppTheme::ultraviolet);
 }
 
-void save(SettingsStore& settings, AppTheme theme) {
-    settings.setValue(key, std::string(rawValue(theme)));
-}
+nlohmann::json storedForm(AppTheme theme) { return std::string(rawValue(theme)); }
+
+void save(SettingsStore& settings, AppTheme theme) { settings.setValue(key, storedForm(theme)); }
 
 }  // namespace tallyglass::ThemeStore

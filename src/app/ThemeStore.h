@@ -5,10 +5,14 @@
 
 namespace tallyglass::ThemeStore {
 
+inline constexpr std::string_view key = "app.theme";
+
 // The saved choice under "app.theme": "aurora" and "graphite" as such; anything else —
 // absent, "ultraviolet", another case or type — is ultraviolet.
 AppTheme load(const SettingsStore& settings);
-// Writes the theme's raw value under "app.theme".
+// The stored form: the theme's raw value.
+nlohmann::json storedForm(AppTheme theme);
+// Writes the stored form under "app.theme".
 void save(SettingsStore& settings, AppTheme theme);
 
 }  // namespace tallyglass::ThemeStore

@@ -2,16 +2,17 @@
 
 #include "app/AppModel.h"
 #include "app/NotificationRules.h"
+#include "app/UsageStore.h"
 
 #include <utility>
 
 namespace tallyglass {
 
-UsageNotifier::UsageNotifier(AppModel& model, SettingsStore& settings, Deliver deliver, QObject* parent)
-    : QObject(parent), model_(model), settings_(settings), deliver_(std::move(deliver)) {
-    const auto stored = settings_.value(enabledKey);
+UsageNotifier::UsageNotifier(AppModel& model, const SettingsStore& settings, Deliver deliver, QObject* parent)
+    : QObject(parent), model_(model), deliver_(std::move(deliver)) {
+    const auto stored = settings.value(enabledKey);
     enabled_ = !(stored && stored->is_boolean() && !stored->get<bool>());
-    memory_ = NotificationMemory::load(settings_);
+    memory_ = NotificationMemory::load(settings);
     // A cached snapshot counts as an earlier success: a launch whose first refresh finds
     // the sign-in expired says so.
     for (const auto& [id, status] : model_.statuses()) hadSnapshot_[id] = status.snapshot.has_value();
@@ -20,7 +21,7 @@ UsageNotifier::UsageNotifier(AppModel& model, SettingsStore& settings, Deliver d
 
 void UsageNotifier::setEnabled(bool enabled) {
     enabled_ = enabled;
-    settings_.setValue(enabledKey, enabled);
+    model_.usageStore().saveValue(std::string(enabledKey), enabled);
 }
 
 void UsageNotifier::check(ProviderID id) {
@@ -32,7 +33,9 @@ void UsageNotifier::check(ProviderID id) {
     if (status.snapshot) {
         const NotificationMemory before = memory_;
         due = NotificationRules::forSnapshot(*status.snapshot, model_.history(), model_.now(), memory_);
-        if (memory_ != before) memory_.save(settings_);
+        if (memory_ != before) {
+            model_.usageStore().saveValue(std::string(NotificationMemory::settingsKey), memory_.storedForm());
+        }
     } else if (auto signedOut =
                    NotificationRules::forSignOut(id, hadSnapshot, status, model_.now(), signedOutAt_[id])) {
         due.push_back(std::move(*signedOut));

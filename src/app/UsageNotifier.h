@@ -18,7 +18,8 @@ class AppModel;
 
 // Watches the app model's statuses and hands each warning that is due (see
 // NotificationRules) to `deliver`, once, as the status changes. Keeps what was sent and
-// the user's on/off switch in the settings. Only the tray program makes one: the
+// the user's on/off switch in the settings (saved through the model's UsageStore, off the
+// UI thread). Only the tray program makes one: the
 // command-line modes never notify.
 class UsageNotifier : public QObject {
     Q_OBJECT
@@ -29,10 +30,11 @@ public:
     // The switch: absent or unreadable means on.
     static constexpr std::string_view enabledKey = "app.notifications";
 
-    UsageNotifier(AppModel& model, SettingsStore& settings, Deliver deliver, QObject* parent = nullptr);
+    // `settings`: where the switch and the memory are read from, once (the model's).
+    UsageNotifier(AppModel& model, const SettingsStore& settings, Deliver deliver, QObject* parent = nullptr);
 
     bool isEnabled() const { return enabled_; }
-    // Saved at once. While off, nothing is judged or remembered: switched back on, the
+    // Saved at once (in the background). While off, nothing is judged or remembered: switched back on, the
     // next change of a status warns about what holds then.
     void setEnabled(bool enabled);
 
@@ -40,7 +42,6 @@ private:
     void check(ProviderID id);
 
     AppModel& model_;
-    SettingsStore& settings_;
     Deliver deliver_;
     bool enabled_ = true;
     NotificationMemory memory_;

@@ -10,6 +10,15 @@ namespace {
 
 constexpr std::string_view historyKey = "usage.history.v1";
 
+// `first`, then `then`, as one change.
+SettingsStore::Change chained(SettingsStore::Change first, SettingsStore::Change then) {
+    if (!first) return then;
+    if (!then) return first;
+    return [first = std::move(first), then = std::move(then)](const std::optional<nlohmann::json>& stored) {
+        return then(first(stored));
+    };
+}
+
 }  // namespace
 
 // Where the worker leaves its outcome: taken by the queued call it posts, or by flush()
@@ -56,6 +65,17 @@ void UsageStore::saveHistory(const UsageHistory& history, Date now) {
     pending_.history = history;
     pending_.pruneAt = now;
     schedule();
+}
+
+void UsageStore::change(std::string key, SettingsStore::Change change) {
+    settings_.changeInMemory(key, change);
+    SettingsStore::Change& pending = pending_.changes[std::move(key)];
+    pending = chained(std::move(pending), std::move(change));
+    schedule();
+}
+
+void UsageStore::saveValue(std::string key, std::optional<nlohmann::json> value) {
+    change(std::move(key), [value = std::move(value)](const std::optional<nlohmann::json>&) { return value; });
 }
 
 void UsageStore::schedule() {
@@ -123,6 +143,7 @@ UsageStore::Result UsageStore::write(const std::filesystem::path& file, const Pe
         changes.emplace_back(SnapshotCache::key(entry.first),
                              [json = entry.second](const std::optional<nlohmann::json>&) { return json; });
     }
+    for (const auto& entry : pending.changes) changes.emplace_back(entry.first, entry.second);
     Result result;
     if (pending.history) {
         // Another process (a --refresh from a script, or the tray program) may have added
@@ -156,6 +177,8 @@ void UsageStore::finished(Pending sent, Result result) {
         // The main thread's copy follows what was written.
         const std::optional<std::string> noticeBefore = settings_.problem();
         settings_.reload();
+        // What was asked for since this write began still shows until it is written too.
+        for (const auto& [key, change] : pending_.changes) settings_.changeInMemory(key, change);
         settings_.noteWrittenElsewhere(result.setAside);
         // A file set aside by this write, or the first save after one, changes what the
         // header says.
@@ -164,6 +187,11 @@ void UsageStore::finished(Pending sent, Result result) {
     } else if (result.lockWasHeld) {
         // Tried again later with whatever came since; a newer save of a key wins.
         for (auto& [id, json] : sent.snapshots) pending_.snapshots.try_emplace(id, std::move(json));
+        // A later change of a key applies after the one that waited.
+        for (auto& [key, change] : sent.changes) {
+            SettingsStore::Change& later = pending_.changes[key];
+            later = chained(std::move(change), std::move(later));
+        }
         if (!pending_.history) {
             pending_.history = std::move(sent.history);
             pending_.pruneAt = sent.pruneAt;

@@ -19,16 +19,20 @@
 
 namespace tallyglass {
 
-// Keeps what refreshes produce — each service's last snapshot and the usage history — in
-// the settings file, written off the caller's thread. Saves asked for in one turn of the
-// event loop (a refresh's snapshot and its history point) go out together, in one write
-// under the settings lock.
+// Keeps what refreshes produce — each service's last snapshot and the usage history — and
+// the few keys the panel changes (the theme, the pinned sign-ins, the notifications'
+// memory and switch) in the settings file, written off the caller's thread. Saves asked
+// for in one turn of the event loop (a refresh's snapshot and its history point) go out
+// together, in one write under the settings lock.
 //
 // The lock is shared with every other tallyglass process, and one of them may hold it for
 // as long as it likes (a stopped --refresh, a backup tool). So the write waits for it on a
 // worker thread, at most SettingsStore's deadline; past it nothing is written, problem()
 // says so, and the same changes (with whatever came since) are tried again later. A point
 // is never lost to a held lock while the program runs.
+//
+// A changed key shows in the caller's SettingsStore at once (its copy is changed in memory);
+// the file follows when the write is done.
 //
 // Main thread only, like the model that owns it.
 class UsageStore : public QObject {
@@ -56,6 +60,12 @@ public:
     // The history as this process has it; merged with the stored copy when written, and
     // pruned as of `now` (the owner's clock).
     void saveHistory(const UsageHistory& history, Date now);
+    // Any other key: `change` is applied to the key as the file holds it when written (so
+    // what another process wrote meanwhile is merged, as SettingsStore::update does), and
+    // at once to the caller's copy. It runs on the worker, so it holds only values.
+    void change(std::string key, SettingsStore::Change change);
+    // change() to a fixed value; none removes the key.
+    void saveValue(std::string key, std::optional<nlohmann::json> value);
 
     // Writes everything pending now, on this thread (the command line before it exits,
     // the program on its way out), waiting at most one lock deadline. What a held lock
@@ -73,7 +83,9 @@ private:
         std::map<ProviderID, std::optional<nlohmann::json>> snapshots;
         std::optional<UsageHistory> history;
         Date pruneAt{};
-        bool empty() const { return snapshots.empty() && !history; }
+        // Other keys, each with the changes asked for since the last write, in order.
+        std::map<std::string, SettingsStore::Change> changes;
+        bool empty() const { return snapshots.empty() && !history && changes.empty(); }
     };
     struct Result {
         bool written = false;

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/UsageNotifier.h"
+#include "auth/CookieStore.h"
 #include "model/ProviderTraits.h"
 #include "net/HTTPSession.h"
 #include "shell/PanelWindow.h"
@@ -44,21 +45,20 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         ownSettings_ = std::make_unique<SettingsStore>(SettingsStore::defaultFile());
         settings = ownSettings_.get();
     }
-    // The few saves still made on the UI thread (the theme, the notifications' memory) wait
-    // a moment at most for another process's lock; the figures are saved on a worker.
-    settings->setLockDeadline(std::chrono::milliseconds(250));
+    // Nothing here writes the settings on the UI thread: every save (the figures, the
+    // theme, the pins, the notifications' memory) goes through the model's UsageStore,
+    // which waits for another process's lock on a worker.
     ProviderTable providers =
         options.providers ? std::move(*options.providers) : makeProviderTable(std::make_shared<HTTPSession>());
     connectSessionClearing(cookies_, providers);
     AppAccountStores stores;
-    stores.cookies = &cookies_;
     stores.gitHubKeyring = GitHubToken::Keyring::secretService();
     stores.findSignIns = std::move(options.findSignIns);
     stores.clearBrowserProfile = [this](ProviderID id, std::function<void()> cleared) {
         authWindows_.forget(id, std::move(cleared));
     };
-    appModel_ = std::make_unique<AppModel>(std::nullopt, *settings, std::move(providers), std::move(options.clock),
-                                           std::move(stores));
+    appModel_ = std::make_unique<AppModel>(std::nullopt, *settings, cookies_, std::move(providers),
+                                           std::move(options.clock), std::move(stores));
     appModel_->setPresentSignIn(authWindows_.presenter());
 
     popover_ = std::make_unique<PanelWindow>(*appModel_);

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/CommandLineOptions.h"
 #include "app/SettingsStore.h"
+#include "auth/CookieStore.h"
 #include "tools/PreviewSnapshots.h"
 #include "ui/Fonts.h"
 #include "ui/MenuBarContentView.h"
@@ -15,6 +16,7 @@
 #include <QLayout>
 #include <QSaveFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <filesystem>
@@ -124,8 +126,15 @@ std::optional<int> runIfRequested(int argc, char** argv) {
     }
 
     // A preview model shows exactly these snapshots and never saves the theme it is given;
-    // it refreshes nothing, so it needs no adapters.
-    AppModel model(std::move(snapshots), settings, ProviderTable{});
+    // it refreshes nothing, so it needs no adapters. Nor does it read a stored session: its
+    // cookie store is an empty one of its own, so the user's cookies.txt is never opened.
+    const QTemporaryDir empty;
+    if (!empty.isValid()) {
+        std::cerr << "Could not make a temporary folder: " << empty.errorString().toStdString() << '\n';
+        return 1;
+    }
+    CookieStore noSessions(std::filesystem::path(empty.path().toStdString()) / "cookies.txt", nullptr);
+    AppModel model(std::move(snapshots), settings, noSessions, ProviderTable{});
     int written = 0;
     int attempted = 0;
     for (const AppTheme theme : themes) {

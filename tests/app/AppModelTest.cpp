@@ -3,6 +3,7 @@
 // account actions.
 
 #include "ModelTestKit.h"
+#include "support/ModelKit.h"
 
 #include "app/AppModel.h"
 #include "app/SettingsStore.h"
@@ -10,12 +11,18 @@
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 #include "model/ProviderError.h"
+#include "support/FileText.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -33,15 +40,7 @@ protected:
     // A model whose table holds scripted adapters for `withAdapters` only.
     std::unique_ptr<AppModel> makeModel(std::vector<ProviderID> withAdapters,
                                         std::optional<std::vector<ProviderSnapshot>> preview = std::nullopt) {
-        ProviderTable table;
-        for (const ProviderID id : withAdapters) {
-            fakes[id] = std::make_shared<ScriptedProvider>(id);
-            table[id] = fakes[id];
-        }
-        AppModel::AccountStores stores;
-        stores.cookies = &cookies;
-        stores.findSignIns = test::signedInEverywhere();
-        stores.gitHubKeyring.read = []() -> std::string { throw std::runtime_error("no keyring in this test"); };
+        AppModel::AccountStores stores = test::quietStores();
         stores.gitHubKeyring.save = [this](const std::string& token) {
             std::unique_lock lock(removalMutex);
             saveGateChanged.wait(lock, [this] { return saveGateOpen; });
@@ -60,7 +59,8 @@ protected:
                 cleared();
             }
         };
-        return std::make_unique<AppModel>(std::move(preview), settings, std::move(table), clock, stores);
+        return std::make_unique<AppModel>(std::move(preview), settings, cookies, test::scriptedTable(withAdapters, fakes),
+                                          clock, stores);
     }
 
     // Waits for fetch number `call` of the service (counted from 0) to start.
@@ -521,6 +521,58 @@ TEST_F(AppModelTest, ARefreshUnderWayDoesNotBringADisconnectedServiceBack) {
     ASSERT_TRUE(model->flushSaves());
     EXPECT_FALSE(settings.value(SnapshotCache::key(ProviderID::cursor)));
     EXPECT_TRUE(model->history().series.empty());
+}
+
+TEST_F(AppModelTest, ADisconnectDropsWhatBeganBeforeItAndNothingThatBeganAfter) {
+    auto model = makeModel({ProviderID::cursor});
+    bool first = false;
+    model->refresh(ProviderID::cursor, [&] { first = true; });
+    awaitCall(ProviderID::cursor, 0);
+    model->disconnect(ProviderID::cursor);
+    // Signed in again at once: this refresh belongs to the new account.
+    bool second = false;
+    model->refresh(ProviderID::cursor, [&] { second = true; });
+    awaitCall(ProviderID::cursor, 1);
+    fakes[ProviderID::cursor]->succeed(1, snapshotOf(ProviderID::cursor, 0.7, clock->current));
+    ASSERT_TRUE(pumpUntil([&] { return second; }));
+    // The old account's refresh, stopped by the disconnect, ends without changing anything.
+    fakes[ProviderID::cursor]->succeed(0, snapshotOf(ProviderID::cursor, 0.1, clock->current));
+    ASSERT_TRUE(pumpUntil([&] { return first; }));
+    EXPECT_EQ(fakes[ProviderID::cursor]->cancelled(), 1);
+
+    ASSERT_TRUE(model->status(ProviderID::cursor).snapshot);
+    EXPECT_EQ(model->status(ProviderID::cursor).snapshot->windows[0].usedFraction, 0.7);
+}
+
+TEST_F(AppModelTest, AHeldSettingsLockDelaysTheThemeAndPinSavesNeverThePanel) {
+    auto model = makeModel({ProviderID::cursor});
+    ASSERT_TRUE(model->flushSaves());
+    // Another process holds the settings (flock: a second open description counts as
+    // another holder).
+    const int holder = ::open((settings.file().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::ofstream(settings.file()) << R"({"signin.pinned.v1":{"claude":"claude-code"}})";
+
+    int themeChanges = 0;
+    QObject::connect(model.get(), &AppModel::themeChanged, [&] { ++themeChanges; });
+    model->setTheme(AppTheme::graphite);
+    model->setPinnedSource(ProviderID::cursor, SignInSourceKind::storedSession);
+    // Shown at once, while the file is still the holder's.
+    EXPECT_EQ(themeChanges, 1);
+    EXPECT_EQ(model->theme(), AppTheme::graphite);
+    EXPECT_EQ(model->pinnedSource(ProviderID::cursor), SignInSourceKind::storedSession);
+    EXPECT_EQ(test::fileText(settings.file()), R"({"signin.pinned.v1":{"claude":"claude-code"}})");
+    // The refresh the pin asked for runs meanwhile.
+    awaitCall(ProviderID::cursor, 0);
+
+    // Let go: both are written, beside the pin the holder wrote.
+    ::close(holder);
+    ASSERT_TRUE(model->flushSaves());
+    const SettingsStore onDisk(settings.file());
+    EXPECT_EQ(onDisk.value("app.theme"), nlohmann::json("graphite"));
+    EXPECT_EQ(onDisk.value("signin.pinned.v1"),
+              nlohmann::json::parse(R"({"claude":"claude-code","cursor":"session"})"));
 }
 
 TEST_F(AppModelTest, ConnectAsksForSignInThenRefreshesAndLoops) {

@@ -3,6 +3,7 @@
 // adapter, a running model following Claude Code's credentials file without touching it.
 
 #include "ModelTestKit.h"
+#include "support/ModelKit.h"
 
 #include "app/AppModel.h"
 #include "app/SettingsStore.h"
@@ -177,16 +178,15 @@ protected:
     }
 
     std::unique_ptr<AppModel> makeModel(ProviderTable table) {
-        AppModel::AccountStores stores;
-        stores.cookies = &cookies;
-        stores.gitHubKeyring.read = []() -> std::string { throw std::runtime_error("no keyring in this test"); };
-        stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
+        // The sign-ins are found as the program finds them, in the tools' files.
+        AppModel::AccountStores stores = test::quietStores();
+        stores.findSignIns = {};
         stores.tools = [this] {
             ToolEnvironment environment = test::noTools(home);
             environment.now = [this] { return clock->now(); };
             return environment;
         };
-        return std::make_unique<AppModel>(std::nullopt, settings, std::move(table), clock, stores);
+        return std::make_unique<AppModel>(std::nullopt, settings, cookies, std::move(table), clock, stores);
     }
 
     bool refreshed(AppModel& model, ProviderID id) {
@@ -265,7 +265,9 @@ TEST_F(SignInChainModelTest, APinnedChoiceIsKeptAndUsedAlone) {
     EXPECT_EQ(*model->status(ProviderID::claude).error,
               "Your claude.ai session was not found \u2014 choose Automatic or sign in again.");
 
-    // Kept in the settings: another model over the same file reads the same choice.
+    // Kept in the settings (written on a worker): another model over the same file reads
+    // the same choice.
+    ASSERT_TRUE(model->flushSaves());
     auto again = makeModel(makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url())));
     EXPECT_EQ(again->pinnedSource(ProviderID::claude), SignInSourceKind::storedSession);
     again->setPinnedSource(ProviderID::claude, std::nullopt);

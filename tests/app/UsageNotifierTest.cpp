@@ -2,6 +2,7 @@
 // order, as a service's figures move; a restart; the switch; sign-outs.
 
 #include "ModelTestKit.h"
+#include "support/ModelKit.h"
 
 #include "app/AppModel.h"
 #include "app/NotificationMemory.h"
@@ -36,12 +37,8 @@ protected:
         calls = 0;
         ProviderTable table;
         table[ProviderID::claude] = claude;
-        AppModel::AccountStores stores;
-        stores.cookies = &cookies;
-        stores.findSignIns = test::signedInEverywhere();
-        stores.gitHubKeyring.read = []() -> std::string { throw std::runtime_error("no keyring in this test"); };
-        stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
-        model = std::make_unique<AppModel>(std::nullopt, settings, std::move(table), clock, stores);
+        model = std::make_unique<AppModel>(std::nullopt, settings, cookies, std::move(table), clock,
+                                           test::quietStores());
         notifier = std::make_unique<UsageNotifier>(
             *model, settings, [this](const UsageNotification& n) { sent.push_back(n.summary + ": " + n.body); });
     }

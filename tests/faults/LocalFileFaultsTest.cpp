@@ -60,6 +60,7 @@ protected:
     test::TempFolder folder;
     fs::path settingsFile = folder.path() / "settings.json";
     fs::path cookiesFile = folder.path() / "cookies.txt";
+    CookieStore cookies{folder.path() / "model-cookies.txt", nullptr};
 
     std::vector<fs::path> corruptCopies() const {
         std::vector<fs::path> copies;
@@ -99,10 +100,7 @@ TEST_F(LocalFileFaultsTest, TornOrGarbageSettingsLoadAsAbsentAndAreKeptAsideByTh
 
         EXPECT_FALSE(SnapshotCache::load(settings, ProviderID::claude));
         EXPECT_FALSE(settings.value("usage.history.v1"));
-        CookieStore cookies(cookiesFile, nullptr);
-        AppModel::AccountStores stores;
-        stores.cookies = &cookies;
-        AppModel model(std::nullopt, settings, ProviderTable{}, std::make_shared<test::ManualClock>(), stores);
+        AppModel model(std::nullopt, settings, cookies, ProviderTable{}, std::make_shared<test::ManualClock>());
         EXPECT_FALSE(model.status(ProviderID::claude).snapshot);
         EXPECT_TRUE(model.history().series.empty());
 
@@ -121,10 +119,7 @@ TEST_F(LocalFileFaultsTest, OneUnreadableSettingsEntryDoesNotCostTheOthers) {
     settings.setValue(SnapshotCache::key(ProviderID::cursor), "not a snapshot");
     settings.setValue("usage.history.v1", nlohmann::json::array({1, 2, 3}));
 
-    CookieStore cookies(cookiesFile, nullptr);
-    AppModel::AccountStores stores;
-    stores.cookies = &cookies;
-    AppModel model(std::nullopt, settings, ProviderTable{}, std::make_shared<test::ManualClock>(), stores);
+    AppModel model(std::nullopt, settings, cookies, ProviderTable{}, std::make_shared<test::ManualClock>());
     EXPECT_TRUE(model.status(ProviderID::claude).snapshot);
     EXPECT_FALSE(model.status(ProviderID::cursor).snapshot);
     // The unreadable entry stays as it was until a good refresh replaces it.

@@ -212,9 +212,8 @@ TEST_F(TransferFaultsTest, ARefreshThatMeetsAFaultKeepsThePreviousSnapshotBeside
         adapter->http.limits = shortLimits();
         adapter->http.wait = [](double, std::stop_token) {};
         AppModel::AccountStores stores;
-        stores.cookies = &cookies;
         stores.findSignIns = test::signedInEverywhere();
-        AppModel model(std::nullopt, settings, ProviderTable{{ProviderID::cursor, adapter}},
+        AppModel model(std::nullopt, settings, cookies, ProviderTable{{ProviderID::cursor, adapter}},
                        std::make_shared<test::ManualClock>(), stores);
         ASSERT_EQ(model.status(ProviderID::cursor).snapshot, previous);
 

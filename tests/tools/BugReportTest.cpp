@@ -6,6 +6,7 @@
 
 #include "app/AppModel.h"
 #include "app/SettingsStore.h"
+#include "auth/CookieStore.h"
 #include "auth/KeychainError.h"
 #include "auth/KeychainStore.h"
 #include "model/ProviderTraits.h"
@@ -199,7 +200,7 @@ protected:
     std::unique_ptr<AppModel> previewModel(ProviderID selected) {
         std::vector<ProviderSnapshot> snapshots{withSnapshot(ProviderID::claude, "Pro", 2).snapshot.value(),
                                                 withSnapshot(ProviderID::copilot, "Business", 3).snapshot.value()};
-        auto model = std::make_unique<AppModel>(std::move(snapshots), settings, ProviderTable{});
+        auto model = std::make_unique<AppModel>(std::move(snapshots), settings, cookies, ProviderTable{});
         model->setSelectedTab(selected);
         return model;
     }
@@ -220,6 +221,7 @@ protected:
 
     test::TempFolder folder;
     SettingsStore settings{folder.path() / "settings.json"};
+    CookieStore cookies{folder.path() / "cookies.txt", nullptr};
 };
 
 TEST_F(BugReportButton, CopilotCountsAsConfiguredOnlyWithAReadableToken) {

@@ -4,6 +4,7 @@
 // hold a service in its loading state, finish its refresh, and watch the panel follow.
 
 #include "app/ModelTestKit.h"
+#include "support/ModelKit.h"
 
 #include "app/AppModel.h"
 #include "app/SettingsStore.h"
@@ -31,19 +32,9 @@ struct ScriptedPanelModel {
 
     // Scripted adapters for every service; preview snapshots make a preview model.
     explicit ScriptedPanelModel(std::optional<std::vector<ProviderSnapshot>> preview = std::nullopt) {
-        ProviderTable table;
-        for (const ProviderID id : allProviderIDs) {
-            fakes[id] = std::make_shared<ScriptedProvider>(id);
-            table[id] = fakes[id];
-        }
-        AppModel::AccountStores stores;
-        stores.cookies = &cookies;
-        stores.findSignIns = test::signedInEverywhere();
-        stores.gitHubKeyring = {.read = []() -> std::string { throw std::runtime_error("no keyring here"); },
-                                .save = [](const std::string&) {},
-                                .remove = [] {}};
-        stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
-        model = std::make_unique<AppModel>(std::move(preview), settings, std::move(table), clock, stores);
+        model = std::make_unique<AppModel>(std::move(preview), settings, cookies,
+                                           test::scriptedTable({allProviderIDs.begin(), allProviderIDs.end()}, fakes),
+                                           clock, test::quietStores());
     }
 };
 

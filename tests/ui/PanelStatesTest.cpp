@@ -5,6 +5,7 @@
 // news once a save has worked.
 
 #include "MenuBarContentViewTestKit.h"
+#include "support/ModelKit.h"
 #include "RenderHarness.h"
 
 #include "app/CommandLine.h"
@@ -62,17 +63,17 @@ struct World {
     }
 
     void launch(ProviderID selected) {
-        ProviderTable table;
-        for (const ProviderID id : allProviderIDs) table[id] = fakes[id] = std::make_shared<ScriptedProvider>(id);
-        AppModel::AccountStores stores;
-        stores.cookies = &cookies;
-        stores.gitHubKeyring = {.read = readToken, .save = [](const std::string&) {}, .remove = [] {}};
+        // The sign-ins are found as the program finds them: the stored ones, the tools'.
+        AppModel::AccountStores stores = test::quietStores();
+        stores.findSignIns = {};
+        stores.gitHubKeyring.read = readToken;
         stores.browsers.home = folder.path() / "home";
         stores.browsers.makeKeySource = [] { return std::make_unique<LockedKeyring>(); };
-        stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
         stores.tools = [this] { return test::noTools(folder.path() / "home"); };
         settings = std::make_unique<SettingsStore>(settingsFile);
-        model = std::make_unique<AppModel>(std::nullopt, *settings, std::move(table), clock, stores);
+        model = std::make_unique<AppModel>(std::nullopt, *settings, cookies,
+                                           test::scriptedTable({allProviderIDs.begin(), allProviderIDs.end()}, fakes),
+                                           clock, stores);
         model->setSelectedTab(selected);
         view = std::make_unique<MenuBarContentView>(*model);
         view->show();
@@ -254,8 +255,12 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
                  w.signInToClaude();
                  w.launch(ProviderID::claude);
                  w.refresh(ProviderID::claude, succeed(ProviderID::claude));
+                 // The saves go out on a worker: the first sets the file aside, a later one
+                 // clears the header.
+                 ASSERT_TRUE(waitUntil([&] { return w.settings->setAsideNotice().has_value(); }));
                  w.clock->current = w.clock->current.addingTimeInterval(300);
                  w.refresh(ProviderID::claude, succeed(ProviderID::claude));
+                 ASSERT_TRUE(waitUntil([&] { return w.model->localStateProblems().empty(); }));
                  // Where the copy went stays a hover away.
                  EXPECT_NE(w.view->header()->toolTip().indexOf(QStringLiteral("was not valid settings; it was kept as")), -1)
                      << w.view->header()->toolTip().toStdString();

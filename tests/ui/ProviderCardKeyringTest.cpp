@@ -44,10 +44,9 @@ protected:
 TEST_F(ProviderCardKeyringTest, TokenGoesIntoTheKeyringAndDisconnectTakesItOut) {
     fakes[ProviderID::copilot] = std::make_shared<test::ScriptedProvider>(ProviderID::copilot);
     AppModel::AccountStores stores;  // the real keyring removal
-    stores.cookies = &cookies;
     stores.tools = [this] { return test::noTools(cookies.cookiesFile().parent_path()); };
     stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
-    AppModel model(std::nullopt, *settings, ProviderTable{{ProviderID::copilot, fakes[ProviderID::copilot]}}, clock,
+    AppModel model(std::nullopt, *settings, cookies, ProviderTable{{ProviderID::copilot, fakes[ProviderID::copilot]}}, clock,
                    stores);
 
     test::PanelBackdrop root;

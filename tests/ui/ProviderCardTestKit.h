@@ -6,6 +6,7 @@
 
 #include "RenderHarness.h"
 #include "app/ModelTestKit.h"
+#include "support/ModelKit.h"
 
 #include "app/AppModel.h"
 #include "app/SettingsStore.h"
@@ -94,13 +95,7 @@ public:
     // A model whose table holds scripted adapters for `withAdapters` only.
     std::unique_ptr<AppModel> makeModel(std::vector<ProviderID> withAdapters = {},
                                         std::optional<std::vector<ProviderSnapshot>> preview = std::nullopt) {
-        ProviderTable table;
-        for (const ProviderID id : withAdapters) {
-            fakes[id] = std::make_shared<ScriptedProvider>(id);
-            table[id] = fakes[id];
-        }
-        AppModel::AccountStores stores;
-        stores.cookies = &cookies;
+        AppModel::AccountStores stores = test::quietStores();
         // Every service signed in; with `toolSignIn` set, through that tool (as found in
         // the tool's file) rather than tallyglass's own stored sign-in.
         stores.findSignIns = [tool = toolSignIn](ProviderID provider) {
@@ -117,10 +112,10 @@ public:
             .save = [keyring = keyring, key](const std::string& token) { keyring->save(key, token); },
             .remove = [keyring = keyring, key] { keyring->remove(key); },
         };
-        stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
         // The user's own browsers: none, unless a test lays some out here.
         stores.browsers.home = browserHome;
-        return std::make_unique<AppModel>(std::move(preview), *settings, std::move(table), clock, stores);
+        return std::make_unique<AppModel>(std::move(preview), *settings, cookies,
+                                          test::scriptedTable(withAdapters, fakes), clock, stores);
     }
 
     std::shared_ptr<std::optional<SignInSourceKind>> toolSignIn = std::make_shared<std::optional<SignInSourceKind>>();
