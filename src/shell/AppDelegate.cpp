@@ -31,7 +31,7 @@ const char* const initialLabel = "\u2014";
 
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
-      cookies_(CookieStore::defaultCookiesFile(), nullptr),
+      cookies_(*new CookieStore(CookieStore::defaultCookiesFile(), nullptr)),
       authWindows_(cookies_),
       autostart_(options.autostartFile.empty() ? AutostartEntry::defaultFile() : options.autostartFile,
                  QCoreApplication::applicationFilePath().toStdString()) {

@@ -86,8 +86,10 @@ private:
     bool hasTray() const { return statusItem_ != nullptr; }
 
     std::unique_ptr<SettingsStore> ownSettings_;
-    // The user's cookies.txt. Before everything that reads it, so it is destroyed last.
-    CookieStore cookies_;
+    // The user's cookies.txt, kept for the whole process and never destroyed: a refresh that
+    // did not stop within the model's grace at quit is left running on its worker, and may
+    // still be reading the sessions when this object's members are gone.
+    CookieStore& cookies_;
     SignInWindows authWindows_;
     // Declared before the panel, so the panel (which reads it) is destroyed first.
     std::unique_ptr<AppModel> appModel_;
