@@ -43,7 +43,7 @@ std::filesystem::path settingsFile(const CommandLineSeams& seams) {
     return seams.settingsFile ? *seams.settingsFile : SettingsStore::defaultFile();
 }
 
-AppAccountStores accountStores(CommandLineRoot& root, const CommandLineSeams& seams) {
+AppAccountStores accountStores(const CommandLineSeams& seams) {
     AppAccountStores stores;
     stores.gitHubKeyring = CommandLineRoot::keyring();
     stores.tools = seams.tools;
@@ -113,7 +113,7 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
     }
 
     SettingsStore settings(settingsFile(seams));
-    AppModel model(std::nullopt, settings, root.cookies(), root.providers(), nullptr, accountStores(root, seams));
+    AppModel model(std::nullopt, settings, root.cookies(), root.providers(), nullptr, accountStores(seams));
 
     QEventLoop loop;
     std::size_t remaining = options.providers.size();
