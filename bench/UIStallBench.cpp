@@ -5,8 +5,8 @@
 #include "support/LoopbackServer.h"
 
 #include "app/AppModel.h"
-#include "app/SettingsStore.h"
-#include "app/UsageNotifier.h"
+#include "app/store/SettingsStore.h"
+#include "app/notify/UsageNotifier.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 #include "auth/SignInCredential.h"

@@ -1,7 +1,7 @@
 #include "EntryGroups.h"
 #include "FuzzFinding.h"
 
-#include "app/CommandLineOptions.h"
+#include "app/cli/CommandLineOptions.h"
 #include "model/ProviderTraits.h"
 
 #include <algorithm>

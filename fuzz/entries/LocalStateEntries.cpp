@@ -2,9 +2,9 @@
 #include "FuzzFinding.h"
 #include "SnapshotChecks.h"
 
-#include "app/SettingsStore.h"
-#include "app/SnapshotCache.h"
-#include "app/ThemeStore.h"
+#include "app/store/SettingsStore.h"
+#include "app/store/SnapshotCache.h"
+#include "app/store/ThemeStore.h"
 #include "auth/BrowserIdentityStore.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"

@@ -1,9 +1,9 @@
 #include "app/AppModel.h"
 
-#include "app/SnapshotCache.h"
-#include "app/SystemRefreshClock.h"
-#include "app/ThemeStore.h"
-#include "app/UsageStore.h"
+#include "app/store/SnapshotCache.h"
+#include "app/refresh/SystemRefreshClock.h"
+#include "app/store/ThemeStore.h"
+#include "app/store/UsageStore.h"
 #include "auth/CookieStore.h"
 #include "auth/tools/ToolSignIns.h"
 #include "model/CancellationError.h"

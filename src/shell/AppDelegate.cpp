@@ -1,7 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "app/AppModel.h"
-#include "app/UsageNotifier.h"
+#include "app/notify/UsageNotifier.h"
 #include "auth/CookieStore.h"
 #include "model/ProviderTraits.h"
 #include "net/HTTPSession.h"
@@ -12,7 +12,7 @@
 #include "shell/TrayIconPainter.h"
 #include "shell/XEmbedTray.h"
 #include "tools/BugReport.h"
-#include "ui/LinkNotice.h"
+#include "ui/controls/LinkNotice.h"
 
 #include <QAction>
 #include <QApplication>

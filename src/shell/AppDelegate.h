@@ -5,10 +5,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "app/RefreshClock.h"
-#include "app/SettingsStore.h"
-#include "app/SignInDiscovery.h"
-#include "app/SignInWindows.h"
+#include "app/refresh/RefreshClock.h"
+#include "app/store/SettingsStore.h"
+#include "app/signin/SignInDiscovery.h"
+#include "app/signin/SignInWindows.h"
 #include "auth/CookieStore.h"
 #include "providers/ProviderTable.h"
 #include "shell/AutostartEntry.h"

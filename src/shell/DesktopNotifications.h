@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/UsageNotification.h"
+#include "app/notify/UsageNotification.h"
 #include "model/ProviderID.h"
 
 #include <map>

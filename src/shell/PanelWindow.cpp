@@ -3,7 +3,7 @@
 #include "shell/PanelPlacement.h"
 #include "shell/ShellLog.h"
 #include "shell/X11WindowState.h"
-#include "ui/MenuBarContentView.h"
+#include "ui/panel/MenuBarContentView.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "shell/ShellLog.h"
 #include "shell/SingleInstance.h"
 #include "shell/WaylandBuffers.h"
-#include "ui/Fonts.h"
+#include "ui/theme/Fonts.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "shell/TrayIconFace.h"
 
-#include "app/StatusReport.h"
-#include "ui/Semantic.h"
+#include "app/cli/StatusReport.h"
+#include "ui/theme/Semantic.h"
 
 namespace tallyglass {
 

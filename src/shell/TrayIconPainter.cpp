@@ -1,6 +1,6 @@
 #include "shell/TrayIconPainter.h"
 
-#include "ui/Fonts.h"
+#include "ui/theme/Fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

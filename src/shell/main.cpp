@@ -1,5 +1,5 @@
 #include "app/AppLog.h"
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 #include "shell/SingleInstance.h"
 #include "shell/TallyglassApp.h"
 #include "tools/PreviewRenderer.h"

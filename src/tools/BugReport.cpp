@@ -1,7 +1,7 @@
 #include "tools/BugReport.h"
 
 #include "app/AppModel.h"
-#include "app/GitHubToken.h"
+#include "app/signin/GitHubToken.h"
 #include "model/ProviderTraits.h"
 #include "tools/BugReportRequest.h"
 #include "tools/BuildVersion.h"

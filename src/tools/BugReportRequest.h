@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BackgroundTasks.h"
+#include "app/base/BackgroundTasks.h"
 
 #include <QObject>
 

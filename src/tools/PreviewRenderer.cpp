@@ -1,12 +1,12 @@
 #include "tools/PreviewRenderer.h"
 
 #include "app/AppModel.h"
-#include "app/CommandLineOptions.h"
-#include "app/SettingsStore.h"
+#include "app/cli/CommandLineOptions.h"
+#include "app/store/SettingsStore.h"
 #include "auth/CookieStore.h"
 #include "tools/PreviewSnapshots.h"
-#include "ui/Fonts.h"
-#include "ui/MenuBarContentView.h"
+#include "ui/theme/Fonts.h"
+#include "ui/panel/MenuBarContentView.h"
 
 #include <QApplication>
 #include <QBuffer>

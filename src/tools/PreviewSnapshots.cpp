@@ -1,6 +1,6 @@
 #include "tools/PreviewSnapshots.h"
 
-#include "app/SnapshotCache.h"
+#include "app/store/SnapshotCache.h"
 #include "auth/LocalFile.h"
 #include "model/Decoder.h"
 #include "model/DecodingError.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsStore.h"
+#include "app/store/SettingsStore.h"
 #include "model/ProviderSnapshot.h"
 
 #include <filesystem>

@@ -6,8 +6,8 @@
 #include "support/ModelKit.h"
 
 #include "app/AppModel.h"
-#include "app/SettingsStore.h"
-#include "app/SnapshotCache.h"
+#include "app/store/SettingsStore.h"
+#include "app/store/SnapshotCache.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 #include "model/ProviderError.h"

@@ -4,7 +4,7 @@
 
 #include "ModelTestKit.h"
 
-#include "app/BackgroundTasks.h"
+#include "app/base/BackgroundTasks.h"
 
 #include <QObject>
 

@@ -4,7 +4,7 @@
 
 #include "ModelTestKit.h"
 
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 #include "auth/BrowserIdentityStore.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"

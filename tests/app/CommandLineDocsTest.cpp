@@ -6,10 +6,10 @@
 
 #include "ModelTestKit.h"
 
-#include "app/CommandLineDocs.h"
-#include "app/CommandLineOptions.h"
-#include "app/OptionTable.h"
-#include "app/ShellCompletions.h"
+#include "app/cli/CommandLineDocs.h"
+#include "app/cli/CommandLineOptions.h"
+#include "app/cli/OptionTable.h"
+#include "app/cli/ShellCompletions.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // flag, commas split, empty pieces and unknown names go, nothing is trimmed, argument 0
 // counts.
 
-#include "app/CommandLineOptions.h"
+#include "app/cli/CommandLineOptions.h"
 
 #include <gtest/gtest.h>
 

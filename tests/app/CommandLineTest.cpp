@@ -4,9 +4,9 @@
 
 #include "ModelTestKit.h"
 
-#include "app/CommandLine.h"
-#include "app/SettingsStore.h"
-#include "app/SnapshotCache.h"
+#include "app/cli/CommandLine.h"
+#include "app/store/SettingsStore.h"
+#include "app/store/SnapshotCache.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 #include "model/DateTexts.h"

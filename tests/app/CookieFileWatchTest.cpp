@@ -3,7 +3,7 @@
 
 #include "ModelTestKit.h"
 
-#include "app/CookieFileWatch.h"
+#include "app/signin/CookieFileWatch.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 

@@ -6,7 +6,7 @@
 
 #include "ModelTestKit.h"
 
-#include "app/FileWatch.h"
+#include "app/base/FileWatch.h"
 #include "support/FileText.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "support/FileText.h"
 #include "ModelTestKit.h"
 
-#include "app/SettingsStore.h"
+#include "app/store/SettingsStore.h"
 #include "auth/CookiesFile.h"
 #include "model/UsageHistory.h"
 #include "support/LoopbackServer.h"

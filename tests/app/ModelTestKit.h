@@ -4,8 +4,8 @@
 // the test answers it, a clock whose alarms the test fires by hand, and a bounded event
 // pump for the model's queued results.
 
-#include "app/RefreshClock.h"
-#include "app/SignInDiscovery.h"
+#include "app/refresh/RefreshClock.h"
+#include "app/signin/SignInDiscovery.h"
 #include "auth/tools/ToolEnvironment.h"
 #include "model/ProviderTraits.h"
 #include "model/CancellationError.h"

@@ -1,7 +1,7 @@
 // When a warning is due for one window, and what it says: the rules alone, with the
 // memory of what was sent handed from call to call as the notifier does.
 
-#include "app/NotificationRules.h"
+#include "app/notify/NotificationRules.h"
 #include "model/DateTexts.h"
 
 #include <gtest/gtest.h>

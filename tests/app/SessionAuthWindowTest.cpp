@@ -1,5 +1,5 @@
-#include "app/SessionAuthWindow.h"
-#include "app/SignInWindows.h"
+#include "app/signin/SessionAuthWindow.h"
+#include "app/signin/SignInWindows.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 #include "support/FileText.h"

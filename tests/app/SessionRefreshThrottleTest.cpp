@@ -4,7 +4,7 @@
 #include "ModelTestKit.h"
 
 #include "app/AppModel.h"
-#include "app/SessionRefreshThrottle.h"
+#include "app/refresh/SessionRefreshThrottle.h"
 
 #include <gtest/gtest.h>
 

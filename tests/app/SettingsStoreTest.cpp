@@ -1,4 +1,4 @@
-#include "app/SettingsStore.h"
+#include "app/store/SettingsStore.h"
 #include "support/FileText.h"
 #include "support/TemporaryFolder.h"
 

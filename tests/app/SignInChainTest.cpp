@@ -6,8 +6,8 @@
 #include "support/ModelKit.h"
 
 #include "app/AppModel.h"
-#include "app/SettingsStore.h"
-#include "app/SignInChain.h"
+#include "app/store/SettingsStore.h"
+#include "app/signin/SignInChain.h"
 #include "auth/CookieStore.h"
 #include "model/ProviderError.h"
 #include "net/HTTPSession.h"

@@ -3,11 +3,11 @@
 
 #include "ModelTestKit.h"
 
-#include "app/CommandLine.h"
-#include "app/SettingsStore.h"
-#include "app/SnapshotCache.h"
-#include "app/StatusReport.h"
-#include "app/UsageStore.h"
+#include "app/cli/CommandLine.h"
+#include "app/store/SettingsStore.h"
+#include "app/store/SnapshotCache.h"
+#include "app/cli/StatusReport.h"
+#include "app/store/UsageStore.h"
 #include "model/StatusSummary.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A following status bar must see the first save of a tray program that has never run:
 // the settings folders are made in a burst while the follower watches a parent of them.
 
-#include "app/StatusFollower.h"
+#include "app/cli/StatusFollower.h"
 #include "support/FileText.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
 #include "ModelTestKit.h"
 
-#include "app/SystemRefreshClock.h"
+#include "app/refresh/SystemRefreshClock.h"
 
 #include <gtest/gtest.h>
 

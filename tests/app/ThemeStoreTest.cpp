@@ -1,4 +1,4 @@
-#include "app/ThemeStore.h"
+#include "app/store/ThemeStore.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "support/ModelKit.h"
 
 #include "app/AppModel.h"
-#include "app/NotificationMemory.h"
-#include "app/SnapshotCache.h"
-#include "app/UsageNotifier.h"
+#include "app/notify/NotificationMemory.h"
+#include "app/store/SnapshotCache.h"
+#include "app/notify/UsageNotifier.h"
 #include "auth/CookieStore.h"
 #include "model/DateTexts.h"
 #include "model/ProviderError.h"

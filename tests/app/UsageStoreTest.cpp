@@ -4,9 +4,9 @@
 
 #include "ModelTestKit.h"
 
-#include "app/SettingsStore.h"
-#include "app/SnapshotCache.h"
-#include "app/UsageStore.h"
+#include "app/store/SettingsStore.h"
+#include "app/store/SnapshotCache.h"
+#include "app/store/UsageStore.h"
 #include "support/FileText.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "support/FileText.h"
 #include "app/AppModel.h"
 #include "app/ModelTestKit.h"
-#include "app/SettingsStore.h"
-#include "app/SnapshotCache.h"
-#include "app/ThemeStore.h"
+#include "app/store/SettingsStore.h"
+#include "app/store/SnapshotCache.h"
+#include "app/store/ThemeStore.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 

@@ -8,8 +8,8 @@
 
 #include "app/AppModel.h"
 #include "app/ModelTestKit.h"
-#include "app/SettingsStore.h"
-#include "app/SnapshotCache.h"
+#include "app/store/SettingsStore.h"
+#include "app/store/SnapshotCache.h"
 #include "auth/CookieStore.h"
 #include "model/ProviderError.h"
 #include "net/HTTPClient.h"

@@ -4,8 +4,8 @@
 
 #include "ProgramRun.h"
 
-#include "app/SettingsStore.h"
-#include "app/SnapshotCache.h"
+#include "app/store/SettingsStore.h"
+#include "app/store/SnapshotCache.h"
 #include "model/ProviderSnapshot.h"
 
 #include <QTemporaryDir>

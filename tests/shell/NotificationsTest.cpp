@@ -7,7 +7,7 @@
 #include "app/ModelTestKit.h"
 
 #include "app/AppModel.h"
-#include "app/UsageNotifier.h"
+#include "app/notify/UsageNotifier.h"
 #include "model/DateTexts.h"
 #include "model/ProviderError.h"
 #include "shell/AppDelegate.h"

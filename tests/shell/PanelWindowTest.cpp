@@ -7,8 +7,8 @@
 
 #include "shell/PanelPlacement.h"
 #include "shell/PanelWindow.h"
-#include "ui/MenuBarContentView.h"
-#include "ui/ProviderRail.h"
+#include "ui/panel/MenuBarContentView.h"
+#include "ui/panel/ProviderRail.h"
 
 #include <QGuiApplication>
 #include <QScreen>

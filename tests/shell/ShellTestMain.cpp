@@ -4,7 +4,7 @@
 
 #include "support/QtWarningCheck.h"
 #include "support/TestDataHome.h"
-#include "ui/Fonts.h"
+#include "ui/theme/Fonts.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "shell/TrayIconFace.h"
 #include "shell/TrayIconPainter.h"
-#include "ui/Semantic.h"
+#include "ui/theme/Semantic.h"
 
 #include <QDir>
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "app/ModelTestKit.h"
 
 #include "app/AppModel.h"
-#include "app/SettingsStore.h"
+#include "app/store/SettingsStore.h"
 #include "auth/CookieStore.h"
 #include "auth/KeychainError.h"
 #include "auth/KeychainStore.h"

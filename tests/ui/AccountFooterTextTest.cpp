@@ -1,4 +1,4 @@
-#include "ui/UsageAccountFooterText.h"
+#include "ui/card/UsageAccountFooterText.h"
 
 #include "model/DateTexts.h"
 

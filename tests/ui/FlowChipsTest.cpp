@@ -1,7 +1,7 @@
 #include "model/ProviderCapability.h"
-#include "ui/ChipFlow.h"
-#include "ui/ChipFlowChip.h"
-#include "ui/ThemeScope.h"
+#include "ui/controls/ChipFlow.h"
+#include "ui/controls/ChipFlowChip.h"
+#include "ui/theme/ThemeScope.h"
 
 #include "ui/RenderHarness.h"
 

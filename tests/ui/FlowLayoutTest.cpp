@@ -1,4 +1,4 @@
-#include "ui/FlowLayout.h"
+#include "ui/controls/FlowLayout.h"
 
 #include <gtest/gtest.h>
 

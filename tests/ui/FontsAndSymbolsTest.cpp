@@ -1,10 +1,10 @@
 #include "RenderHarness.h"
-#include "ui/Fonts.h"
-#include "ui/PanelText.h"
-#include "ui/ProviderRailText.h"
-#include "ui/QuotaCardTabular.h"
-#include "ui/Symbols.h"
-#include "ui/ThemeTokens.h"
+#include "ui/theme/Fonts.h"
+#include "ui/controls/PanelText.h"
+#include "ui/panel/ProviderRailText.h"
+#include "ui/quota/QuotaCardTabular.h"
+#include "ui/theme/Symbols.h"
+#include "ui/theme/ThemeTokens.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -6,10 +6,10 @@
 #include "MenuBarContentViewTestKit.h"
 #include "RenderHarness.h"
 
-#include "ui/LinkNotice.h"
-#include "ui/LinkOpener.h"
-#include "ui/PanelFooter.h"
-#include "ui/PlainTextButton.h"
+#include "ui/controls/LinkNotice.h"
+#include "ui/controls/LinkOpener.h"
+#include "ui/panel/PanelFooter.h"
+#include "ui/controls/PlainTextButton.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

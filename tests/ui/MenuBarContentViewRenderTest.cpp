@@ -5,12 +5,12 @@
 #include "QuotaCardTestFixtures.h"
 #include "RenderHarness.h"
 
-#include "ui/PanelScrollArea.h"
-#include "ui/ProviderCard.h"
-#include "ui/ProviderRail.h"
-#include "ui/ProviderRailTab.h"
-#include "ui/Semantic.h"
-#include "ui/ThemeTokens.h"
+#include "ui/controls/PanelScrollArea.h"
+#include "ui/card/ProviderCard.h"
+#include "ui/panel/ProviderRail.h"
+#include "ui/panel/ProviderRailTab.h"
+#include "ui/theme/Semantic.h"
+#include "ui/theme/ThemeTokens.h"
 
 #include <QPainter>
 #include <QScrollBar>

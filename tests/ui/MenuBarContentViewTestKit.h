@@ -7,9 +7,9 @@
 #include "support/ModelKit.h"
 
 #include "app/AppModel.h"
-#include "app/SettingsStore.h"
+#include "app/store/SettingsStore.h"
 #include "auth/CookieStore.h"
-#include "ui/MenuBarContentView.h"
+#include "ui/panel/MenuBarContentView.h"
 
 #include <QPoint>
 #include <QTest>

@@ -6,15 +6,15 @@
 #include "RenderHarness.h"
 
 #include "model/AppTheme.h"
-#include "ui/PanelFooter.h"
-#include "ui/PanelHeader.h"
-#include "ui/PanelScrollArea.h"
-#include "ui/ProviderActionsMenu.h"
-#include "ui/ProviderActionsPopup.h"
-#include "ui/ProviderCardIdentity.h"
-#include "ui/ProviderCard.h"
-#include "ui/ProviderRail.h"
-#include "ui/ThemePicker.h"
+#include "ui/panel/PanelFooter.h"
+#include "ui/panel/PanelHeader.h"
+#include "ui/controls/PanelScrollArea.h"
+#include "ui/card/ProviderActionsMenu.h"
+#include "ui/card/ProviderActionsPopup.h"
+#include "ui/card/ProviderCardIdentity.h"
+#include "ui/card/ProviderCard.h"
+#include "ui/panel/ProviderRail.h"
+#include "ui/panel/ThemePicker.h"
 
 #include <QGraphicsEffect>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // How tall the panel's scroller may grow on screens of different heights.
 
-#include "ui/PanelScrollHeight.h"
+#include "ui/controls/PanelScrollHeight.h"
 
 #include <gtest/gtest.h>
 

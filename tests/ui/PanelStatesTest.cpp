@@ -8,16 +8,16 @@
 #include "support/ModelKit.h"
 #include "RenderHarness.h"
 
-#include "app/CommandLine.h"
-#include "app/SnapshotCache.h"
+#include "app/cli/CommandLine.h"
+#include "app/store/SnapshotCache.h"
 #include "auth/KeychainError.h"
 #include "model/DateTexts.h"
 #include "model/ProviderError.h"
 #include "providers/copilot/CopilotProvider.h"
-#include "ui/ErrorBanner.h"
-#include "ui/PanelHeader.h"
-#include "ui/PlainTextButton.h"
-#include "ui/ProviderCard.h"
+#include "ui/card/ErrorBanner.h"
+#include "ui/panel/PanelHeader.h"
+#include "ui/controls/PlainTextButton.h"
+#include "ui/card/ProviderCard.h"
 
 #include <gtest/gtest.h>
 

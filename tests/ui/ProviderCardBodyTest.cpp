@@ -1,7 +1,7 @@
 // Which body the provider card picks for a status, and when Copilot asks for a token.
 
 #include "model/ProviderStatus.h"
-#include "ui/ProviderCardBody.h"
+#include "ui/card/ProviderCardBody.h"
 
 #include <gtest/gtest.h>
 

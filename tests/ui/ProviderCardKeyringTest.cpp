@@ -5,8 +5,8 @@
 #include "ProviderCardTestKit.h"
 
 #include "auth/KeychainStore.h"
-#include "ui/GitHubTokenEntry.h"
-#include "ui/GitHubTokenField.h"
+#include "ui/card/GitHubTokenEntry.h"
+#include "ui/card/GitHubTokenField.h"
 
 #include <QLineEdit>
 #include <QTest>

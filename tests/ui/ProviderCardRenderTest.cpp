@@ -5,10 +5,10 @@
 #include "QuotaCardTestFixtures.h"
 #include "RenderHarness.h"
 
-#include "ui/GitHubTokenEntry.h"
-#include "ui/GitHubTokenField.h"
-#include "ui/LoadingRows.h"
-#include "ui/Shimmer.h"
+#include "ui/card/GitHubTokenEntry.h"
+#include "ui/card/GitHubTokenField.h"
+#include "ui/card/LoadingRows.h"
+#include "ui/controls/Shimmer.h"
 
 #include <QLineEdit>
 

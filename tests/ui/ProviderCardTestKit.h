@@ -9,15 +9,15 @@
 #include "support/ModelKit.h"
 
 #include "app/AppModel.h"
-#include "app/SettingsStore.h"
+#include "app/store/SettingsStore.h"
 #include "auth/CookieStore.h"
 #include "auth/KeychainError.h"
 #include "model/ProviderError.h"
-#include "app/GitHubToken.h"
+#include "app/signin/GitHubToken.h"
 #include "auth/KeychainStore.h"
-#include "ui/ProviderCard.h"
-#include "ui/ProviderCardServices.h"
-#include "ui/ThemeScope.h"
+#include "ui/card/ProviderCard.h"
+#include "ui/card/ProviderCardServices.h"
+#include "ui/theme/ThemeScope.h"
 
 #include <QPainter>
 #include <QUrl>

@@ -1,6 +1,6 @@
-#include "ui/Fonts.h"
-#include "ui/PanelText.h"
-#include "ui/ProviderInvitation.h"
+#include "ui/theme/Fonts.h"
+#include "ui/controls/PanelText.h"
+#include "ui/card/ProviderInvitation.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // that is fine.
 
 #include "model/ProviderStatus.h"
-#include "ui/ProviderRailText.h"
-#include "ui/Semantic.h"
-#include "ui/ThemeTokens.h"
+#include "ui/panel/ProviderRailText.h"
+#include "ui/theme/Semantic.h"
+#include "ui/theme/ThemeTokens.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "QuotaCardTestFixtures.h"
 
 #include "model/QuotaOutlook.h"
-#include "ui/QuotaCardContent.h"
-#include "ui/QuotaCardGeometry.h"
+#include "ui/quota/QuotaCardContent.h"
+#include "ui/quota/QuotaCardGeometry.h"
 
 #include <gtest/gtest.h>
 

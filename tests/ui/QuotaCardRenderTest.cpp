@@ -5,9 +5,9 @@
 #include "RenderHarness.h"
 
 #include "model/AppTheme.h"
-#include "ui/QuotaCard.h"
-#include "ui/Semantic.h"
-#include "ui/ThemeScope.h"
+#include "ui/quota/QuotaCard.h"
+#include "ui/theme/Semantic.h"
+#include "ui/theme/ThemeScope.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

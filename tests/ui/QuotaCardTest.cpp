@@ -3,11 +3,11 @@
 
 #include "QuotaCardTestFixtures.h"
 
-#include "ui/QuotaCard.h"
-#include "ui/QuotaCardPainter.h"
-#include "ui/Semantic.h"
-#include "ui/ThemeTokens.h"
-#include "ui/WindowTint.h"
+#include "ui/quota/QuotaCard.h"
+#include "ui/quota/QuotaCardPainter.h"
+#include "ui/theme/Semantic.h"
+#include "ui/theme/ThemeTokens.h"
+#include "ui/theme/WindowTint.h"
 
 #include <QHelpEvent>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "ui/QuotaCardText.h"
+#include "ui/quota/QuotaCardText.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-#include "ui/ThemeScope.h"
+#include "ui/theme/ThemeScope.h"
 
 namespace tallyglass::test {
 

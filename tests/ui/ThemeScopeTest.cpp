@@ -1,5 +1,5 @@
 #include "RenderHarness.h"
-#include "ui/ThemeScope.h"
+#include "ui/theme/ThemeScope.h"
 
 #include <QPainter>
 #include <QSignalSpy>

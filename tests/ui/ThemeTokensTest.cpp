@@ -1,6 +1,6 @@
-#include "ui/Semantic.h"
-#include "ui/ThemeTokens.h"
-#include "ui/WindowTint.h"
+#include "ui/theme/Semantic.h"
+#include "ui/theme/ThemeTokens.h"
+#include "ui/theme/WindowTint.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "support/QtWarningCheck.h"
 #include "support/TestDataHome.h"
-#include "ui/Fonts.h"
+#include "ui/theme/Fonts.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -1,10 +1,10 @@
 #include "model/UsageSection.h"
-#include "ui/UsageDetailsView.h"
-#include "ui/ThemeScope.h"
-#include "ui/UsageDetailsViewBar.h"
-#include "ui/UsageDetailsViewRow.h"
-#include "ui/UsageDetailsViewSection.h"
-#include "ui/PanelText.h"
+#include "ui/card/UsageDetailsView.h"
+#include "ui/theme/ThemeScope.h"
+#include "ui/card/UsageDetailsViewBar.h"
+#include "ui/card/UsageDetailsViewRow.h"
+#include "ui/card/UsageDetailsViewSection.h"
+#include "ui/controls/PanelText.h"
 
 #include "ui/RenderHarness.h"
 

@@ -1,7 +1,7 @@
 // Writes the manual page and the shell completions into a folder at build time, from the
 // same option table as --help:  tallyglass-docs OUTDIR VERSION DATE
-#include "app/CommandLineDocs.h"
-#include "app/ShellCompletions.h"
+#include "app/cli/CommandLineDocs.h"
+#include "app/cli/ShellCompletions.h"
 
 #include <filesystem>
 #include <fstream>

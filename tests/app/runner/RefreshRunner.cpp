@@ -5,7 +5,7 @@
 //
 //     refresh_runner http://127.0.0.1:PORT --refresh --providers cursor
 
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 #include "auth/CookieStore.h"
 #include "auth/tools/ToolEnvironment.h"
 #include "model/Date.h"
