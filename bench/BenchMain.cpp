@@ -61,7 +61,8 @@ const std::vector<Suite> suites = {
 };
 
 int usage() {
-    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|memory|quit|refresh|sign-ins|ui-stall] [--delay-ms N] [--repeats N] "
+    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|memory|quit|refresh|sign-ins|ui-stall] "
+                 "[--delay-ms N] [--repeats N] "
                  "[--idle-seconds N] [--print-snapshot claude|copilot|cursor|openai]\n";
     return 2;
 }

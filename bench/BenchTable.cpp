@@ -36,7 +36,9 @@ void printTable(std::ostream& out, const std::vector<BenchRow>& rows) {
     for (const BenchRow& row : rows) {
         lines.push_back({row.name, row.failure.empty() ? number(row.figure, row.unit) : "—",
                          (row.atMost ? "≤ " : "≥ ") + number(row.goal, row.unit),
-                         !row.failure.empty() ? "ERROR" : row.meetsGoal() ? "ok" : "MISSED",
+                         !row.failure.empty() ? "ERROR"
+                         : row.meetsGoal()    ? "ok"
+                                              : "MISSED",
                          row.failure.empty() ? row.detail : row.failure});
     }
     // Each column as wide as its widest entry (units such as " ms/min" vary in length).
@@ -49,8 +51,7 @@ void printTable(std::ostream& out, const std::vector<BenchRow>& rows) {
     }
     for (const Line& line : lines) {
         out << padded(line.name, widths[0]) << "  " << padded(line.figure, widths[1]) << "  "
-            << padded(line.goal, widths[2]) << "  " << padded(line.verdict, widths[3]) << "  " << line.detail
-            << "\n";
+            << padded(line.goal, widths[2]) << "  " << padded(line.verdict, widths[3]) << "  " << line.detail << "\n";
     }
 }
 

@@ -50,20 +50,18 @@ int route(posix_spawn_file_actions_t& actions, const ChildProcess::Output& outpu
           std::vector<int>& writeEnds) {
     using Kind = ChildProcess::Output::Kind;
     switch (output.kind) {
-    case Kind::discard:
-        posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
-        return -1;
-    case Kind::file:
-        posix_spawn_file_actions_addopen(&actions, target, output.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        return -1;
-    case Kind::pipe: {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-        // dup2 clears close-on-exec on the copy; the originals close at exec.
-        posix_spawn_file_actions_adddup2(&actions, ends[1], target);
-        writeEnds.push_back(ends[1]);
-        return ends[0];
-    }
+        case Kind::discard: posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0); return -1;
+        case Kind::file:
+            posix_spawn_file_actions_addopen(&actions, target, output.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            return -1;
+        case Kind::pipe: {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+            // dup2 clears close-on-exec on the copy; the originals close at exec.
+            posix_spawn_file_actions_adddup2(&actions, ends[1], target);
+            writeEnds.push_back(ends[1]);
+            return ends[0];
+        }
     }
     return -1;
 }
@@ -160,7 +158,7 @@ bool ChildProcess::readSome(int timeoutMs) {
 }
 
 std::optional<ChildProcess::Clock::time_point> ChildProcess::waitForLine(bool fromStdout, std::string_view text,
-                                                                        Clock::duration timeout) {
+                                                                         Clock::duration timeout) {
     const std::string& buffer = fromStdout ? outText_ : errText_;
     if (buffer.find(text) != std::string::npos) return Clock::now();
     const Clock::time_point deadline = Clock::now() + timeout;

@@ -102,7 +102,8 @@ std::vector<BenchRow> idleRows(std::chrono::seconds window) {
             launch.arguments = {"watcher"};
             launch.out = ChildProcess::Output::pipe();
             watcher = std::make_unique<ChildProcess>(launch);
-            if (!watcher->waitForLine(true, "ready", 15s)) throw std::runtime_error("the stand-in tray host did not start");
+            if (!watcher->waitForLine(true, "ready", 15s))
+                throw std::runtime_error("the stand-in tray host did not start");
         }
 
         const std::filesystem::path log = home.root() / "stderr.log";
@@ -151,9 +152,9 @@ std::vector<BenchRow> idleRows(std::chrono::seconds window) {
         wakeups.detail = span + "; " + perThread(sampler, 1 / minutes);
         const std::vector<std::string> requests = trap.requests();
         const std::vector<std::string> inWindow(requests.begin() + static_cast<long>(requestsBefore), requests.end());
-        cpu.detail = span + (inWindow.empty() ? "; no web request"
-                                              : "; web requests stopped by the trap: " +
-                                                    ProgramRuns::describeRequests(inWindow));
+        cpu.detail = span + (inWindow.empty()
+                                 ? "; no web request"
+                                 : "; web requests stopped by the trap: " + ProgramRuns::describeRequests(inWindow));
         program.finish(true, 10s);
     } catch (const std::exception& error) {
         wakeups.failure = cpu.failure = error.what();

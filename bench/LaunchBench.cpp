@@ -1,9 +1,9 @@
 #include "LaunchBench.h"
 
 #include "ChildProcess.h"
+#include "ProcStats.h"
 #include "ProgramHome.h"
 #include "ProgramRuns.h"
-#include "ProcStats.h"
 #include "ProxyTrap.h"
 
 #include <sys/wait.h>
@@ -48,7 +48,8 @@ Launched launchOnce(const ProxyTrap& trap, bool sit) {
     result.milliseconds = std::chrono::duration<double, std::milli>(*painted - program.started()).count();
     if (sit) {
         program.drainFor(sitting);
-        if (!program.running()) throw std::runtime_error("it ended by itself: " + ProgramRuns::tail(program.received(false)));
+        if (!program.running())
+            throw std::runtime_error("it ended by itself: " + ProgramRuns::tail(program.received(false)));
         const auto resident = ProcStats::residentKiB(program.pid());
         if (!resident) throw std::runtime_error("its VmRSS cannot be read");
         result.residentKiB = *resident;

@@ -38,7 +38,8 @@ std::string megabytes(long kib) {
 
 ProcStats::Memory measure(ChildProcess& program) {
     program.drainFor(0s);
-    if (!program.running()) throw std::runtime_error("it ended by itself: " + ProgramRuns::tail(program.received(false)));
+    if (!program.running())
+        throw std::runtime_error("it ended by itself: " + ProgramRuns::tail(program.received(false)));
     const auto figures = ProcStats::memory(program.pid());
     if (!figures) throw std::runtime_error("its smaps_rollup cannot be read");
     return *figures;
@@ -51,8 +52,8 @@ BenchRow row(const std::string& name, double goal, const ProcStats::Memory& figu
     result.unit = " MB";
     result.figure = static_cast<double>(figures.residentKiB) / 1024.0;
     result.detail = "RSS; PSS " + megabytes(figures.proportionalKiB) + ", anonymous " +
-                    megabytes(figures.anonymousKiB) + (figures.glDriverMapped ? ", a GL driver is mapped" : "") +
-                    "; " + setting;
+                    megabytes(figures.anonymousKiB) + (figures.glDriverMapped ? ", a GL driver is mapped" : "") + "; " +
+                    setting;
     return result;
 }
 

@@ -28,7 +28,7 @@ std::optional<Memory> memory(pid_t pid);
 std::optional<double> cpuMilliseconds(pid_t pid);
 
 struct ThreadCounts {
-    std::string name;  // its comm ("tallyglass", "QDBusConnection" …)
+    std::string name;   // its comm ("tallyglass", "QDBusConnection" …)
     long switches = 0;  // voluntary + involuntary context switches
 };
 

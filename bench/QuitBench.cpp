@@ -54,7 +54,8 @@ std::vector<BenchRow> quitRows() {
     quit.name = "quit with requests in flight";
     quit.goal = 300;
     quit.unit = " ms";
-    quit.detail = "median of " + std::to_string(runs) + ", SIGTERM to exit, launch refreshes held by the proxy, offscreen";
+    quit.detail =
+        "median of " + std::to_string(runs) + ", SIGTERM to exit, launch refreshes held by the proxy, offscreen";
     try {
         ProgramRuns::forgetStoredToken();
         std::vector<double> milliseconds;

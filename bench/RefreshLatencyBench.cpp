@@ -80,16 +80,18 @@ BenchRow measure(const Service& service, const RefreshLatencyOptions& options,
     row.name = "refresh " + service.name;
     row.goal = options.goal;
     row.unit = "×";
-    row.detail = "median of " + std::to_string(options.repeats) + ", " +
-                 std::to_string(service.sequentialRoundTrips) + " round trip" +
-                 (service.sequentialRoundTrips == 1 ? "" : "s") + " of " +
+    row.detail = "median of " + std::to_string(options.repeats) + ", " + std::to_string(service.sequentialRoundTrips) +
+                 " round trip" + (service.sequentialRoundTrips == 1 ? "" : "s") + " of " +
                  std::to_string(options.delay.count()) + " ms";
     try {
         LoopbackServer server;
         for (const Route& route : service.routes) {
-            server.reply(route.path, Reply{.status = 200, .body = fixture(route.fixture),
-                                           .contentType = "application/json", .headers = {},
-                                           .delay = options.delay, .neverAnswer = false,
+            server.reply(route.path, Reply{.status = 200,
+                                           .body = fixture(route.fixture),
+                                           .contentType = "application/json",
+                                           .headers = {},
+                                           .delay = options.delay,
+                                           .neverAnswer = false,
                                            .streamedBytes = 0});
         }
         service.prepare(server.url());
@@ -117,9 +119,10 @@ BenchRow measure(const Service& service, const RefreshLatencyOptions& options,
 
 std::vector<Service> services() {
     std::vector<Service> list;
-    const auto add = [&list](std::string name, std::vector<Route> routes, int roundTrips,
-                             std::function<std::unique_ptr<UsageProviderBox>(std::shared_ptr<HTTPSession>,
-                                                                             const std::string&)> adapter)
+    const auto add =
+        [&list](
+            std::string name, std::vector<Route> routes, int roundTrips,
+            std::function<std::unique_ptr<UsageProviderBox>(std::shared_ptr<HTTPSession>, const std::string&)> adapter)
         -> Service& {
         Service service;
         service.name = std::move(name);
@@ -144,15 +147,15 @@ std::vector<Service> services() {
             return std::make_unique<ClaudeProvider>(std::move(session), origin);
         })
         .prepare = [org](const std::string&) {
-            Cookie cookie;
-            cookie.domain = "127.0.0.1";
-            cookie.path = "/";
-            cookie.name = "lastActiveOrg";
-            cookie.value = org;
-            if (!CookiesFile::write(CookieStore::defaultCookiesFile(), {cookie})) {
-                throw std::runtime_error("cannot write the organization cookie");
-            }
-        };
+        Cookie cookie;
+        cookie.domain = "127.0.0.1";
+        cookie.path = "/";
+        cookie.name = "lastActiveOrg";
+        cookie.value = org;
+        if (!CookiesFile::write(CookieStore::defaultCookiesFile(), {cookie})) {
+            throw std::runtime_error("cannot write the organization cookie");
+        }
+    };
 
     // The token from the keyring, then one request.
     add("Copilot", {{"/copilot_internal/user", "copilot/user_business.json"}}, 1,
@@ -160,13 +163,13 @@ std::vector<Service> services() {
             return std::make_unique<CopilotProvider>(std::move(session), origin);
         })
         .prepare = [](const std::string&) {
-            // Only ever in the private keyring of the test session: never replace a
-            // user's own token with a throwaway one.
-            if (std::getenv("TALLYGLASS_TEST_SESSION") == nullptr) {
-                throw std::runtime_error("needs a throwaway token: run inside scripts/test-session");
-            }
-            KeychainStore::save(std::string(KeychainStore::gitHubTokenKey), "ghp_benchThrowawayToken0000");
-        };
+        // Only ever in the private keyring of the test session: never replace a
+        // user's own token with a throwaway one.
+        if (std::getenv("TALLYGLASS_TEST_SESSION") == nullptr) {
+            throw std::runtime_error("needs a throwaway token: run inside scripts/test-session");
+        }
+        KeychainStore::save(std::string(KeychainStore::gitHubTokenKey), "ghp_benchThrowawayToken0000");
+    };
 
     // The session's access token first (the cache starts cold every time), then the four
     // backend requests together.

@@ -68,8 +68,9 @@ void makeCursorDatabase(const fs::path& file, std::int64_t bytes) {
     sqlite3* db = nullptr;
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot make state.vscdb");
     try {
-        exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB);"
-                 "BEGIN;");
+        exec(db,
+             "PRAGMA journal_mode=WAL; CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB);"
+             "BEGIN;");
         const std::int64_t chunk = 1 << 20;
         for (std::int64_t i = 0; i * chunk < bytes; ++i) {
             exec(db, "INSERT INTO ItemTable VALUES ('workbench.chat.history." + std::to_string(i) + "', randomblob(" +
@@ -89,18 +90,21 @@ void makeEveryTool(const fs::path& home) {
     put(home / ".claude/.credentials.json",
         R"({"claudeAiOauth":{"accessToken":"sk-ant-oat01-bench","refreshToken":"sk-ant-ort01-bench","expiresAt":4102444800000,"scopes":["user:inference"],"subscriptionType":"max"}})");
     put(home / ".local/share/claude/versions/2.1.3", "");
-    put(home / ".codex/auth.json", std::string(R"({"auth_mode":"chatgpt","OPENAI_API_KEY":null,"tokens":{"access_token":")") +
-                                       cursorToken + R"(","account_id":"acct-bench","refresh_token":"rt"}})");
+    put(home / ".codex/auth.json",
+        std::string(R"({"auth_mode":"chatgpt","OPENAI_API_KEY":null,"tokens":{"access_token":")") + cursorToken +
+            R"(","account_id":"acct-bench","refresh_token":"rt"}})");
     std::string log;
     for (int i = 0; i < 2000; ++i) {
-        log += R"({"timestamp":"2025-03-14T08:00:00.000Z","type":"event_msg","payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":30.0,"window_minutes":300,"resets_at":1741950000},"secondary":null}}})"
-               "\n";
+        log +=
+            R"({"timestamp":"2025-03-14T08:00:00.000Z","type":"event_msg","payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":30.0,"window_minutes":300,"resets_at":1741950000},"secondary":null}}})"
+            "\n";
     }
     put(home / ".codex/sessions/2025/03/14/rollout-2025-03-14T08-00-00-0195.jsonl", log);
     makeCursorDatabase(home / ".config/Cursor/User/globalStorage/state.vscdb", 4 << 20);
     put(home / ".config/github-copilot/apps.json",
         R"({"github.com:Iv1.bench":{"user":"octocat","oauth_token":"ghu_bench","githubAppId":"Iv1.bench"}})");
-    put(home / ".config/gh/hosts.yml", "github.com:\n    users:\n        octocat:\n    git_protocol: https\n    user: octocat\n");
+    put(home / ".config/gh/hosts.yml",
+        "github.com:\n    users:\n        octocat:\n    git_protocol: https\n    user: octocat\n");
 }
 
 // The running editor: another process holding the database open in WAL mode, its latest
@@ -172,10 +176,11 @@ BenchRow warmDiscovery() {
         ToolSignIns signIns(ToolEnvironment{
             .home = home.path(),
             .variable = [](const std::string&) { return std::optional<std::string>(); },
-            .keyring = [&](const std::string&, const std::string&) {
-                ++keyringCalls;
-                return KeyringAnswer{.secret = "gho_bench"};
-            },
+            .keyring =
+                [&](const std::string&, const std::string&) {
+                    ++keyringCalls;
+                    return KeyringAnswer{.secret = "gho_bench"};
+                },
             .now = &Date::now,
         });
         const auto everything = [&] {

@@ -5,8 +5,8 @@
 #include "support/LoopbackServer.h"
 
 #include "app/AppModel.h"
-#include "app/store/SettingsStore.h"
 #include "app/notify/UsageNotifier.h"
+#include "app/store/SettingsStore.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
 #include "auth/SignInCredential.h"
@@ -115,9 +115,8 @@ BenchRow measure() {
         stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
 
         SettingsStore settings(settingsFile);
-        auto model = std::make_unique<AppModel>(std::nullopt, settings, cookies,
-                                                makeProviderTable(ProviderOrigins::allAt(server.url())), nullptr,
-                                                stores);
+        auto model = std::make_unique<AppModel>(
+            std::nullopt, settings, cookies, makeProviderTable(ProviderOrigins::allAt(server.url())), nullptr, stores);
         int delivered = 0;
         UsageNotifier notifier(*model, settings, [&delivered](const UsageNotification&) { ++delivered; });
 
@@ -141,9 +140,7 @@ BenchRow measure() {
         QTimer pulse;
         pulse.setTimerType(Qt::PreciseTimer);
         pulse.setInterval(1);
-        QObject::connect(&pulse, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, sinceTick.restart());
-        });
+        QObject::connect(&pulse, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
         sinceTick.start();
         pulse.start();
         // The floor: the same pulse for a second with nothing to do (the machine's own
@@ -164,8 +161,8 @@ BenchRow measure() {
         if (!refreshed) throw std::runtime_error("the refresh round did not end");
         for (const ProviderID id : allProviderIDs) {
             if (!model->status(id).snapshot) {
-                throw std::runtime_error(std::string(rawValue(id)) + " refreshed without figures: " +
-                                         model->status(id).error.value_or("no error"));
+                throw std::runtime_error(std::string(rawValue(id)) +
+                                         " refreshed without figures: " + model->status(id).error.value_or("no error"));
             }
         }
         row.figure = double(longestGap);

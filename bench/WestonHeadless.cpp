@@ -19,8 +19,10 @@ WestonHeadless::WestonHeadless(const ProgramHome& home) {
     launch.program = program;
     launch.arguments = {"--backend=headless-backend.so", std::string("--socket=") + socketName, "--width=1600",
                         "--height=1000", "--idle-time=0"};
-    launch.environment = {{"XDG_RUNTIME_DIR", (home.root() / "run").string()}, {"DISPLAY", ""},
-                          {"WAYLAND_DISPLAY", ""}, {"HOME", (home.root() / "home").string()}};
+    launch.environment = {{"XDG_RUNTIME_DIR", (home.root() / "run").string()},
+                          {"DISPLAY", ""},
+                          {"WAYLAND_DISPLAY", ""},
+                          {"HOME", (home.root() / "home").string()}};
     process_ = std::make_unique<ChildProcess>(launch);
     const std::filesystem::path socket = home.root() / "run" / socketName;
     for (int wait = 0; wait < 100 && process_->running(); ++wait) {

@@ -41,8 +41,12 @@ constexpr const char* settingsDaemon = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/x
 bool watcherOnBus() {
     ChildProcess::Launch launch;
     launch.program = ProgramRuns::findProgram("dbus-send");
-    launch.arguments = {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                        "org.freedesktop.DBus.NameHasOwner", "string:org.kde.StatusNotifierWatcher"};
+    launch.arguments = {"--session",
+                        "--print-reply",
+                        "--dest=org.freedesktop.DBus",
+                        "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus.NameHasOwner",
+                        "string:org.kde.StatusNotifierWatcher"};
     launch.out = ChildProcess::Output::pipe();
     ChildProcess query(launch);
     return query.waitForLine(true, "boolean true", 5s).has_value();

@@ -28,8 +28,8 @@ void usage(std::string_view bytes) {
     (void)usage->legacyWindows();
     (void)usage->spendWindow();
     (void)usage->notes();
-    exerciseSnapshot(ClaudeProvider::makeSnapshot("org", *usage, std::nullopt, std::nullopt,
-                                                  std::nullopt, std::nullopt, fetchedAt));
+    exerciseSnapshot(
+        ClaudeProvider::makeSnapshot("org", *usage, std::nullopt, std::nullopt, std::nullopt, std::nullopt, fetchedAt));
 }
 
 void organizations(std::string_view bytes) {
@@ -42,36 +42,34 @@ void organizations(std::string_view bytes) {
         }
     }
     (void)ClaudeProvider::chosenOrganization(*orgs, "org");
-    exerciseSnapshot(ClaudeProvider::makeSnapshot("org", {}, *orgs, std::nullopt, std::nullopt,
-                                                  std::nullopt, fetchedAt));
+    exerciseSnapshot(
+        ClaudeProvider::makeSnapshot("org", {}, *orgs, std::nullopt, std::nullopt, std::nullopt, fetchedAt));
 }
 
 void credits(std::string_view bytes) {
     const auto credits = decodeBody<std::optional<ClaudeCreditBalance>>(style(), bytes);
     if (!credits) return;
-    exerciseSnapshot(ClaudeProvider::makeSnapshot("org", {}, std::nullopt, *credits, std::nullopt,
-                                                  std::nullopt, fetchedAt));
+    exerciseSnapshot(
+        ClaudeProvider::makeSnapshot("org", {}, std::nullopt, *credits, std::nullopt, std::nullopt, fetchedAt));
 }
 
 void spendLimit(std::string_view bytes) {
     const auto spend = decodeBody<std::optional<ClaudeSpendLimit>>(style(), bytes);
     if (!spend) return;
-    exerciseSnapshot(ClaudeProvider::makeSnapshot("org", {}, std::nullopt, std::nullopt, *spend,
-                                                  std::nullopt, fetchedAt));
+    exerciseSnapshot(
+        ClaudeProvider::makeSnapshot("org", {}, std::nullopt, std::nullopt, *spend, std::nullopt, fetchedAt));
 }
 
 void resets(std::string_view bytes) {
     const auto resets = decodeBody<std::optional<ClaudeResetResponse>>(style(), bytes);
     if (!resets) return;
-    exerciseSnapshot(ClaudeProvider::makeSnapshot("org", {}, std::nullopt, std::nullopt,
-                                                  std::nullopt, *resets, fetchedAt));
+    exerciseSnapshot(
+        ClaudeProvider::makeSnapshot("org", {}, std::nullopt, std::nullopt, std::nullopt, *resets, fetchedAt));
 }
 
 constexpr std::array entries{
-    FuzzEntry{"claude-usage", &usage},
-    FuzzEntry{"claude-organizations", &organizations},
-    FuzzEntry{"claude-credits", &credits},
-    FuzzEntry{"claude-spend-limit", &spendLimit},
+    FuzzEntry{"claude-usage", &usage},     FuzzEntry{"claude-organizations", &organizations},
+    FuzzEntry{"claude-credits", &credits}, FuzzEntry{"claude-spend-limit", &spendLimit},
     FuzzEntry{"claude-resets", &resets},
 };
 

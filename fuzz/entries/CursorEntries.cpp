@@ -30,9 +30,8 @@ struct Parts {
 };
 
 void assemble(const Parts& parts) {
-    exerciseSnapshot(CursorProvider::snapshot(parts.me, parts.summary, parts.usage, parts.stripe,
-                                              parts.invoice, parts.hardLimit, fetchedAt,
-                                              std::string("America/Los_Angeles")));
+    exerciseSnapshot(CursorProvider::snapshot(parts.me, parts.summary, parts.usage, parts.stripe, parts.invoice,
+                                              parts.hardLimit, fetchedAt, std::string("America/Los_Angeles")));
 }
 
 void me(std::string_view bytes) {
@@ -91,12 +90,9 @@ void hardLimit(std::string_view bytes) {
 }
 
 constexpr std::array entries{
-    FuzzEntry{"cursor-me", &me},
-    FuzzEntry{"cursor-usage-summary", &usageSummary},
-    FuzzEntry{"cursor-usage", &usage},
-    FuzzEntry{"cursor-stripe", &stripe},
-    FuzzEntry{"cursor-invoice", &invoice},
-    FuzzEntry{"cursor-hard-limit", &hardLimit},
+    FuzzEntry{"cursor-me", &me},           FuzzEntry{"cursor-usage-summary", &usageSummary},
+    FuzzEntry{"cursor-usage", &usage},     FuzzEntry{"cursor-stripe", &stripe},
+    FuzzEntry{"cursor-invoice", &invoice}, FuzzEntry{"cursor-hard-limit", &hardLimit},
 };
 
 }  // namespace

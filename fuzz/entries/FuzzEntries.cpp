@@ -21,8 +21,8 @@ std::span<const FuzzEntry> fuzzEntries() {
 
 const FuzzEntry* findFuzzEntry(std::string_view name) {
     const auto entries = fuzzEntries();
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const FuzzEntry& entry) { return entry.name == name; });
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const FuzzEntry& entry) { return entry.name == name; });
     return found == entries.end() ? nullptr : &*found;
 }
 

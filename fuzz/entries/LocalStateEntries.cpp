@@ -139,7 +139,8 @@ void settingsFile(std::string_view bytes) {
                 throw FuzzFinding("saving lost the settings key " + item.key());
             }
         }
-    } else if (const std::vector<fs::path> aside = corruptCopies(file); aside.size() != 1 || fileText(aside[0]) != bytes) {
+    } else if (const std::vector<fs::path> aside = corruptCopies(file);
+               aside.size() != 1 || fileText(aside[0]) != bytes) {
         throw FuzzFinding("saving over an unreadable settings file did not keep it aside");
     }
 }
@@ -154,8 +155,8 @@ void cookiesText(std::string_view bytes) {
         throw FuzzFinding("cookies do not survive their own file form");
     }
     const CookieStore store(freshFile("cookies.txt", bytes), nullptr);
-    for (const std::string_view url : {"https://claude.ai/api/organizations", "https://chatgpt.com/",
-                                       "http://cursor.com/api/usage?user=1"}) {
+    for (const std::string_view url :
+         {"https://claude.ai/api/organizations", "https://chatgpt.com/", "http://cursor.com/api/usage?user=1"}) {
         const std::string header = store.cookieHeader(url);
         if (header.find_first_of("\r\n") != std::string::npos) {
             throw FuzzFinding("a Cookie header holds a line break");
@@ -172,7 +173,8 @@ void identitiesJSON(std::string_view bytes) {
     std::map<ProviderID, std::optional<std::string>> before;
     for (const ProviderID id : allProviderIDs) {
         const std::optional<std::string> agent = identities.userAgent(id);
-        if (agent && (agent->find_first_of("\r\n") != std::string::npos || agent->find_first_not_of(' ') == std::string::npos)) {
+        if (agent &&
+            (agent->find_first_of("\r\n") != std::string::npos || agent->find_first_not_of(' ') == std::string::npos)) {
             throw FuzzFinding("a stored User-Agent that cannot be a header was used");
         }
         before[id] = agent;
@@ -210,12 +212,9 @@ void isoDate(std::string_view bytes) {
 }
 
 constexpr std::array entries{
-    FuzzEntry{"snapshot-json", &snapshotText},
-    FuzzEntry{"history-json", &historyJSON},
-    FuzzEntry{"settings-file", &settingsFile},
-    FuzzEntry{"cookies-txt", &cookiesText},
-    FuzzEntry{"parse-iso", &isoDate},
-    FuzzEntry{"identities-json", &identitiesJSON},
+    FuzzEntry{"snapshot-json", &snapshotText}, FuzzEntry{"history-json", &historyJSON},
+    FuzzEntry{"settings-file", &settingsFile}, FuzzEntry{"cookies-txt", &cookiesText},
+    FuzzEntry{"parse-iso", &isoDate},          FuzzEntry{"identities-json", &identitiesJSON},
     FuzzEntry{"profiles-ini", &profilesINI},
 };
 

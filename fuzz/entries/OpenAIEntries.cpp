@@ -30,9 +30,7 @@ ProviderSnapshot emptySnapshot() {
     return snapshot;
 }
 
-void session(std::string_view bytes) {
-    (void)decodeBody<std::optional<OpenAISession>>(style(), bytes);
-}
+void session(std::string_view bytes) { (void)decodeBody<std::optional<OpenAISession>>(style(), bytes); }
 
 void me(std::string_view bytes) {
     const auto me = decodeBody<OpenAIMe>(style(), bytes);
@@ -76,10 +74,8 @@ void dailyUsage(std::string_view bytes) {
 }
 
 constexpr std::array entries{
-    FuzzEntry{"openai-session", &session},
-    FuzzEntry{"openai-me", &me},
-    FuzzEntry{"openai-codex-usage", &codexUsage},
-    FuzzEntry{"openai-accounts-check", &accountsCheck},
+    FuzzEntry{"openai-session", &session},        FuzzEntry{"openai-me", &me},
+    FuzzEntry{"openai-codex-usage", &codexUsage}, FuzzEntry{"openai-accounts-check", &accountsCheck},
     FuzzEntry{"openai-daily-usage", &dailyUsage},
 };
 

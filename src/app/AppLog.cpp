@@ -8,9 +8,8 @@ Q_LOGGING_CATEGORY(appLog, "app.tallyglass.app", QtInfoMsg)
 Q_LOGGING_CATEGORY(rawCaptureLog, "app.tallyglass.rawcapture", QtInfoMsg)
 
 void routeRawCaptureLog() {
-    RawCapture::setLogSink([](std::string_view line) {
-        qCCritical(rawCaptureLog, "%.*s", int(line.size()), line.data());
-    });
+    RawCapture::setLogSink(
+        [](std::string_view line) { qCCritical(rawCaptureLog, "%.*s", int(line.size()), line.data()); });
 }
 
 }  // namespace tallyglass

@@ -1,7 +1,7 @@
 #include "app/AppModel.h"
 
-#include "app/store/SnapshotCache.h"
 #include "app/refresh/SystemRefreshClock.h"
+#include "app/store/SnapshotCache.h"
 #include "app/store/ThemeStore.h"
 #include "app/store/UsageStore.h"
 #include "auth/CookieStore.h"
@@ -64,18 +64,17 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
           })),
       // A preview renders themes without touching the user's choice.
       panel_(ThemeStore::load(settings_),
-             isPreview_ ? PanelState::SaveTheme{}
-                        : PanelState::SaveTheme([usage = usage_.get()](AppTheme theme) {
-                              usage->saveValue(std::string(ThemeStore::key), ThemeStore::storedForm(theme));
-                          })),
+             isPreview_ ? PanelState::SaveTheme{} : PanelState::SaveTheme([usage = usage_.get()](AppTheme theme) {
+                 usage->saveValue(std::string(ThemeStore::key), ThemeStore::storedForm(theme));
+             })),
       gitHubToken_(accountStores.gitHubKeyring),
       browserSignIns_(accountStores.browsers),
       findSignIns_(accountStores.findSignIns || isPreview_
                        ? accountStores.findSignIns
-                       : SignInDiscovery::finder(cookies_, gitHubToken_.reader(),
-                                                 std::make_shared<ToolSignIns>(accountStores.tools
-                                                                                   ? accountStores.tools()
-                                                                                   : ToolEnvironment::current()))),
+                       : SignInDiscovery::finder(
+                             cookies_, gitHubToken_.reader(),
+                             std::make_shared<ToolSignIns>(accountStores.tools ? accountStores.tools()
+                                                                               : ToolEnvironment::current()))),
       scheduler_(this,
                  {.providers = providers_,
                   .findSignIns = findSignIns_,
@@ -114,7 +113,7 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
         ProviderStatus status;
         if (isPreview_) {
             const auto found = std::find_if(previewSnapshots->begin(), previewSnapshots->end(),
-                                             [id](const ProviderSnapshot& s) { return s.provider == id; });
+                                            [id](const ProviderSnapshot& s) { return s.provider == id; });
             if (found != previewSnapshots->end()) status.snapshot = *found;
         } else {
             status.snapshot = SnapshotCache::load(settings_, id);

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "app/account/AccountActions.h"
-#include "app/signin/BrowserSignIns.h"
-#include "app/signin/GitHubToken.h"
-#include "app/store/PanelState.h"
 #include "app/refresh/RefreshClock.h"
 #include "app/refresh/RefreshScheduler.h"
+#include "app/signin/BrowserSignIns.h"
+#include "app/signin/GitHubToken.h"
 #include "app/signin/SessionAuthWindow.h"
-#include "app/store/SettingsStore.h"
 #include "app/signin/SignInChain.h"
 #include "app/signin/SignInDiscovery.h"
+#include "app/store/PanelState.h"
+#include "app/store/SettingsStore.h"
 #include "auth/tools/ToolEnvironment.h"
 #include "model/AppTheme.h"
 #include "model/ProviderID.h"
@@ -85,9 +85,8 @@ public:
     // the stored web sessions that refreshes use and disconnect clears (a preview never
     // reads it).
     AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots, SettingsStore& settings,
-             CookieStore& cookies, ProviderTable providers,
-             std::shared_ptr<RefreshClock> clock = nullptr, AccountStores stores = {},
-             QObject* parent = nullptr);
+             CookieStore& cookies, ProviderTable providers, std::shared_ptr<RefreshClock> clock = nullptr,
+             AccountStores stores = {}, QObject* parent = nullptr);
     ~AppModel() override;
 
     AppModel(const AppModel&) = delete;

@@ -59,8 +59,7 @@ std::optional<std::string> BrowserIdentityStore::userAgent(ProviderID provider) 
     const auto entry = json.find(std::string(rawValue(provider)));
     if (entry == json.end() || !entry->is_object()) return std::nullopt;
     const auto agent = entry->find(userAgentKey);
-    if (agent == entry->end() || !agent->is_string() || !isHeaderValue(agent->get<std::string>()))
-        return std::nullopt;
+    if (agent == entry->end() || !agent->is_string() || !isHeaderValue(agent->get<std::string>())) return std::nullopt;
     return agent->get<std::string>();
 }
 

@@ -9,11 +9,11 @@
 #include "model/ProviderTraits.h"
 
 #include <algorithm>
-#include <ctime>
-#include <tuple>
-#include <iterator>
 #include <array>
 #include <cstdlib>
+#include <ctime>
+#include <iterator>
+#include <tuple>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -21,12 +21,10 @@
 namespace tallyglass {
 namespace {
 
-
 std::string lowered(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
     return out;
 }
 
@@ -34,8 +32,7 @@ std::string lowered(std::string_view s) {
 // so ".claude.ai" counts as a subdomain form of claude.ai and "xclaude.ai" does not.
 bool isDomainOrSubdomain(std::string_view domain, std::string_view base) {
     return domain == base ||
-           (domain.size() > base.size() && domain.ends_with(base) &&
-            domain[domain.size() - base.size() - 1] == '.');
+           (domain.size() > base.size() && domain.ends_with(base) && domain[domain.size() - base.size() - 1] == '.');
 }
 
 bool belongsToAny(const Cookie& cookie, std::span<const std::string_view> domains) {
@@ -87,9 +84,8 @@ bool CookieStore::belongsToURL(const Cookie& cookie, const URL& url) {
     // A cookie without a domain belongs to no host (otherwise every host ending in "."
     // would match it).
     if (d.empty()) return false;
-    const bool domainMatches =
-        url.host == d || (url.host.size() > d.size() && url.host.ends_with(d) &&
-                          url.host[url.host.size() - d.size() - 1] == '.');
+    const bool domainMatches = url.host == d || (url.host.size() > d.size() && url.host.ends_with(d) &&
+                                                 url.host[url.host.size() - d.size() - 1] == '.');
     // Plain-text prefix: a cookie for /api also goes to /apiary, as the jar has always done.
     const std::string_view path = url.path.empty() ? std::string_view("/") : url.path;
     return domainMatches && path.starts_with(cookie.path);
@@ -152,9 +148,7 @@ std::vector<Cookie> CookieStore::sessionOf(const std::vector<Cookie>& cookies, P
     return session;
 }
 
-std::filesystem::path CookieStore::identitiesFile() const {
-    return BrowserIdentityStore::fileBeside(cookiesFile_);
-}
+std::filesystem::path CookieStore::identitiesFile() const { return BrowserIdentityStore::fileBeside(cookiesFile_); }
 
 std::string CookieStore::userAgent(ProviderID provider) const {
     // Read afresh each time: an import from the command line may have changed it.
@@ -207,9 +201,8 @@ void CookieStore::syncJar(const std::function<bool(const Cookie&)>& replaced,
     updateSharedStorage([&](std::vector<Cookie>& next) {
         std::erase_if(next, replaced);
         for (const Cookie& cookie : jarCookies) {
-            const auto same = std::find_if(next.begin(), next.end(), [&](const Cookie& stored) {
-                return sameCookieIdentity(stored, cookie);
-            });
+            const auto same = std::find_if(next.begin(), next.end(),
+                                           [&](const Cookie& stored) { return sameCookieIdentity(stored, cookie); });
             if (same != next.end()) {
                 *same = cookie;
             } else {

@@ -17,19 +17,16 @@ namespace {
 constexpr std::string_view httpOnlyPrefix = "#HttpOnly_";
 
 bool hasControlCharacter(std::string_view s) {
-    return std::any_of(s.begin(), s.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 bool hasSpaceOrControl(std::string_view s) {
-    return std::any_of(s.begin(), s.end(),
-                       [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
+    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -43,8 +40,7 @@ std::optional<bool> parseFlag(std::string_view field) {
 std::optional<int64_t> parseExpires(std::string_view field) {
     if (const size_t dot = field.find('.'); dot != std::string_view::npos) {
         const std::string_view fraction = field.substr(dot + 1);
-        if (!std::all_of(fraction.begin(), fraction.end(),
-                         [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!std::all_of(fraction.begin(), fraction.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return std::nullopt;
         }
         field = field.substr(0, dot);
@@ -128,9 +124,7 @@ CookiesFile::Loaded CookiesFile::load(const std::filesystem::path& file, LocalFi
     return {.cookies = parse(reading.bytes)};
 }
 
-std::vector<Cookie> CookiesFile::read(const std::filesystem::path& file) {
-    return load(file).cookies;
-}
+std::vector<Cookie> CookiesFile::read(const std::filesystem::path& file) { return load(file).cookies; }
 
 std::optional<std::vector<Cookie>> CookiesFile::readExisting(const std::filesystem::path& file) {
     Loaded loaded = load(file);

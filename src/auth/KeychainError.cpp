@@ -8,17 +8,13 @@ namespace {
 
 std::string describe(KeychainError::Kind kind, std::int32_t status, const std::string& message) {
     switch (kind) {
-    case KeychainError::Kind::denied:
-        return "The system keyring refused access to the stored token (" +
-               std::to_string(status) + ": " + message + ").";
-    case KeychainError::Kind::notFound:
-        return "No token stored.";
-    case KeychainError::Kind::unreadable:
-        return "The stored token could not be decoded.";
-    case KeychainError::Kind::aclMismatch:
-        return "The system keyring is locked \u2014 unlock it, then refresh.";
-    case KeychainError::Kind::unavailable:
-        return "The Secret Service is not available (" + message + ").";
+        case KeychainError::Kind::denied:
+            return "The system keyring refused access to the stored token (" + std::to_string(status) + ": " + message +
+                   ").";
+        case KeychainError::Kind::notFound: return "No token stored.";
+        case KeychainError::Kind::unreadable: return "The stored token could not be decoded.";
+        case KeychainError::Kind::aclMismatch: return "The system keyring is locked \u2014 unlock it, then refresh.";
+        case KeychainError::Kind::unavailable: return "The Secret Service is not available (" + message + ").";
     }
     return {};
 }
@@ -26,8 +22,7 @@ std::string describe(KeychainError::Kind kind, std::int32_t status, const std::s
 }  // namespace
 
 KeychainError::KeychainError(Kind kind, std::int32_t status, std::string message)
-    : kind_(kind), status_(status), message_(std::move(message)),
-      description_(describe(kind_, status_, message_)) {}
+    : kind_(kind), status_(status), message_(std::move(message)), description_(describe(kind_, status_, message_)) {}
 
 KeychainError KeychainError::denied(std::int32_t status, std::string message) {
     if (message.empty()) message = "unknown";

@@ -20,8 +20,8 @@ void MemoryCookieJar::deleteCookie(const Cookie& cookie) {
 
 void MemoryCookieJar::setCookie(const Cookie& cookie) {
     std::lock_guard lock(mutex_);
-    const auto existing = std::find_if(cookies_.begin(), cookies_.end(),
-                                       [&](const Cookie& c) { return sameCookieIdentity(c, cookie); });
+    const auto existing =
+        std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) { return sameCookieIdentity(c, cookie); });
     if (existing != cookies_.end()) {
         *existing = cookie;
     } else {

@@ -51,8 +51,7 @@ fs::path homeFolder() {
     std::array<char, 4096> buffer{};
     passwd entry{};
     passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir) {
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
         return found->pw_dir;
     }
     return {};
@@ -98,8 +97,7 @@ bool writeAtomically(const fs::path& file, std::string_view data) {
         return false;
     }
     // Makes the rename itself durable; a failure here no longer risks the old contents.
-    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dirFd >= 0) {
+    if (const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
@@ -109,7 +107,8 @@ bool writeAtomically(const fs::path& file, std::string_view data) {
 void removeStaleTemporaries(const fs::path& file, std::time_t now) {
     const std::string prefix = "." + file.filename().string() + ".";
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(file.has_parent_path() ? file.parent_path() : fs::path("."), error)) {
+    for (const auto& entry :
+         fs::directory_iterator(file.has_parent_path() ? file.parent_path() : fs::path("."), error)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(prefix) || !isTemporarySuffix(std::string_view(name).substr(prefix.size()))) continue;
         struct stat info {};

@@ -42,8 +42,7 @@ std::optional<std::string> notASession(const Cookie& cookie, ProviderID provider
 
 }  // namespace
 
-SessionImport::ServiceCookies SessionImport::select(ProviderID provider,
-                                                    const std::vector<Cookie>& source,
+SessionImport::ServiceCookies SessionImport::select(ProviderID provider, const std::vector<Cookie>& source,
                                                     int64_t now) {
     ServiceCookies result;
     result.provider = provider;
@@ -65,8 +64,7 @@ SessionImport::ServiceCookies SessionImport::select(ProviderID provider,
     return result;
 }
 
-bool SessionImport::apply(const ServiceCookies& selection, CookieStore& store,
-                          BrowserIdentityStore& identities,
+bool SessionImport::apply(const ServiceCookies& selection, CookieStore& store, BrowserIdentityStore& identities,
                           const std::optional<std::string>& userAgent, std::string* why,
                           const std::optional<FollowedBrowser>& followed) {
     if (!selection.hasSession) return false;
@@ -77,7 +75,8 @@ bool SessionImport::apply(const ServiceCookies& selection, CookieStore& store,
     // The identity first: it is the easier one to put back, byte for byte, when cookies.txt
     // then cannot be written.
     const std::filesystem::path identitiesFile = store.identitiesFile();
-    const LocalFile::Reading before = LocalFile::read(identitiesFile, LocalFile::smallFileCap, LocalFile::Links::refuse);
+    const LocalFile::Reading before =
+        LocalFile::read(identitiesFile, LocalFile::smallFileCap, LocalFile::Links::refuse);
     const bool identityStored = identities.setIdentity(selection.provider, userAgent, followed);
     if (!identityStored) return fail(identitiesFile.string() + " could not be written");
     if (!store.replaceSession(selection.provider, selection.cookies)) {

@@ -4,9 +4,9 @@ namespace tallyglass {
 
 std::string_view rawValue(AppTheme theme) {
     switch (theme) {
-    case AppTheme::ultraviolet: return "ultraviolet";
-    case AppTheme::aurora: return "aurora";
-    case AppTheme::graphite: return "graphite";
+        case AppTheme::ultraviolet: return "ultraviolet";
+        case AppTheme::aurora: return "aurora";
+        case AppTheme::graphite: return "graphite";
     }
     return "ultraviolet";
 }
@@ -20,9 +20,9 @@ std::optional<AppTheme> appThemeFromRawValue(std::string_view raw) {
 
 std::string_view displayName(AppTheme theme) {
     switch (theme) {
-    case AppTheme::ultraviolet: return "Ultraviolet";
-    case AppTheme::aurora: return "Aurora";
-    case AppTheme::graphite: return "Graphite";
+        case AppTheme::ultraviolet: return "Ultraviolet";
+        case AppTheme::aurora: return "Aurora";
+        case AppTheme::graphite: return "Graphite";
     }
     return "Ultraviolet";
 }

@@ -10,8 +10,7 @@ namespace tallyglass {
 // The colour themes of the panel, in the order the theme picker shows them.
 enum class AppTheme { ultraviolet, aurora, graphite };
 
-inline constexpr std::array<AppTheme, 3> allAppThemes{
-    AppTheme::ultraviolet, AppTheme::aurora, AppTheme::graphite};
+inline constexpr std::array<AppTheme, 3> allAppThemes{AppTheme::ultraviolet, AppTheme::aurora, AppTheme::graphite};
 
 // "ultraviolet", "aurora", "graphite": the stored form of the choice.
 std::string_view rawValue(AppTheme theme);

@@ -19,9 +19,7 @@ struct Date {
     constexpr double timeIntervalSince1970() const {
         return timeIntervalSinceReferenceDate + referenceDateOffsetFrom1970;
     }
-    constexpr Date addingTimeInterval(double seconds) const {
-        return Date{timeIntervalSinceReferenceDate + seconds};
-    }
+    constexpr Date addingTimeInterval(double seconds) const { return Date{timeIntervalSinceReferenceDate + seconds}; }
     constexpr double timeIntervalSince(Date other) const {
         return timeIntervalSinceReferenceDate - other.timeIntervalSinceReferenceDate;
     }

@@ -34,14 +34,13 @@ struct Formatters {
 };
 
 std::mutex mutex;
-Overrides overrides;                   // guarded by mutex
+Overrides overrides;                     // guarded by mutex
 std::unique_ptr<Formatters> formatters;  // guarded by mutex; null until first use
 
 icu::Locale userLocale() {
     std::optional<std::string> id = overrides.localeID;
     if (!id) {
-        id = localeIDFromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_TIME"),
-                                     std::getenv("LANG"));
+        id = localeIDFromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_TIME"), std::getenv("LANG"));
     }
     if (id) {
         icu::Locale locale(id->c_str());
@@ -73,10 +72,10 @@ std::unique_ptr<Formatters> buildFormatters() {
 
     using Style = icu::DateFormat::EStyle;
     f->mediumDate = dateFormat(icu::DateFormat::createDateInstance(Style::kMedium, locale), zone);
-    f->mediumDateUTC = dateFormat(icu::DateFormat::createDateInstance(Style::kMedium, locale),
-                                  *icu::TimeZone::getGMT());
-    f->mediumDateShortTime = dateFormat(
-        icu::DateFormat::createDateTimeInstance(Style::kMedium, Style::kShort, locale), zone);
+    f->mediumDateUTC =
+        dateFormat(icu::DateFormat::createDateInstance(Style::kMedium, locale), *icu::TimeZone::getGMT());
+    f->mediumDateShortTime =
+        dateFormat(icu::DateFormat::createDateTimeInstance(Style::kMedium, Style::kShort, locale), zone);
     f->shortTime = dateFormat(icu::DateFormat::createTimeInstance(Style::kShort, locale), zone);
 
     UErrorCode status = U_ZERO_ERROR;
@@ -84,8 +83,8 @@ std::unique_ptr<Formatters> buildFormatters() {
     if (U_FAILURE(status)) f->calendar.reset();
 
     status = U_ZERO_ERROR;
-    auto relative = std::make_unique<icu::RelativeDateTimeFormatter>(
-        locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+    auto relative = std::make_unique<icu::RelativeDateTimeFormatter>(locale, nullptr, UDAT_STYLE_LONG,
+                                                                     UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_SUCCESS(status)) f->relative = std::move(relative);
     return f;
 }
@@ -113,15 +112,13 @@ std::string fallbackText(Date date, bool withDay, bool withTime) {
     const hh_mm_ss hms{t - day};
     char buffer[40];
     if (withDay && withTime) {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02d:%02d UTC", int(ymd.year()),
-                      unsigned(ymd.month()), unsigned(ymd.day()), int(hms.hours().count()),
-                      int(hms.minutes().count()));
+        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02d:%02d UTC", int(ymd.year()), unsigned(ymd.month()),
+                      unsigned(ymd.day()), int(hms.hours().count()), int(hms.minutes().count()));
     } else if (withDay) {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", int(ymd.year()),
-                      unsigned(ymd.month()), unsigned(ymd.day()));
+        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()),
+                      unsigned(ymd.day()));
     } else {
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d UTC", int(hms.hours().count()),
-                      int(hms.minutes().count()));
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d UTC", int(hms.hours().count()), int(hms.minutes().count()));
     }
     return buffer;
 }
@@ -130,8 +127,7 @@ std::string fallbackText(Date date, bool withDay, bool withTime) {
 // as nothing rather than as a made-up day. ICU's limit is about ±5.8 million years.
 bool writable(Date date) { return std::fabs(date.timeIntervalSince1970()) < 1.8e14; }
 
-std::string format(const std::unique_ptr<icu::DateFormat>& formatter, Date date, bool withDay,
-                   bool withTime) {
+std::string format(const std::unique_ptr<icu::DateFormat>& formatter, Date date, bool withDay, bool withTime) {
     if (!writable(date)) return {};
     if (!formatter) return fallbackText(date, withDay, withTime);
     icu::UnicodeString text;
@@ -152,17 +148,14 @@ std::string format(const std::unique_ptr<icu::DateFormat>& formatter, Date date,
 struct RelativeStep {
     UCalendarDateFields field;
     URelativeDateTimeUnit unit;
-    int roundFrom;  // the next smaller field's value from which this one rounds up
+    int roundFrom;    // the next smaller field's value from which this one rounds up
     int wholeLarger;  // this field's value that makes one of the next larger unit
 };
 constexpr RelativeStep relativeSteps[] = {
-    {UCAL_YEAR, UDAT_REL_UNIT_YEAR, 6, 0},
-    {UCAL_MONTH, UDAT_REL_UNIT_MONTH, 2, 12},
+    {UCAL_YEAR, UDAT_REL_UNIT_YEAR, 6, 0},         {UCAL_MONTH, UDAT_REL_UNIT_MONTH, 2, 12},
     {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK, 4, 0},  // at most 4 weeks remain in a month
-    {UCAL_DATE, UDAT_REL_UNIT_DAY, 12, 7},
-    {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR, 30, 24},
-    {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE, 30, 60},
-    {UCAL_SECOND, UDAT_REL_UNIT_SECOND, 0, 60},
+    {UCAL_DATE, UDAT_REL_UNIT_DAY, 12, 7},         {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR, 30, 24},
+    {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE, 30, 60},   {UCAL_SECOND, UDAT_REL_UNIT_SECOND, 0, 60},
 };
 constexpr std::size_t relativeStepCount = std::size(relativeSteps);
 
@@ -200,8 +193,7 @@ std::optional<RelativeOffset> relativeOffset(icu::Calendar& calendar, Date targe
 
 }  // namespace
 
-std::optional<std::string> localeIDFromEnvironment(const char* lcAll, const char* lcTime,
-                                                   const char* lang) {
+std::optional<std::string> localeIDFromEnvironment(const char* lcAll, const char* lcTime, const char* lang) {
     for (const char* value : {lcAll, lcTime, lang}) {
         if (value == nullptr || *value == '\0') continue;
         std::string_view id(value);

@@ -43,7 +43,6 @@ void setOverrides(Overrides overrides);
 // The ICU locale id the environment asks for: the first non-empty of LC_ALL, LC_TIME and
 // LANG, without its codeset and modifier ("de_DE.UTF-8@euro" -> "de_DE"); "C" and
 // "POSIX" are "en_US_POSIX". Absent when none is set.
-std::optional<std::string> localeIDFromEnvironment(const char* lcAll, const char* lcTime,
-                                                   const char* lang);
+std::optional<std::string> localeIDFromEnvironment(const char* lcAll, const char* lcTime, const char* lang);
 
 }  // namespace tallyglass::DateTexts

@@ -10,15 +10,15 @@ namespace {
 
 std::string describeType(const nlohmann::json& value) {
     switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::object: return "a dictionary";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::boolean: return "bool";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return "number";
-    default: return "an unsupported value";
+        case nlohmann::json::value_t::null: return "null";
+        case nlohmann::json::value_t::object: return "a dictionary";
+        case nlohmann::json::value_t::array: return "an array";
+        case nlohmann::json::value_t::string: return "a string";
+        case nlohmann::json::value_t::boolean: return "bool";
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float: return "number";
+        default: return "an unsupported value";
     }
 }
 
@@ -42,14 +42,14 @@ bool nestingWithinLimit(std::string_view bytes) {
             continue;
         }
         switch (c) {
-        case '"': inString = true; break;
-        case '[':
-        case '{':
-            if (++depth > maxJSONDepth) return false;
-            break;
-        case ']':
-        case '}': --depth; break;
-        default: break;
+            case '"': inString = true; break;
+            case '[':
+            case '{':
+                if (++depth > maxJSONDepth) return false;
+                break;
+            case ']':
+            case '}': --depth; break;
+            default: break;
         }
     }
     return true;
@@ -60,8 +60,7 @@ Int integerValue(const Decoder& d, std::string_view typeName) {
     const nlohmann::json& v = d.json();
     if (!v.is_number()) d.typeMismatch(typeName);
     const auto doesNotFit = [&]() {
-        d.dataCorrupted("Parsed JSON number <" + numberText(v) + "> does not fit in " +
-                        std::string(typeName) + ".");
+        d.dataCorrupted("Parsed JSON number <" + numberText(v) + "> does not fit in " + std::string(typeName) + ".");
     };
     if (v.is_number_unsigned()) {
         const auto u = v.get<uint64_t>();
@@ -78,8 +77,7 @@ Int integerValue(const Decoder& d, std::string_view typeName) {
     }
     // A float is accepted when it holds a whole number inside the type's range.
     const double f = v.get<double>();
-    if (!std::isfinite(f) || std::trunc(f) != f ||
-        f < static_cast<double>(std::numeric_limits<Int>::min()) ||
+    if (!std::isfinite(f) || std::trunc(f) != f || f < static_cast<double>(std::numeric_limits<Int>::min()) ||
         f >= -static_cast<double>(std::numeric_limits<Int>::min())) {
         doesNotFit();
     }
@@ -101,8 +99,7 @@ std::string convertFromSnakeCase(std::string_view key) {
     std::size_t start = 0;
     while (start <= core.size()) {
         const auto end = core.find('_', start);
-        const auto word = core.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                                            : end - start);
+        const auto word = core.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!word.empty()) words.push_back(word);
         if (end == std::string_view::npos) break;
         start = end + 1;
@@ -127,12 +124,10 @@ nlohmann::json parseJSON(std::string_view bytes) {
         nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
         if (!document.is_discarded()) return document;
     }
-    throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-                        "The given data was not valid JSON.");
+    throw DecodingError(DecodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON.");
 }
 
-Decoder::Decoder(const nlohmann::json& value, const DecoderOptions& options)
-    : value_(&value), options_(&options) {}
+Decoder::Decoder(const nlohmann::json& value, const DecoderOptions& options) : value_(&value), options_(&options) {}
 
 Decoder Decoder::child(const nlohmann::json& value, std::string component) const {
     Decoder d(value, *options_);
@@ -202,14 +197,13 @@ Decoder Decoder::element(std::size_t index) const {
 
 void Decoder::typeMismatch(std::string_view expected) const {
     if (value_->is_null()) valueNotFound();
-    throw DecodingError(DecodingError::Kind::typeMismatch, codingPath(),
-                        "Expected to decode " + std::string(expected) + " but found " +
-                            describeType(*value_) + " instead.");
+    throw DecodingError(
+        DecodingError::Kind::typeMismatch, codingPath(),
+        "Expected to decode " + std::string(expected) + " but found " + describeType(*value_) + " instead.");
 }
 
 void Decoder::valueNotFound() const {
-    throw DecodingError(DecodingError::Kind::valueNotFound, codingPath(),
-                        "Expected a value but found null instead.");
+    throw DecodingError(DecodingError::Kind::valueNotFound, codingPath(), "Expected a value but found null instead.");
 }
 
 void Decoder::keyNotFound(std::string_view key) const {

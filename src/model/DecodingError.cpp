@@ -4,10 +4,8 @@
 
 namespace tallyglass {
 
-DecodingError::DecodingError(Kind kind, std::vector<std::string> codingPath,
-                             std::string debugDescription)
-    : kind_(kind), codingPath_(std::move(codingPath)),
-      debugDescription_(std::move(debugDescription)) {
+DecodingError::DecodingError(Kind kind, std::vector<std::string> codingPath, std::string debugDescription)
+    : kind_(kind), codingPath_(std::move(codingPath)), debugDescription_(std::move(debugDescription)) {
     const std::string path = codingPathText();
     what_ = path.empty() ? debugDescription_ : debugDescription_ + " (at " + path + ")";
 }

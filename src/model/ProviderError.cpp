@@ -20,27 +20,29 @@ std::string describe(ProviderError::Kind kind, const std::string& message, int s
                      std::optional<double> retryAfter) {
     using Kind = ProviderError::Kind;
     switch (kind) {
-    case Kind::authRequired:
-    case Kind::notEntitled:
-    case Kind::parseFailed:
-    case Kind::network: return message;
-    case Kind::httpError: return "HTTP " + std::to_string(status);
-    case Kind::rateLimited:
-        if (retryAfter && *retryAfter > ProviderError::maxRetryAfterSeconds) {
-            return "Rate limited \u2014 the service asks to wait " + waitText(*retryAfter) + ".";
-        }
-        return "Rate limited \u2014 backing off.";
-    case Kind::serverError: return "Server error (" + std::to_string(status) + ") \u2014 retrying.";
-    case Kind::invalidResponse: return "Invalid response from server.";
+        case Kind::authRequired:
+        case Kind::notEntitled:
+        case Kind::parseFailed:
+        case Kind::network: return message;
+        case Kind::httpError: return "HTTP " + std::to_string(status);
+        case Kind::rateLimited:
+            if (retryAfter && *retryAfter > ProviderError::maxRetryAfterSeconds) {
+                return "Rate limited \u2014 the service asks to wait " + waitText(*retryAfter) + ".";
+            }
+            return "Rate limited \u2014 backing off.";
+        case Kind::serverError: return "Server error (" + std::to_string(status) + ") \u2014 retrying.";
+        case Kind::invalidResponse: return "Invalid response from server.";
     }
     return message;
 }
 
 }  // namespace
 
-ProviderError::ProviderError(Kind kind, std::string message, int status,
-                             std::optional<double> retryAfter)
-    : kind_(kind), message_(std::move(message)), status_(status), retryAfter_(retryAfter),
+ProviderError::ProviderError(Kind kind, std::string message, int status, std::optional<double> retryAfter)
+    : kind_(kind),
+      message_(std::move(message)),
+      status_(status),
+      retryAfter_(retryAfter),
       description_(describe(kind_, message_, status_, retryAfter_)) {}
 
 ProviderError ProviderError::authRequired(std::string m) { return {Kind::authRequired, std::move(m), 0, {}}; }

@@ -4,9 +4,7 @@
 
 namespace tallyglass {
 
-std::string_view rawValue(ProviderID id) {
-    return traits(id).rawValue;
-}
+std::string_view rawValue(ProviderID id) { return traits(id).rawValue; }
 
 std::optional<ProviderID> providerIDFromRawValue(std::string_view raw) {
     for (const ProviderTraits& row : allProviderTraits()) {
@@ -15,16 +13,10 @@ std::optional<ProviderID> providerIDFromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 
-std::string_view displayName(ProviderID id) {
-    return traits(id).displayName;
-}
+std::string_view displayName(ProviderID id) { return traits(id).displayName; }
 
-std::string_view vendorName(ProviderID id) {
-    return traits(id).vendorName;
-}
+std::string_view vendorName(ProviderID id) { return traits(id).vendorName; }
 
-std::string dashboardURL(ProviderID id) {
-    return traits(id).dashboardURL();
-}
+std::string dashboardURL(ProviderID id) { return traits(id).dashboardURL(); }
 
 }  // namespace tallyglass

@@ -11,8 +11,8 @@ namespace tallyglass {
 // and statuses are created in this order.
 enum class ProviderID { claude, copilot, cursor, openai };
 
-inline constexpr std::array<ProviderID, 4> allProviderIDs{
-    ProviderID::claude, ProviderID::copilot, ProviderID::cursor, ProviderID::openai};
+inline constexpr std::array<ProviderID, 4> allProviderIDs{ProviderID::claude, ProviderID::copilot, ProviderID::cursor,
+                                                          ProviderID::openai};
 
 // "claude", "copilot", "cursor", "openai": the identity in storage keys and file names.
 std::string_view rawValue(ProviderID id);

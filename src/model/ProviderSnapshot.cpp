@@ -86,8 +86,7 @@ std::optional<ProviderSnapshot> ProviderSnapshot::fromJSONText(std::string_view 
 
 std::string ProviderSnapshot::toJSONText() const { return dump(toJSON()); }
 
-std::optional<std::vector<ProviderSnapshot>> ProviderSnapshot::arrayFromJSONText(
-    std::string_view text) {
+std::optional<std::vector<ProviderSnapshot>> ProviderSnapshot::arrayFromJSONText(std::string_view text) {
     try {
         return decodeJSON<std::vector<ProviderSnapshot>>(text);
     } catch (const DecodingError&) {

@@ -35,8 +35,7 @@ Countdown resetCountdown(Date resetsAt, Date now) {
     return {.text = "Resets in " + duration(secs), .isResetting = false};
 }
 
-std::optional<Date> projectedExhaustion(const QuotaWindow& window,
-                                        std::optional<double> burnRatePerHour, Date now) {
+std::optional<Date> projectedExhaustion(const QuotaWindow& window, std::optional<double> burnRatePerHour, Date now) {
     if (!window.usedFraction || window.isUnlimited) return std::nullopt;
     if (!burnRatePerHour || !(*burnRatePerHour > 0.0001)) return std::nullopt;
     const double hours = (1 - *window.usedFraction) / *burnRatePerHour;

@@ -34,8 +34,7 @@ Countdown resetCountdown(Date resetsAt, Date now);
 
 // When the current pace would use up the window, if that happens before its reset and
 // within 30 days. `burnRatePerHour` is the history's change of the used fraction per hour.
-std::optional<Date> projectedExhaustion(const QuotaWindow& window,
-                                        std::optional<double> burnRatePerHour, Date now);
+std::optional<Date> projectedExhaustion(const QuotaWindow& window, std::optional<double> burnRatePerHour, Date now);
 // "Runs out in 3 hours at this rate", with the relative text of the user's locale.
 std::string projectionText(Date exhaustion, Date now);
 

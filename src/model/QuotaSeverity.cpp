@@ -9,16 +9,15 @@ namespace tallyglass {
 
 std::string_view rawValue(QuotaSeverity severity) {
     switch (severity) {
-    case QuotaSeverity::normal: return "normal";
-    case QuotaSeverity::warning: return "warning";
-    case QuotaSeverity::critical: return "critical";
+        case QuotaSeverity::normal: return "normal";
+        case QuotaSeverity::warning: return "warning";
+        case QuotaSeverity::critical: return "critical";
     }
     return "normal";
 }
 
 std::optional<QuotaSeverity> quotaSeverityFromRawValue(std::string_view raw) {
-    for (QuotaSeverity severity :
-         {QuotaSeverity::normal, QuotaSeverity::warning, QuotaSeverity::critical}) {
+    for (QuotaSeverity severity : {QuotaSeverity::normal, QuotaSeverity::warning, QuotaSeverity::critical}) {
         if (rawValue(severity) == raw) return severity;
     }
     return std::nullopt;
@@ -31,8 +30,7 @@ std::optional<QuotaSeverity> quotaSeverity(std::optional<std::string_view> vendo
     // Lower-cased with the root locale: under a Turkish user locale "CRITICAL" would
     // otherwise become "crıtıcal" and match nothing.
     std::string word;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(vendor->data(),
-                                                  static_cast<int32_t>(vendor->size())))
+    icu::UnicodeString::fromUTF8(icu::StringPiece(vendor->data(), static_cast<int32_t>(vendor->size())))
         .toLower(icu::Locale::getRoot())
         .toUTF8String(word);
 

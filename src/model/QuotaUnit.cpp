@@ -6,18 +6,18 @@ namespace tallyglass {
 
 std::string_view rawValue(QuotaUnit unit) {
     switch (unit) {
-    case QuotaUnit::requests: return "requests";
-    case QuotaUnit::tokens: return "tokens";
-    case QuotaUnit::usd: return "usd";
-    case QuotaUnit::credits: return "credits";
-    case QuotaUnit::percent: return "percent";
+        case QuotaUnit::requests: return "requests";
+        case QuotaUnit::tokens: return "tokens";
+        case QuotaUnit::usd: return "usd";
+        case QuotaUnit::credits: return "credits";
+        case QuotaUnit::percent: return "percent";
     }
     return "requests";
 }
 
 std::optional<QuotaUnit> quotaUnitFromRawValue(std::string_view raw) {
-    for (QuotaUnit unit : {QuotaUnit::requests, QuotaUnit::tokens, QuotaUnit::usd,
-                           QuotaUnit::credits, QuotaUnit::percent}) {
+    for (QuotaUnit unit :
+         {QuotaUnit::requests, QuotaUnit::tokens, QuotaUnit::usd, QuotaUnit::credits, QuotaUnit::percent}) {
         if (rawValue(unit) == raw) return unit;
     }
     return std::nullopt;
@@ -25,12 +25,12 @@ std::optional<QuotaUnit> quotaUnitFromRawValue(std::string_view raw) {
 
 std::optional<std::string_view> unitWord(QuotaUnit unit) {
     switch (unit) {
-    case QuotaUnit::requests: return "requests";
-    case QuotaUnit::tokens: return "tokens";
-    case QuotaUnit::credits: return "credits";
-    // The amount's own text already carries the unit ("$4.10", "45%").
-    case QuotaUnit::usd:
-    case QuotaUnit::percent: return std::nullopt;
+        case QuotaUnit::requests: return "requests";
+        case QuotaUnit::tokens: return "tokens";
+        case QuotaUnit::credits: return "credits";
+        // The amount's own text already carries the unit ("$4.10", "45%").
+        case QuotaUnit::usd:
+        case QuotaUnit::percent: return std::nullopt;
     }
     return std::nullopt;
 }

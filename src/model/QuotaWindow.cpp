@@ -17,8 +17,8 @@ std::string fixed(double value, int precision) {
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     // The largest double has 309 integer digits.
     std::array<char, 400> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, precision);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, precision);
     return std::string(buffer.data(), result.ptr);
 }
 
@@ -44,11 +44,11 @@ std::string withWord(std::string text, QuotaUnit unit) {
 
 std::string QuotaWindow::format(double value) const {
     switch (unit) {
-    case QuotaUnit::tokens: return compact(value);
-    case QuotaUnit::usd: return "$" + fixed(value, 2);
-    case QuotaUnit::percent: return fixed(value, 0) + "%";
-    case QuotaUnit::requests:
-    case QuotaUnit::credits: break;
+        case QuotaUnit::tokens: return compact(value);
+        case QuotaUnit::usd: return "$" + fixed(value, 2);
+        case QuotaUnit::percent: return fixed(value, 0) + "%";
+        case QuotaUnit::requests:
+        case QuotaUnit::credits: break;
     }
     // std::round rounds half away from zero; NaN is never whole.
     if (value == std::round(value)) return integerText(value);
@@ -102,10 +102,7 @@ QuotaWindow QuotaWindow::decode(const Decoder& d) {
 
 nlohmann::json QuotaWindow::toJSON() const {
     nlohmann::json json{
-        {"label", label},
-        {"kind", rawValue(kind)},
-        {"unit", rawValue(unit)},
-        {"isUnlimited", isUnlimited},
+        {"label", label},       {"kind", rawValue(kind)}, {"unit", rawValue(unit)}, {"isUnlimited", isUnlimited},
         {"isActive", isActive},
     };
     if (usedFraction) json["usedFraction"] = *usedFraction;

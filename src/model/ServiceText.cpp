@@ -21,8 +21,7 @@ std::string withoutControls(std::string_view text) {
             clean += ' ';
         } else if (byte < 0x20 || byte == 0x7F) {
             continue;
-        } else if (byte == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
             ++i;
         } else {

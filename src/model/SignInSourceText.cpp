@@ -16,12 +16,12 @@ std::string webHost(ProviderID provider) {
 
 std::string signIn(const SignInSource& source) {
     switch (source.kind) {
-    case SignInSourceKind::storedSession: return "your " + webHost(source.provider) + " session";
-    case SignInSourceKind::storedToken: return "your GitHub token";
-    case SignInSourceKind::environment: return "the token in " + shortName(source);
-    case SignInSourceKind::codexLog: return "the Codex CLI's log";
-    case SignInSourceKind::copilotPlugin: return "the Copilot plug-in's sign-in";
-    default: return std::string(displayName(source.kind)) + "'s sign-in";
+        case SignInSourceKind::storedSession: return "your " + webHost(source.provider) + " session";
+        case SignInSourceKind::storedToken: return "your GitHub token";
+        case SignInSourceKind::environment: return "the token in " + shortName(source);
+        case SignInSourceKind::codexLog: return "the Codex CLI's log";
+        case SignInSourceKind::copilotPlugin: return "the Copilot plug-in's sign-in";
+        default: return std::string(displayName(source.kind)) + "'s sign-in";
     }
 }
 
@@ -33,15 +33,15 @@ std::string signInSentenceStart(const SignInSource& source) {
 
 std::string shortName(const SignInSource& source) {
     switch (source.kind) {
-    case SignInSourceKind::storedSession: return webHost(source.provider) + " session";
-    case SignInSourceKind::storedToken: return "GitHub token";
-    case SignInSourceKind::claudeCode: return "Claude Code";
-    case SignInSourceKind::codexCLI: return "Codex CLI";
-    case SignInSourceKind::cursorEditor: return "Cursor editor";
-    case SignInSourceKind::copilotPlugin: return "Copilot plug-in";
-    case SignInSourceKind::gitHubCLI: return "GitHub CLI";
-    case SignInSourceKind::environment: return source.place.empty() ? "GH_TOKEN" : source.place;
-    case SignInSourceKind::codexLog: return "Codex CLI's log";
+        case SignInSourceKind::storedSession: return webHost(source.provider) + " session";
+        case SignInSourceKind::storedToken: return "GitHub token";
+        case SignInSourceKind::claudeCode: return "Claude Code";
+        case SignInSourceKind::codexCLI: return "Codex CLI";
+        case SignInSourceKind::cursorEditor: return "Cursor editor";
+        case SignInSourceKind::copilotPlugin: return "Copilot plug-in";
+        case SignInSourceKind::gitHubCLI: return "GitHub CLI";
+        case SignInSourceKind::environment: return source.place.empty() ? "GH_TOKEN" : source.place;
+        case SignInSourceKind::codexLog: return "Codex CLI's log";
     }
     return std::string(displayName(source.kind));
 }

@@ -4,7 +4,6 @@
 #include "model/ProviderTraits.h"
 #include "model/SignInSourceText.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,11 +11,8 @@
 namespace tallyglass {
 namespace {
 
-
 // Whole percent of the allowance left, rounded half away from zero.
-long remainingPercent(double usedFraction) {
-    return std::lround(std::clamp(1 - usedFraction, 0.0, 1.0) * 100);
-}
+long remainingPercent(double usedFraction) { return std::lround(std::clamp(1 - usedFraction, 0.0, 1.0) * 100); }
 
 // "2h05m" for a reset between one second and one day away.
 std::optional<std::string> countdown(Date resetsAt, Date now) {
@@ -79,9 +75,8 @@ std::string toolTip(const std::map<ProviderID, ProviderStatus>& statuses, Date n
     const Pick pick = mostPressing(statuses);
     if (pick.window == nullptr) {
         const bool nothingSetUp =
-            !statuses.empty() && std::all_of(statuses.begin(), statuses.end(), [](const auto& entry) {
-                return entry.second.notSetUp;
-            });
+            !statuses.empty() &&
+            std::all_of(statuses.begin(), statuses.end(), [](const auto& entry) { return entry.second.notSetUp; });
         if (nothingSetUp) return "Not set up yet \u2014 click to connect";
         return compactSummary(statuses, now);
     }

@@ -29,8 +29,7 @@ bool isRegNameChar(char c) {
 
 bool validIPv6Literal(std::string_view inner) {
     if (inner.empty() || inner.find(':') == std::string_view::npos) return false;
-    return std::all_of(inner.begin(), inner.end(),
-                       [](char c) { return isHex(c) || c == ':' || c == '.'; });
+    return std::all_of(inner.begin(), inner.end(), [](char c) { return isHex(c) || c == ':' || c == '.'; });
 }
 
 // An empty port ("host:") means the scheme's default, as RFC 3986 allows.

@@ -100,15 +100,13 @@ void UsageHistory::prune(Date now) {
     for (std::size_t i = 0; i + maximumSeriesCount < byLastSeen.size(); ++i) series.erase(byLastSeen[i].second);
 }
 
-const std::vector<UsageSample>& UsageHistory::samples(ProviderID provider,
-                                                      std::string_view label) const {
+const std::vector<UsageSample>& UsageHistory::samples(ProviderID provider, std::string_view label) const {
     static const std::vector<UsageSample> none;
     const auto found = series.find(seriesKey(provider, label));
     return found == series.end() ? none : found->second;
 }
 
-std::optional<double> UsageHistory::burnRatePerHour(ProviderID provider,
-                                                    std::string_view label) const {
+std::optional<double> UsageHistory::burnRatePerHour(ProviderID provider, std::string_view label) const {
     const std::vector<UsageSample>& points = samples(provider, label);
     if (points.size() < 3) return std::nullopt;
     const double hours = points.back().date.timeIntervalSince(points.front().date) / 3600;
@@ -127,8 +125,7 @@ nlohmann::json UsageHistory::toJSON() const {
     for (const auto& [key, points] : series) {
         nlohmann::json list = nlohmann::json::array();
         for (const UsageSample& point : points) {
-            list.push_back({{"date", point.date.timeIntervalSinceReferenceDate},
-                            {"fraction", point.fraction}});
+            list.push_back({{"date", point.date.timeIntervalSinceReferenceDate}, {"fraction", point.fraction}});
         }
         stored[key] = std::move(list);
     }

@@ -6,8 +6,8 @@ namespace tallyglass {
 
 std::string_view rawValue(WindowKind kind) {
     switch (kind) {
-    case WindowKind::subcycle: return "subcycle";
-    case WindowKind::cycle: return "cycle";
+        case WindowKind::subcycle: return "subcycle";
+        case WindowKind::cycle: return "cycle";
     }
     return "cycle";
 }

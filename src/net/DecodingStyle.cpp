@@ -30,9 +30,9 @@ JSONDecoder DecodingStyle::makeDecoder() const {
     JSONDecoder decoder;
     decoder.options.convertFromSnakeCase = keys == Keys::convertFromSnakeCase;
     switch (dates) {
-    case Dates::iso8601: decoder.options.readDate = &readInternetDate; break;
-    case Dates::flexibleISO8601: decoder.options.readDate = &readFlexibleDate; break;
-    case Dates::none: break;
+        case Dates::iso8601: decoder.options.readDate = &readInternetDate; break;
+        case Dates::flexibleISO8601: decoder.options.readDate = &readFlexibleDate; break;
+        case Dates::none: break;
     }
     return decoder;
 }

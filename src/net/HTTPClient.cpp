@@ -35,8 +35,7 @@ bool isSafeHeaderText(std::string_view text) {
 
 bool isSafeHeader(std::string_view name, std::string_view value) {
     return !name.empty() && name.find(':') == std::string_view::npos &&
-           name.find_first_of(" \t") == std::string_view::npos && isSafeHeaderText(name) &&
-           isSafeHeaderText(value);
+           name.find_first_of(" \t") == std::string_view::npos && isSafeHeaderText(name) && isSafeHeaderText(value);
 }
 
 // A token travels only over HTTPS; plain http is allowed to this machine alone (the
@@ -64,10 +63,10 @@ bool exceedsWaitCeiling(const ProviderError& error) {
 
 bool isRetried(const ProviderError& error) {
     switch (error.kind()) {
-    case ProviderError::Kind::rateLimited:
-    case ProviderError::Kind::serverError:
-    case ProviderError::Kind::network: return true;
-    default: return false;
+        case ProviderError::Kind::rateLimited:
+        case ProviderError::Kind::serverError:
+        case ProviderError::Kind::network: return true;
+        default: return false;
     }
 }
 
@@ -86,28 +85,26 @@ HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth&
     for (const auto& [name, value] : endpoint.headers) request.headers.set(name, value);
 
     switch (auth.kind()) {
-    case RequestAuth::Kind::token:
-        request.headers.set("Authorization", "token " + auth.tokenText());
-        break;
-    case RequestAuth::Kind::bearer:
-        request.headers.set("Authorization", "Bearer " + auth.tokenText());
-        for (const auto& [name, value] : auth.headers()) request.headers.set(name, value);
-        break;
-    case RequestAuth::Kind::cookies:
-        // The shared cookie storage is kept current by the main thread (from the
-        // sign-in browser's jar); requests only read its latest snapshot.
-        if (std::string cookie = cookies != nullptr ? cookies->cookieHeader(request.url) : std::string();
-            !cookie.empty()) {
-            request.headers.set("Cookie", std::move(cookie));
-        }
-        break;
-    case RequestAuth::Kind::session:
-        if (const std::optional<URL> parsed = URL::parse(request.url); parsed && auth.sessionCookies()) {
-            if (std::string cookie = CookieStore::cookieHeader(*auth.sessionCookies(), *parsed); !cookie.empty()) {
+        case RequestAuth::Kind::token: request.headers.set("Authorization", "token " + auth.tokenText()); break;
+        case RequestAuth::Kind::bearer:
+            request.headers.set("Authorization", "Bearer " + auth.tokenText());
+            for (const auto& [name, value] : auth.headers()) request.headers.set(name, value);
+            break;
+        case RequestAuth::Kind::cookies:
+            // The shared cookie storage is kept current by the main thread (from the
+            // sign-in browser's jar); requests only read its latest snapshot.
+            if (std::string cookie = cookies != nullptr ? cookies->cookieHeader(request.url) : std::string();
+                !cookie.empty()) {
                 request.headers.set("Cookie", std::move(cookie));
             }
-        }
-        break;
+            break;
+        case RequestAuth::Kind::session:
+            if (const std::optional<URL> parsed = URL::parse(request.url); parsed && auth.sessionCookies()) {
+                if (std::string cookie = CookieStore::cookieHeader(*auth.sessionCookies(), *parsed); !cookie.empty()) {
+                    request.headers.set("Cookie", std::move(cookie));
+                }
+            }
+            break;
     }
     if (!auth.userAgent().empty()) request.headers.set("User-Agent", auth.userAgent());
     if (auth.confinedToOrigin()) {
@@ -121,8 +118,7 @@ HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth&
     return request;
 }
 
-std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth& auth,
-                                    std::stop_token stop) const {
+std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth& auth, std::stop_token stop) const {
     HTTPRequest request = makeRequest(endpoint, auth);
     if (auth.kind() == RequestAuth::Kind::cookies && auth.userAgent().empty() && cookies != nullptr) {
         // A service binds its session to the browser that earned it: a session imported
@@ -134,8 +130,8 @@ std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth&
     if (response.status <= 0) throw ProviderError::invalidResponse();
 
     if (response.status < 200 || response.status > 299) {
-        RawCapture::dump(provider, "HTTP" + std::to_string(response.status) + "-" + endpoint.captureName,
-                         response.body, std::nullopt, requestSecrets(request));
+        RawCapture::dump(provider, "HTTP" + std::to_string(response.status) + "-" + endpoint.captureName, response.body,
+                         std::nullopt, requestSecrets(request));
         throw error(response, response.body, provider);
     }
     if (response.status == 204 || response.body.empty()) {
@@ -147,8 +143,7 @@ std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth&
     return std::move(response.body);
 }
 
-std::string HTTPClient::fetchData(const Endpoint& endpoint, const RequestAuth& auth,
-                                  std::stop_token stop) const {
+std::string HTTPClient::fetchData(const Endpoint& endpoint, const RequestAuth& auth, std::stop_token stop) const {
     const int attempts = std::max(maxAttempts, 1);
     for (int attempt = 1;; ++attempt) {
         if (stop.stop_requested()) throw CancellationError();
@@ -166,15 +161,13 @@ std::string HTTPClient::fetchData(const Endpoint& endpoint, const RequestAuth& a
     }
 }
 
-ProviderError HTTPClient::error(const HTTPResponse& response, std::string_view body,
-                                ProviderID provider) {
+ProviderError HTTPClient::error(const HTTPResponse& response, std::string_view body, ProviderID provider) {
     const int status = response.status;
     if (status == 401 || status == 403) {
         return ProviderError::authRequired(vendorMessage(body).value_or(std::string(sessionExpired)));
     }
     if (status == 404) {
-        return ProviderError::notEntitled(std::string(displayName(provider)) +
-                                          " has no usage data for this account.");
+        return ProviderError::notEntitled(std::string(displayName(provider)) + " has no usage data for this account.");
     }
     if (status == 429) {
         const std::optional<std::string> header = response.headers.value("Retry-After");
@@ -200,25 +193,25 @@ std::optional<std::string> HTTPClient::vendorMessage(std::string_view body) {
     if (visibility == details->end() || *visibility != "user_facing") return std::nullopt;
     const auto message = error->find("message");
     if (message == error->end() || !message->is_string()) return std::nullopt;
-    const std::string text = ServiceText::bounded(message->get_ref<const std::string&>(),
-                                                  ServiceText::maxMessageLength - signInAgainLength);
+    const std::string text =
+        ServiceText::bounded(message->get_ref<const std::string&>(), ServiceText::maxMessageLength - signInAgainLength);
     if (text.empty()) return std::nullopt;
     return text + std::string(signInAgain);
 }
 
 bool HTTPClient::isRetryable(const TransportError& error) {
     switch (error.code()) {
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: return true;
-    default: return false;
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM: return true;
+        default: return false;
     }
 }
 
@@ -256,8 +249,8 @@ void HTTPClient::pause(double seconds, std::stop_token stop) const {
     if (stop.stop_requested()) throw CancellationError();
 }
 
-ProviderError HTTPClient::formatChanged(const Endpoint& endpoint, const RequestAuth& auth,
-                                        std::string_view body, const DecodingError& error) const {
+ProviderError HTTPClient::formatChanged(const Endpoint& endpoint, const RequestAuth& auth, std::string_view body,
+                                        const DecodingError& error) const {
     // A body may echo the request's own credentials; the capture must not keep them.
     std::vector<std::string> secrets;
     try {

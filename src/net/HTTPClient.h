@@ -65,13 +65,11 @@ struct HTTPClient {
     // longer than ProviderError::maxRetryAfterSeconds is not waited for: the fetch ends
     // rateLimited at once. A final transport failure becomes network with a plain text
     // naming the host, libcurl's own text as its detail.
-    std::string fetchData(const Endpoint& endpoint, const RequestAuth& auth,
-                          std::stop_token stop = {}) const;
+    std::string fetchData(const Endpoint& endpoint, const RequestAuth& auth, std::stop_token stop = {}) const;
 
     // One request, no retries: the body of a 2xx response with content. Throws the
     // mapped ProviderError (after capturing the body), TransportError or CancellationError.
-    std::string attemptOnce(const Endpoint& endpoint, const RequestAuth& auth,
-                            std::stop_token stop = {}) const;
+    std::string attemptOnce(const Endpoint& endpoint, const RequestAuth& auth, std::stop_token stop = {}) const;
 
     // The request for an endpoint: URL with its query, Accept, User-Agent, the
     // endpoint's headers, then the credentials. An unusable URL or a header that holds
@@ -79,8 +77,7 @@ struct HTTPClient {
     HTTPRequest makeRequest(const Endpoint& endpoint, const RequestAuth& auth) const;
 
     // The error for a non-2xx response, decided by its status.
-    static ProviderError error(const HTTPResponse& response, std::string_view body,
-                               ProviderID provider);
+    static ProviderError error(const HTTPResponse& response, std::string_view body, ProviderID provider);
     // The service's own explanation in an error body meant for users, followed by
     // " — click Connect to sign in again."; none when the body carries no such message.
     static std::optional<std::string> vendorMessage(std::string_view body);

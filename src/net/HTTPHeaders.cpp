@@ -6,8 +6,7 @@ namespace tallyglass {
 
 bool HTTPHeaders::sameName(std::string_view a, std::string_view b) {
     const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 void HTTPHeaders::set(std::string name, std::string value) {
@@ -42,9 +41,7 @@ void HTTPHeaders::addResponseLine(std::string_view line) {
     }
 }
 
-void HTTPHeaders::add(std::string name, std::string value) {
-    fields_.emplace_back(std::move(name), std::move(value));
-}
+void HTTPHeaders::add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
 
 std::optional<std::string> HTTPHeaders::value(std::string_view name) const {
     for (const Field& f : fields_) {

@@ -4,8 +4,8 @@ namespace tallyglass {
 
 std::string_view rawValue(HTTPMethod method) {
     switch (method) {
-    case HTTPMethod::get: return "GET";
-    case HTTPMethod::post: return "POST";
+        case HTTPMethod::get: return "GET";
+        case HTTPMethod::post: return "POST";
     }
     return "GET";
 }

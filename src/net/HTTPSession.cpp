@@ -87,9 +87,8 @@ int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 std::string tooLargeText(std::size_t maxBodyBytes) {
     constexpr std::size_t mebibyte = 1024 * 1024;
-    const std::string size = maxBodyBytes % mebibyte == 0
-                                 ? std::to_string(maxBodyBytes / mebibyte) + " MiB"
-                                 : std::to_string(maxBodyBytes) + " bytes";
+    const std::string size = maxBodyBytes % mebibyte == 0 ? std::to_string(maxBodyBytes / mebibyte) + " MiB"
+                                                          : std::to_string(maxBodyBytes) + " bytes";
     return "The response was larger than " + size + ".";
 }
 
@@ -122,9 +121,7 @@ HeaderList headerList(const HTTPHeaders& headers) {
 // the wait at once, and the transfer is abandoned with its connection.
 // A failure of the multi handle itself, as curl_easy_perform reports it: out of memory
 // stays that, anything else is a transfer that could not be run at all.
-CURLcode easyCode(CURLMcode code) {
-    return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
-}
+CURLcode easyCode(CURLMcode code) { return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT; }
 
 CURLcode runTransfer(CURL* easy, CURLM* multi, std::stop_token stop) {
     if (stop.stop_requested()) return CURLE_ABORTED_BY_CALLBACK;
@@ -172,9 +169,7 @@ HTTPSession::~HTTPSession() {
     curl_share_cleanup(share_);
 }
 
-const char* HTTPSession::redirectProtocols(std::string_view url) {
-    return isHTTPS(url) ? "https" : webProtocols;
-}
+const char* HTTPSession::redirectProtocols(std::string_view url) { return isHTTPS(url) ? "https" : webProtocols; }
 
 void HTTPSession::lockShared(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<HTTPSession*>(self)->shareLocks_.at(data).lock();
@@ -216,8 +211,7 @@ void HTTPSession::releaseHandle(Handle handle) {
     }
 }
 
-HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits& limits,
-                               std::stop_token stop) {
+HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits& limits, std::stop_token stop) {
     Transfer transfer;
     transfer.maxBodyBytes = limits.maxBodyBytes;
     transfer.stop = stop;
@@ -248,14 +242,12 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
     // Offer every content coding curl can decode, as a browser does; the body cap then
     // applies to the decoded bytes.
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(limits.connectTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(std::max<std::chrono::seconds::rep>(limits.idleTimeout.count(), 1)));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(limits.maxBodyBytes));
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
@@ -267,8 +259,7 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
 
     if (request.body) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
         if (request.method != "POST") {
             curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
@@ -308,8 +299,7 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
         throw TransportError(CURLE_FILESIZE_EXCEEDED, tooLargeText(limits.maxBodyBytes));
     }
     const std::string_view detail = trimmed(errorText);
-    throw TransportError(code, detail.empty() ? std::string(curl_easy_strerror(code))
-                                              : std::string(detail));
+    throw TransportError(code, detail.empty() ? std::string(curl_easy_strerror(code)) : std::string(detail));
 }
 
 }  // namespace tallyglass

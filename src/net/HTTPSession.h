@@ -29,8 +29,7 @@ public:
     // Sends the request and waits for the whole body, following redirects. Throws
     // TransportError when the transfer fails and CancellationError when `stop` was
     // requested while it ran. Response cookies are not stored anywhere.
-    HTTPResponse send(const HTTPRequest& request, const TransferLimits& limits,
-                      std::stop_token stop);
+    HTTPResponse send(const HTTPRequest& request, const TransferLimits& limits, std::stop_token stop);
 
     // The schemes a redirect from `url` may lead to: web URLs, and from https only https
     // (a downgrade would let anyone on the path answer for the service).

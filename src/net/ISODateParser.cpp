@@ -16,9 +16,7 @@ std::optional<int> number(std::string_view text, std::size_t pos, std::size_t di
     return value;
 }
 
-bool expect(std::string_view text, std::size_t pos, char c) {
-    return pos < text.size() && text[pos] == c;
-}
+bool expect(std::string_view text, std::size_t pos, char c) { return pos < text.size() && text[pos] == c; }
 
 // Seconds since 1970 at midnight UTC of yyyy-MM-dd starting at pos, if a real day.
 std::optional<double> dayStart(std::string_view text, std::size_t pos) {
@@ -29,8 +27,7 @@ std::optional<double> dayStart(std::string_view text, std::size_t pos) {
         return std::nullopt;
     }
     using namespace std::chrono;
-    const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*m)},
-                             std::chrono::day{static_cast<unsigned>(*d)}};
+    const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*m)}, std::chrono::day{static_cast<unsigned>(*d)}};
     if (!ymd.ok()) return std::nullopt;
     return static_cast<double>(sys_days{ymd}.time_since_epoch().count()) * 86400.0;
 }
@@ -41,8 +38,7 @@ std::optional<Date> internetDateTime(std::string_view text, bool fractional) {
     const auto hh = number(text, 11, 2);
     const auto mm = number(text, 14, 2);
     const auto ss = number(text, 17, 2);
-    if (!hh || !mm || !ss || !expect(text, 13, ':') || !expect(text, 16, ':') || *hh > 23 ||
-        *mm > 59 || *ss > 59) {
+    if (!hh || !mm || !ss || !expect(text, 13, ':') || !expect(text, 16, ':') || *hh > 23 || *mm > 59 || *ss > 59) {
         return std::nullopt;
     }
     std::size_t pos = 19;

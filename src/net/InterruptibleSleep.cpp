@@ -16,8 +16,7 @@ void interruptibleSleep(double seconds, std::stop_token stop) {
     // (nanoseconds, overflowing after about 292 years) stays defined.
     const std::chrono::duration<double> span(std::min(seconds, 1e9));
     const auto deadline =
-        std::chrono::steady_clock::now() +
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(span);
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(span);
 
     std::mutex mutex;
     std::condition_variable_any woken;

@@ -1,7 +1,7 @@
 #include "net/RawCapture.h"
 
-#include "net/SecretRedaction.h"
 #include "auth/PrivateFiles.h"
+#include "net/SecretRedaction.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,7 +45,9 @@ void log(const std::string& line) noexcept {
 // Makes the missing folders (mode 0700), then the captures folder itself private: an
 // older run may have made it with the umask's mode.
 void makePrivateFolder(const fs::path& folder) {
-    if (folder.empty()) throw fs::filesystem_error("no home folder to keep captures in", std::make_error_code(std::errc::no_such_file_or_directory));
+    if (folder.empty())
+        throw fs::filesystem_error("no home folder to keep captures in",
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
     if (!PrivateFiles::ensureFolder(folder)) {
         const std::error_code failure(errno, std::generic_category());
         std::error_code ignored;
@@ -82,8 +84,8 @@ std::string fileName(ProviderID provider, std::string_view name) {
     return file;
 }
 
-void dump(ProviderID provider, std::string_view name, std::string_view data,
-          std::optional<std::string_view> error, const std::vector<std::string>& secrets) noexcept {
+void dump(ProviderID provider, std::string_view name, std::string_view data, std::optional<std::string_view> error,
+          const std::vector<std::string>& secrets) noexcept {
     std::string path;
     try {
         const fs::path file = dir() / fileName(provider, name);
@@ -98,13 +100,12 @@ void dump(ProviderID provider, std::string_view name, std::string_view data,
             }
         }
         if (error) {
-            log("Parse failed for " + std::string(rawValue(provider)) + " " + std::string(name) +
-                ": " + std::string(*error) + ". Raw body saved to " + path);
+            log("Parse failed for " + std::string(rawValue(provider)) + " " + std::string(name) + ": " +
+                std::string(*error) + ". Raw body saved to " + path);
         }
     } catch (const std::exception& failure) {
         try {
-            log("Could not write capture " + (path.empty() ? fileName(provider, name) : path) +
-                ": " + failure.what());
+            log("Could not write capture " + (path.empty() ? fileName(provider, name) : path) + ": " + failure.what());
         } catch (...) {
         }
     } catch (...) {

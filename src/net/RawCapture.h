@@ -29,8 +29,7 @@ std::string fileName(ProviderID provider, std::string_view name);
 // (a decoding failure's text) a "Parse failed" line is logged. Never throws: a failed
 // write is only logged.
 void dump(ProviderID provider, std::string_view name, std::string_view data,
-          std::optional<std::string_view> error = std::nullopt,
-          const std::vector<std::string>& secrets = {}) noexcept;
+          std::optional<std::string_view> error = std::nullopt, const std::vector<std::string>& secrets = {}) noexcept;
 
 // Receives each log line. The default writes "app.tallyglass.rawcapture: <line>" to
 // standard error; the app installs its own to route lines into its logging. An empty

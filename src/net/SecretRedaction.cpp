@@ -15,9 +15,7 @@ constexpr std::string_view redactedMark = "[redacted]";
 // rewrite every matching figure in the capture.
 constexpr std::size_t minSecretLength = 8;
 // Characters a token is made of.
-bool isTokenCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
-}
+bool isTokenCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -43,7 +41,13 @@ struct TokenPattern {
     std::size_t minTail;
 };
 constexpr std::array<TokenPattern, 7> tokenPatterns{{
-    {"github_pat_", 16}, {"ghp_", 16}, {"gho_", 16}, {"ghu_", 16}, {"ghs_", 16}, {"ghr_", 16}, {"sk-", 16},
+    {"github_pat_", 16},
+    {"ghp_", 16},
+    {"gho_", 16},
+    {"ghu_", 16},
+    {"ghs_", 16},
+    {"ghr_", 16},
+    {"sk-", 16},
 }};
 
 // Header names whose echoed value is a credential.
@@ -126,14 +130,13 @@ bool redact(nlohmann::json& value, const std::vector<std::string>& secrets) {
 }  // namespace
 
 bool isSecretMemberName(std::string_view name) {
-    static constexpr std::array<std::string_view, 8> secrets{
-        "accessToken", "access_token", "token",    "refresh_token",
-        "id_token",    "session",      "password", "secret"};
+    static constexpr std::array<std::string_view, 8> secrets{"accessToken", "access_token", "token",    "refresh_token",
+                                                             "id_token",    "session",      "password", "secret"};
     return std::find(secrets.begin(), secrets.end(), name) != secrets.end();
 }
 
 bool isSecretLookingMemberName(std::string_view name) {
-    static constexpr std::array<std::string_view, 7> words{"token", "key",  "secret",  "session",
+    static constexpr std::array<std::string_view, 7> words{"token",  "key",  "secret",  "session",
                                                            "cookie", "auth", "password"};
     return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return containsNoCase(name, word); });
 }
@@ -147,7 +150,8 @@ std::vector<std::string> requestSecrets(const HTTPRequest& request) {
         if (HTTPHeaders::sameName(name, "Authorization")) {
             keep(value);
             // "token ghp_…", "Bearer eyJ…": the credential alone may be echoed too.
-            if (const auto space = value.find(' '); space != std::string::npos) keep(std::string_view(value).substr(space + 1));
+            if (const auto space = value.find(' '); space != std::string::npos)
+                keep(std::string_view(value).substr(space + 1));
         } else if (HTTPHeaders::sameName(name, "Cookie")) {
             std::string_view rest = value;
             while (!rest.empty()) {

@@ -12,8 +12,7 @@ namespace tallyglass {
 // ProviderError::network after its last attempt.
 class TransportError : public std::exception {
 public:
-    TransportError(CURLcode code, std::string message)
-        : code_(code), message_(std::move(message)) {}
+    TransportError(CURLcode code, std::string message) : code_(code), message_(std::move(message)) {}
 
     CURLcode code() const { return code_; }
     const std::string& message() const { return message_; }

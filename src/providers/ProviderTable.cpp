@@ -32,8 +32,8 @@ std::string ProviderOrigins::toolOf(ProviderID id) const {
 
 ProviderTable makeProviderTable(std::shared_ptr<HTTPSession> session, const ProviderOrigins& origins) {
     ProviderTable table;
-    table.emplace(ProviderID::claude, std::make_shared<const ClaudeProvider>(
-                                          session, origins.of(ProviderID::claude), origins.toolOf(ProviderID::claude)));
+    table.emplace(ProviderID::claude, std::make_shared<const ClaudeProvider>(session, origins.of(ProviderID::claude),
+                                                                             origins.toolOf(ProviderID::claude)));
     table.emplace(ProviderID::copilot,
                   std::make_shared<const CopilotProvider>(session, origins.of(ProviderID::copilot)));
     table.emplace(ProviderID::cursor, std::make_shared<const CursorProvider>(session, origins.of(ProviderID::cursor)));

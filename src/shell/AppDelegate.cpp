@@ -8,8 +8,8 @@
 #include "shell/PanelWindow.h"
 #include "shell/ShellLog.h"
 #include "shell/StatusNotifierWatch.h"
-#include "shell/WaylandBuffers.h"
 #include "shell/TrayIconPainter.h"
+#include "shell/WaylandBuffers.h"
 #include "shell/XEmbedTray.h"
 #include "tools/BugReport.h"
 #include "ui/controls/LinkNotice.h"
@@ -147,10 +147,10 @@ void AppDelegate::updateLabel() {
 
 void AppDelegate::handleActivation(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
-    case QSystemTrayIcon::Trigger: togglePanel(); break;
-    // The menu itself is shown by Qt or by the tray host.
-    case QSystemTrayIcon::Context: closePanel(); break;
-    default: break;
+        case QSystemTrayIcon::Trigger: togglePanel(); break;
+        // The menu itself is shown by Qt or by the tray host.
+        case QSystemTrayIcon::Context: closePanel(); break;
+        default: break;
     }
 }
 
@@ -212,8 +212,8 @@ void AppDelegate::buildMenu() {
     notificationsEnabled_->setChecked(notifier_->isEnabled());
     connect(notificationsEnabled_, &QAction::triggered, this, [this](bool enabled) { notifier_->setEnabled(enabled); });
     menu_->addSeparator();
-    QAction* quit = menu_->addAction(QStringLiteral("Quit tallyglass"), qApp, &QCoreApplication::quit,
-                                     Qt::QueuedConnection);
+    QAction* quit =
+        menu_->addAction(QStringLiteral("Quit tallyglass"), qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 

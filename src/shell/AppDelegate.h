@@ -6,9 +6,9 @@
 #include <QTimer>
 
 #include "app/refresh/RefreshClock.h"
-#include "app/store/SettingsStore.h"
 #include "app/signin/SignInDiscovery.h"
 #include "app/signin/SignInWindows.h"
+#include "app/store/SettingsStore.h"
 #include "auth/CookieStore.h"
 #include "providers/ProviderTable.h"
 #include "shell/AutostartEntry.h"
@@ -41,8 +41,8 @@ class AppDelegate : public QObject {
 
 public:
     struct Options {
-        SettingsStore* settings = nullptr;         // null: the user's settings file
-        std::filesystem::path autostartFile = {};  // empty: AutostartEntry::defaultFile()
+        SettingsStore* settings = nullptr;            // null: the user's settings file
+        std::filesystem::path autostartFile = {};     // empty: AutostartEntry::defaultFile()
         std::optional<ProviderTable> providers = {};  // none: the real adapters
         std::shared_ptr<RefreshClock> clock = {};     // null: the system clock
         SignInFinder findSignIns = {};                // empty: the sign-ins found on this computer

@@ -44,7 +44,8 @@ bool AutostartEntry::migrateFrom(const std::filesystem::path& oldFile) {
     } else {
         std::filesystem::rename(oldFile, file_, error);
     }
-    if (error) throw AutostartError("Could not move " + oldFile.string() + " to " + file_.string() + ": " + error.message());
+    if (error)
+        throw AutostartError("Could not move " + oldFile.string() + " to " + file_.string() + ": " + error.message());
     return true;
 }
 
@@ -53,7 +54,9 @@ std::string AutostartEntry::contents(const std::string& executable) {
            "Type=Application\n"
            "Name=tallyglass\n"
            "Comment=AI coding-service allowances in the tray\n"
-           "Exec=" + execArgument(executable) + "\n"
+           "Exec=" +
+           execArgument(executable) +
+           "\n"
            "Icon=tallyglass\n"
            "Terminal=false\n"
            "StartupNotify=false\n"

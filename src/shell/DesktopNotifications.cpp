@@ -55,8 +55,7 @@ void DesktopNotifications::show(const UsageNotification& notification) {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
                                                        QString::fromLatin1(interface), QStringLiteral("Notify"));
     call << QStringLiteral("tallyglass") << replacesID << QStringLiteral("tallyglass")
-         << markupEscaped(notification.summary) << markupEscaped(notification.body) << actions
-         << hints << -1;
+         << markupEscaped(notification.summary) << markupEscaped(notification.body) << actions << hints << -1;
 
     ++pending_;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);

@@ -4,10 +4,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace tallyglass {
 namespace {
@@ -19,7 +19,8 @@ enum class Entry { missing, ownSocket, foreign };
 
 Entry inspect(const QString& path) {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return errno == ENOENT ? Entry::missing : Entry::foreign;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? Entry::missing : Entry::foreign;
     return S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() ? Entry::ownSocket : Entry::foreign;
 }
 
@@ -42,13 +43,16 @@ QString SingleInstance::defaultSocketPath(QString* error) {
     const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("tallyglass-%1").arg(::getuid()));
     const QByteArray encoded = QFile::encodeName(folder);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-        if (error) *error = QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        if (error)
+            *error = QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
         return {};
     }
     struct stat info {};
     if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
         (info.st_mode & 077) != 0) {
-        if (error) *error = QStringLiteral("%1 is not a private folder of yours; remove it or set XDG_RUNTIME_DIR").arg(folder);
+        if (error)
+            *error =
+                QStringLiteral("%1 is not a private folder of yours; remove it or set XDG_RUNTIME_DIR").arg(folder);
         return {};
     }
     return QDir(folder).filePath(socketName());
@@ -62,16 +66,15 @@ SingleInstance::Outcome SingleInstance::claim() {
     // one whose listen fails then finds the other's.
     for (int attempt = 0; attempt < 2; ++attempt) {
         switch (inspect(socketPath_)) {
-        case Entry::foreign:
-            error_ = QStringLiteral("%1 is not a socket of yours; refusing to use it").arg(socketPath_);
-            return Outcome::failed;
-        case Entry::ownSocket:
-            if (askRunningInstance()) return Outcome::notifiedPrimary;
-            // Nobody listens: left behind by an instance that did not end cleanly.
-            QFile::remove(socketPath_);
-            break;
-        case Entry::missing:
-            break;
+            case Entry::foreign:
+                error_ = QStringLiteral("%1 is not a socket of yours; refusing to use it").arg(socketPath_);
+                return Outcome::failed;
+            case Entry::ownSocket:
+                if (askRunningInstance()) return Outcome::notifiedPrimary;
+                // Nobody listens: left behind by an instance that did not end cleanly.
+                QFile::remove(socketPath_);
+                break;
+            case Entry::missing: break;
         }
         auto* server = new QLocalServer(this);
         server->setSocketOptions(QLocalServer::UserAccessOption);

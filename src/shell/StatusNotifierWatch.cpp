@@ -8,8 +8,8 @@ namespace tallyglass {
 StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus, QObject* parent)
     : QObject(parent),
       bus_(bus),
-      watcher_(new QDBusServiceWatcher(QString::fromLatin1(service), bus_,
-                                       QDBusServiceWatcher::WatchForRegistration, this)) {
+      watcher_(new QDBusServiceWatcher(QString::fromLatin1(service), bus_, QDBusServiceWatcher::WatchForRegistration,
+                                       this)) {
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, &StatusNotifierWatch::registered);
 }
 

@@ -53,14 +53,13 @@ int TallyglassApp::run(int argc, char** argv) {
 
     SingleInstance instance;
     switch (instance.claim()) {
-    case SingleInstance::Outcome::notifiedPrimary:
-        qCDebug(shellLog) << "asked the running instance to show its panel";
-        return 0;
-    case SingleInstance::Outcome::failed:
-        std::cerr << "tallyglass: " << instance.error().toStdString() << '\n';
-        return 1;
-    case SingleInstance::Outcome::primary:
-        break;
+        case SingleInstance::Outcome::notifiedPrimary:
+            qCDebug(shellLog) << "asked the running instance to show its panel";
+            return 0;
+        case SingleInstance::Outcome::failed:
+            std::cerr << "tallyglass: " << instance.error().toStdString() << '\n';
+            return 1;
+        case SingleInstance::Outcome::primary: break;
     }
 
     Fonts::ensureLoaded();

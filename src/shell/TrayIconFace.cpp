@@ -5,17 +5,15 @@
 
 namespace tallyglass {
 
-QString TrayIconFace::text() const {
-    return remainingPercent ? QString::number(*remainingPercent) : QString();
-}
+QString TrayIconFace::text() const { return remainingPercent ? QString::number(*remainingPercent) : QString(); }
 
 QColor TrayIconFace::ringColor() const {
     if (!remainingPercent) return QColor(140, 146, 158);
     switch (tone) {
-    case WindowTone::muted: return QColor(140, 146, 158);
-    case WindowTone::accent: return QColor(64, 170, 255);
-    case WindowTone::warning: return Semantic::warning();
-    case WindowTone::critical: return Semantic::critical();
+        case WindowTone::muted: return QColor(140, 146, 158);
+        case WindowTone::accent: return QColor(64, 170, 255);
+        case WindowTone::warning: return Semantic::warning();
+        case WindowTone::critical: return Semantic::critical();
     }
     return QColor(140, 146, 158);
 }

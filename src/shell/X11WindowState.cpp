@@ -19,8 +19,7 @@ using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
 xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
     const ReplyPointer<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()),
-                              nullptr),
+                              xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -39,8 +38,7 @@ void skipTaskbarAndPager(QWindow& window) {
     // Keep whatever is already there (Qt's own states from an earlier show).
     std::vector<xcb_atom_t> atoms;
     const ReplyPointer<xcb_get_property_reply_t> current(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024),
-                               nullptr),
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr),
         &std::free);
     if (current && current->format == 32 && current->type == XCB_ATOM_ATOM) {
         const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));

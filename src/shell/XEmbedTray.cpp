@@ -1,7 +1,7 @@
 #include "shell/XEmbedTray.h"
 
-#include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <QGuiApplication>
 #include <QString>
 
 #include <xcb/xcb.h>

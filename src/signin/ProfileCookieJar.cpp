@@ -21,7 +21,8 @@ bool taken(const Cookie& cookie) {
     const std::optional<std::string> why = SessionImport::refusal(cookie);
     if (!why) return true;
     std::string name = cookie.name;
-    std::replace_if(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+    std::replace_if(
+        name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
     qCInfo(signInLog, "cookie %s not taken: %s", name.c_str(), why->c_str());
     return false;
 }

@@ -58,8 +58,7 @@ int showWindow(ProviderID provider, char* programName) {
         if (line == QLatin1String("close")) session.close();
         if (line == QLatin1String("discard")) session.discard();
     });
-    QObject::connect(&session, &SignInSession::finished, &application, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&session, &SignInSession::finished, &application, &QCoreApplication::quit, Qt::QueuedConnection);
     session.start();
     return QApplication::exec();
 }

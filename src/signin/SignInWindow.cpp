@@ -184,9 +184,7 @@ void SignInWindow::showAddress(const QUrl& url) {
     security_->setToolTip(security_->text().isEmpty() ? QString() : tip);
 }
 
-void SignInWindow::updateHistory() {
-    back_->setEnabled(browser_->page() && browser_->page()->history()->canGoBack());
-}
+void SignInWindow::updateHistory() { back_->setEnabled(browser_->page() && browser_->page()->history()->canGoBack()); }
 
 void SignInWindow::bringToFront() {
     if (isMinimized()) showNormal();

@@ -5,8 +5,8 @@
 #include "app/store/SettingsStore.h"
 #include "auth/CookieStore.h"
 #include "tools/PreviewSnapshots.h"
-#include "ui/theme/Fonts.h"
 #include "ui/panel/MenuBarContentView.h"
+#include "ui/theme/Fonts.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -80,8 +80,7 @@ bool render(AppModel& model, const std::filesystem::path& file) {
     QSaveFile out(QString::fromStdString(file.string()));
     const bool written = out.open(QIODevice::WriteOnly) && out.write(png) == png.size() && out.commit();
     if (!written) {
-        std::cerr << "could not write " << file.filename().string() << ": " << out.errorString().toStdString()
-                  << '\n';
+        std::cerr << "could not write " << file.filename().string() << ": " << out.errorString().toStdString() << '\n';
         return false;
     }
     return true;

@@ -19,7 +19,8 @@ std::string unquote(std::string_view value) {
         value = value.substr(1, value.size() - 2);
         std::string text;
         for (std::size_t i = 0; i < value.size(); ++i) {
-            if (value[i] == '\\' && i + 1 < value.size() && std::string_view("\"\\$`").find(value[i + 1]) != std::string_view::npos) {
+            if (value[i] == '\\' && i + 1 < value.size() &&
+                std::string_view("\"\\$`").find(value[i + 1]) != std::string_view::npos) {
                 ++i;
             }
             text += value[i];
@@ -64,8 +65,7 @@ std::string kernelVersion(std::string_view release) {
     return std::string(end == 0 ? release : release.substr(0, end));
 }
 
-std::string osVersion(const std::optional<std::string>& prettyName,
-                      const std::optional<std::string>& kernelRelease) {
+std::string osVersion(const std::optional<std::string>& prettyName, const std::optional<std::string>& kernelRelease) {
     std::string kernel = "Linux";
     if (kernelRelease && !kernelRelease->empty()) kernel += " " + kernelVersion(*kernelRelease);
     return prettyName ? *prettyName + ", " + kernel : kernel;

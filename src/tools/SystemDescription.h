@@ -17,8 +17,7 @@ std::string kernelVersion(std::string_view release);
 
 // "Debian GNU/Linux 12 (bookworm), Linux 6.1.0"; either part may be missing, and with
 // neither it is just "Linux".
-std::string osVersion(const std::optional<std::string>& prettyName,
-                      const std::optional<std::string>& kernelRelease);
+std::string osVersion(const std::optional<std::string>& prettyName, const std::optional<std::string>& kernelRelease);
 
 // The same for this machine: /etc/os-release (else /usr/lib/os-release) and uname.
 std::string osVersion();

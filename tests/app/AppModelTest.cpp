@@ -59,8 +59,8 @@ protected:
                 cleared();
             }
         };
-        return std::make_unique<AppModel>(std::move(preview), settings, cookies, test::scriptedTable(withAdapters, fakes),
-                                          clock, stores);
+        return std::make_unique<AppModel>(std::move(preview), settings, cookies,
+                                          test::scriptedTable(withAdapters, fakes), clock, stores);
     }
 
     // Waits for fetch number `call` of the service (counted from 0) to start.
@@ -217,7 +217,7 @@ TEST_F(AppModelTest, ServiceTextsReachTheModelAndTheCacheBounded) {
     model->refresh(ProviderID::claude, [&] { done = true; });
     awaitCall(ProviderID::claude, 1);
     fakes[ProviderID::claude]->fail(1, ProviderError::network("Can't reach claude.ai \u2014 check your connection.",
-                                                             "Failed to connect\x1b[31m to claude.ai port 443"));
+                                                              "Failed to connect\x1b[31m to claude.ai port 443"));
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     const ProviderStatus& failed = model->status(ProviderID::claude);
     EXPECT_EQ(failed.error, "Can't reach claude.ai \u2014 check your connection.");
@@ -226,8 +226,8 @@ TEST_F(AppModelTest, ServiceTextsReachTheModelAndTheCacheBounded) {
     done = false;
     model->refresh(ProviderID::claude, [&] { done = true; });
     awaitCall(ProviderID::claude, 2);
-    fakes[ProviderID::claude]->failWith(2, std::make_exception_ptr(std::runtime_error(
-                                               "Unrecognized date: \x1b]0;x\x07" + std::string(5000, 'd'))));
+    fakes[ProviderID::claude]->failWith(
+        2, std::make_exception_ptr(std::runtime_error("Unrecognized date: \x1b]0;x\x07" + std::string(5000, 'd'))));
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     const std::string& text = *model->status(ProviderID::claude).error;
     EXPECT_TRUE(text.starts_with("Unrecognized date: ]0;x")) << text;
@@ -256,7 +256,8 @@ TEST_F(AppModelTest, SavingTheHistoryKeepsThePointsAnotherProcessAdded) {
 
     const std::vector<UsageSample> both{{scriptTime, 0.3}, {clock->current, 0.35}};
     ASSERT_TRUE(model->flushSaves());
-    const UsageHistory stored = UsageHistory::fromJSON(SettingsStore(settings.file()).value("usage.history.v1").value());
+    const UsageHistory stored =
+        UsageHistory::fromJSON(SettingsStore(settings.file()).value("usage.history.v1").value());
     EXPECT_EQ(stored.samples(ProviderID::claude, "Weekly"), both);
     EXPECT_EQ(stored.samples(ProviderID::cursor, "Weekly").size(), 1u);
     // The model shows what is stored, the script's points included.
@@ -455,8 +456,8 @@ TEST_F(AppModelTest, DisconnectForgetsExactlyOneService) {
         c.domain = domain;
         return c;
     };
-    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt",
-                                   {cookie("sessionKey", ".claude.ai"), cookie("WorkosCursorSessionToken", "cursor.com")}));
+    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt", {cookie("sessionKey", ".claude.ai"),
+                                                                   cookie("WorkosCursorSessionToken", "cursor.com")}));
     cookies.reload();
     for (const ProviderID id : {ProviderID::claude, ProviderID::copilot, ProviderID::cursor}) {
         cache(snapshotOf(id, 0.5, clock->current));

@@ -110,9 +110,10 @@ protected:
 TEST_F(BrowserImportCommandTest, ListsEachProfileWithTheServicesItIsSignedInTo) {
     const auto listed = run({"--list-browsers"});
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_NE(listed.out.find("firefox:default-esr (default)\t" + (home / ".mozilla/firefox/k3x9.default-esr").string() +
-                              "\tsigned in: claude, cursor, openai\n"),
-              std::string::npos)
+    EXPECT_NE(
+        listed.out.find("firefox:default-esr (default)\t" + (home / ".mozilla/firefox/k3x9.default-esr").string() +
+                        "\tsigned in: claude, cursor, openai\n"),
+        std::string::npos)
         << listed.out;
     EXPECT_NE(listed.out.find("chromium:Person 1 (default)\t" + (home / ".config/chromium/Default").string() +
                               "\tsigned in: claude, cursor, openai\n"),
@@ -122,8 +123,8 @@ TEST_F(BrowserImportCommandTest, ListsEachProfileWithTheServicesItIsSignedInTo) 
 
 TEST_F(BrowserImportCommandTest, ImportsOneServiceAtATimeAndPresentsThatBrowser) {
     // Something of Cursor's from elsewhere, which these imports must leave alone.
-    ASSERT_TRUE(CookiesFile::write(cookiesFile, {Cookie{.name = "WorkosCursorSessionToken", .value = "mine",
-                                                        .domain = ".cursor.com"}}));
+    ASSERT_TRUE(CookiesFile::write(
+        cookiesFile, {Cookie{.name = "WorkosCursorSessionToken", .value = "mine", .domain = ".cursor.com"}}));
     store.reload();
 
     const auto claude = run({"--import-cookies", "chromium", "--providers", "claude"});
@@ -134,7 +135,7 @@ TEST_F(BrowserImportCommandTest, ImportsOneServiceAtATimeAndPresentsThatBrowser)
 
     EXPECT_EQ(namesFor("claude.ai"), (std::vector<std::string>{"lastActiveOrg", "sessionKey"}));
     EXPECT_EQ(namesFor("chatgpt.com"), (std::vector<std::string>{"__Secure-next-auth.session-token.0",
-                                                                  "__Secure-next-auth.session-token.1", "oai-did"}));
+                                                                 "__Secure-next-auth.session-token.1", "oai-did"}));
     EXPECT_EQ(store.value("WorkosCursorSessionToken", "https://cursor.com/"), "mine");
     EXPECT_EQ(store.value("sessionKey", "https://claude.ai/"), "sk-ant-sid01-fixture-claude-session");
 
@@ -151,9 +152,9 @@ TEST_F(BrowserImportCommandTest, ARefreshPresentsTheBrowserTheSessionCameFrom) {
     ASSERT_EQ(run({"--import-cookies", "chromium", "--providers", "claude"}).status, 0);
     // Cursor's session came from the built-in window (a service without any session is
     // not asked at all).
-    ASSERT_TRUE(store.replaceSession(ProviderID::cursor, {Cookie{.name = "WorkosCursorSessionToken",
-                                                                 .value = "user_01%3A%3Awindow",
-                                                                 .domain = "cursor.com"}}));
+    ASSERT_TRUE(store.replaceSession(
+        ProviderID::cursor,
+        {Cookie{.name = "WorkosCursorSessionToken", .value = "user_01%3A%3Awindow", .domain = "cursor.com"}}));
     test::LoopbackServer server;
     server.reply("/api/organizations", test::Reply{.status = 401, .body = "{}"});
     server.reply("/api/auth/me", test::Reply{.status = 401, .body = "{}"});
@@ -183,13 +184,14 @@ TEST_F(BrowserImportCommandTest, ARefreshPresentsTheBrowserTheSessionCameFrom) {
 TEST_F(BrowserImportCommandTest, ASourceWithoutASessionChangesNothing) {
     const fs::path exported = folder.path() / "cookies-export.txt";
     ASSERT_TRUE(CookiesFile::write(exported, {Cookie{.name = "theme", .value = "dark", .domain = ".claude.ai"}}));
-    ASSERT_TRUE(CookiesFile::write(cookiesFile, {Cookie{.name = "sessionKey", .value = "mine", .domain = ".claude.ai"}}));
+    ASSERT_TRUE(
+        CookiesFile::write(cookiesFile, {Cookie{.name = "sessionKey", .value = "mine", .domain = ".claude.ai"}}));
     store.reload();
 
     const auto result = run({"--import-cookies", exported.c_str(), "--providers", "claude"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "claude: no session in " + exported.string() +
-                              " (1 cookie: theme); the previous sign-in is unchanged\n");
+    EXPECT_EQ(result.out,
+              "claude: no session in " + exported.string() + " (1 cookie: theme); the previous sign-in is unchanged\n");
     EXPECT_EQ(store.value("sessionKey", "https://claude.ai/"), "mine");
 
     EXPECT_EQ(run({"--import-cookies", "netscape"}).status, 2);
@@ -231,7 +233,8 @@ TEST_F(BrowserImportCommandTest, AnUnstorableSessionChangesNoFileAndSaysWhy) {
         {session + "value = 'sk-new,x'" + where, "its value holds ';' or ','"},
         {session + "value = replace(hex(zeroblob(2500)), '0', 'k')" + where, "its value is larger than 4 KB"},
     };
-    ASSERT_TRUE(CookiesFile::write(cookiesFile, {Cookie{.name = "sessionKey", .value = "mine", .domain = ".claude.ai"}}));
+    ASSERT_TRUE(
+        CookiesFile::write(cookiesFile, {Cookie{.name = "sessionKey", .value = "mine", .domain = ".claude.ai"}}));
     ASSERT_TRUE(BrowserIdentityStore(store.identitiesFile()).setUserAgent(ProviderID::claude, "Agent Old"));
     store.reload();
     const std::string cookiesBefore = test::fileText(cookiesFile);
@@ -258,7 +261,8 @@ TEST_F(BrowserImportCommandTest, AnUnstorableSessionChangesNoFileAndSaysWhy) {
 // Both files change or neither: a session whose identity cannot be written, or whose
 // cookies.txt is held by another process past the deadline, is not half stored.
 TEST_F(BrowserImportCommandTest, ASessionIsStoredWithItsIdentityOrNotAtAll) {
-    ASSERT_TRUE(CookiesFile::write(cookiesFile, {Cookie{.name = "sessionKey", .value = "mine", .domain = ".claude.ai"}}));
+    ASSERT_TRUE(
+        CookiesFile::write(cookiesFile, {Cookie{.name = "sessionKey", .value = "mine", .domain = ".claude.ai"}}));
     store.reload();
     const std::string cookiesBefore = test::fileText(cookiesFile);
 
@@ -332,7 +336,6 @@ TEST_F(BrowserImportCommandTest, ProfileNamesReachTheTerminalClean) {
     }
 }
 
-
 // An import from a browser profile follows that profile: at each refresh, a changed cookie
 // database is read again and the browser's current session replaces the stored one (with
 // its identity); an unchanged one is not opened; a database that cannot be read changes
@@ -357,14 +360,15 @@ TEST_F(BrowserImportCommandTest, AnImportFollowsItsBrowserUntilReplaced) {
 
     ASSERT_EQ(run({"--import-cookies", "firefox", "--providers", "claude"}).status, 0);
     ASSERT_EQ(sessionKey(), "sk-ant-sid01-fixture-claude-session");
-    const std::optional<FollowedBrowser> followed = BrowserIdentityStore(store.identitiesFile()).followed(ProviderID::claude);
+    const std::optional<FollowedBrowser> followed =
+        BrowserIdentityStore(store.identitiesFile()).followed(ProviderID::claude);
     ASSERT_TRUE(followed);
     EXPECT_EQ(followed->profile, "firefox:default-esr");
     EXPECT_EQ(followed->cookieDatabase, database);
 
     // Unchanged: not read. (Were it read, the browser's session would replace this one.)
-    ASSERT_TRUE(store.replaceSession(ProviderID::claude, {Cookie{.name = "sessionKey", .value = "sk-ant-mine",
-                                                                 .domain = ".claude.ai"}}));
+    ASSERT_TRUE(store.replaceSession(ProviderID::claude,
+                                     {Cookie{.name = "sessionKey", .value = "sk-ant-mine", .domain = ".claude.ai"}}));
     refresh();
     EXPECT_EQ(sessionKey(), "sk-ant-mine");
 
@@ -390,8 +394,9 @@ TEST_F(BrowserImportCommandTest, AnImportFollowsItsBrowserUntilReplaced) {
 
     // An import from a cookies.txt file replaces the browser's: the browser is no longer followed.
     const fs::path exported = folder.path() / "exported.txt";
-    ASSERT_TRUE(CookiesFile::write(exported, {Cookie{.name = "sessionKey", .value = "sk-ant-exported",
-                                                      .domain = ".claude.ai", .expires = 4'000'000'000}}));
+    ASSERT_TRUE(CookiesFile::write(
+        exported,
+        {Cookie{.name = "sessionKey", .value = "sk-ant-exported", .domain = ".claude.ai", .expires = 4'000'000'000}}));
     ASSERT_EQ(run({"--import-cookies", exported.c_str(), "--providers", "claude"}).status, 0);
     EXPECT_FALSE(BrowserIdentityStore(store.identitiesFile()).followed(ProviderID::claude));
     fs::copy_file(pristine, database, fs::copy_options::overwrite_existing);

@@ -26,10 +26,10 @@ namespace {
 // A value the option takes that is not its default: the last of the values it offers.
 std::string sampleValue(OptionValue value) {
     switch (value) {
-    case OptionValue::directory: return "out";
-    case OptionValue::file: return "snapshots.json";
-    case OptionValue::none: return "";
-    default: return optionValues(value).back();
+        case OptionValue::directory: return "out";
+        case OptionValue::file: return "snapshots.json";
+        case OptionValue::none: return "";
+        default: return optionValues(value).back();
     }
 }
 
@@ -86,51 +86,51 @@ TEST(CommandLineDocs, EveryRowIsReadAsItsReadingSays) {
         EXPECT_TRUE(row.apply == nullptr || row.reading == OptionReading::ordinary);
 
         switch (row.reading) {
-        case OptionReading::wholeLine:
-            // Wherever it stands, whatever else the line holds.
-            EXPECT_EQ(parse({"--status", "--bogus", name}).mode, row.mode);
-            if (!row.shortName.empty()) {
-                EXPECT_EQ(parse({"stray", std::string(row.shortName)}).mode, row.mode);
-            }
-            break;
-        case OptionReading::ordinary: {
-            const CommandLineOptions options = parse(with);
-            EXPECT_EQ(options.mode, row.refines.empty() ? row.mode : parse(before).mode);
-            // The option does something of its own.
-            if (!row.refines.empty()) {
-                EXPECT_NE(shown(options), shown(parse(before)));
-            }
-            if (row.takesValue()) {
-                Words attached = before;
-                attached.push_back(name + "=" + value);
-                EXPECT_EQ(shown(parse(attached)), shown(options));
-                // The last value counts: an earlier one that means nothing is never read.
-                Words twice = before;
-                for (const std::string& word : {name, std::string("nonsense"), name, value}) twice.push_back(word);
-                EXPECT_EQ(shown(parse(twice)), shown(options));
-            }
-            break;
-        }
-        case OptionReading::preview: {
-            if (row.refines.empty()) {
-                // The preview run itself: its folder must follow.
-                EXPECT_EQ(shown(CommandLineOptions::preview(Words{"tallyglass", name})), "none");
-                EXPECT_EQ(CommandLineOptions::preview(Words{"tallyglass", name, value})->outputDirectory, value);
-                EXPECT_EQ(parse({name, value}).mode, row.mode);
+            case OptionReading::wholeLine:
+                // Wherever it stands, whatever else the line holds.
+                EXPECT_EQ(parse({"--status", "--bogus", name}).mode, row.mode);
+                if (!row.shortName.empty()) {
+                    EXPECT_EQ(parse({"stray", std::string(row.shortName)}).mode, row.mode);
+                }
+                break;
+            case OptionReading::ordinary: {
+                const CommandLineOptions options = parse(with);
+                EXPECT_EQ(options.mode, row.refines.empty() ? row.mode : parse(before).mode);
+                // The option does something of its own.
+                if (!row.refines.empty()) {
+                    EXPECT_NE(shown(options), shown(parse(before)));
+                }
+                if (row.takesValue()) {
+                    Words attached = before;
+                    attached.push_back(name + "=" + value);
+                    EXPECT_EQ(shown(parse(attached)), shown(options));
+                    // The last value counts: an earlier one that means nothing is never read.
+                    Words twice = before;
+                    for (const std::string& word : {name, std::string("nonsense"), name, value}) twice.push_back(word);
+                    EXPECT_EQ(shown(parse(twice)), shown(options));
+                }
                 break;
             }
-            const Words start{"tallyglass", "--render-preview", "drawn"};
-            Words line = start;
-            line.push_back(name);
-            line.push_back(value);
-            const std::optional<CommandLineOptions::Preview> preview = CommandLineOptions::preview(line);
-            ASSERT_TRUE(preview);
-            EXPECT_NE(shown(preview), shown(CommandLineOptions::preview(start)));
-            EXPECT_EQ(parse(Words(line.begin() + 1, line.end())).mode, CommandLineOptions::Mode::renderPreview);
-            // Outside a preview run the preview's own options are not options at all.
-            EXPECT_THROW(parse({"--status", name, value}), CommandLineUsageError);
-            break;
-        }
+            case OptionReading::preview: {
+                if (row.refines.empty()) {
+                    // The preview run itself: its folder must follow.
+                    EXPECT_EQ(shown(CommandLineOptions::preview(Words{"tallyglass", name})), "none");
+                    EXPECT_EQ(CommandLineOptions::preview(Words{"tallyglass", name, value})->outputDirectory, value);
+                    EXPECT_EQ(parse({name, value}).mode, row.mode);
+                    break;
+                }
+                const Words start{"tallyglass", "--render-preview", "drawn"};
+                Words line = start;
+                line.push_back(name);
+                line.push_back(value);
+                const std::optional<CommandLineOptions::Preview> preview = CommandLineOptions::preview(line);
+                ASSERT_TRUE(preview);
+                EXPECT_NE(shown(preview), shown(CommandLineOptions::preview(start)));
+                EXPECT_EQ(parse(Words(line.begin() + 1, line.end())).mode, CommandLineOptions::Mode::renderPreview);
+                // Outside a preview run the preview's own options are not options at all.
+                EXPECT_THROW(parse({"--status", name, value}), CommandLineUsageError);
+                break;
+            }
         }
     }
 }
@@ -261,10 +261,11 @@ TEST(CommandLineDocs, BashCompletesOptionsServicesListsAndFormats) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
-        const std::string command = "bash -c 'source \"$0\"; COMP_WORDS=($1); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ));"
-                                    " [[ $1 == *\" \" ]] && COMP_WORDS+=(\"\") && COMP_CWORD=$((COMP_CWORD + 1));"
-                                    " _tallyglass; echo \"${COMPREPLY[*]}\"' " +
-                                    script.string() + " '" + row.line + "'";
+        const std::string command =
+            "bash -c 'source \"$0\"; COMP_WORDS=($1); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ));"
+            " [[ $1 == *\" \" ]] && COMP_WORDS+=(\"\") && COMP_CWORD=$((COMP_CWORD + 1));"
+            " _tallyglass; echo \"${COMPREPLY[*]}\"' " +
+            script.string() + " '" + row.line + "'";
         EXPECT_EQ(shell(command), std::string(row.expected) + "\n");
     }
 }
@@ -275,7 +276,8 @@ TEST(CommandLineDocs, TheManualPageRendersWithoutWarnings) {
     const auto page = folder.path() / "tallyglass.1";
     std::ofstream(page) << CommandLineDocs::manPage("0.1.0", "2026-12-16");
     EXPECT_EQ(shell("LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z " + page.string()), "");
-    EXPECT_NE(shell("LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou " + page.string()).find("STATUS BARS"), std::string::npos);
+    EXPECT_NE(shell("LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou " + page.string()).find("STATUS BARS"),
+              std::string::npos);
 }
 
 }  // namespace

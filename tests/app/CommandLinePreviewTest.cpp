@@ -49,8 +49,8 @@ TEST(CommandLinePreview, ThemeList) {
 }
 
 TEST(CommandLinePreview, ServicesAndSnapshotFile) {
-    const auto request = preview({"tallyglass", "--render-preview", "out", "--providers", "cursor,nope,claude",
-                                  "--snapshot-file", "s.json"});
+    const auto request = preview(
+        {"tallyglass", "--render-preview", "out", "--providers", "cursor,nope,claude", "--snapshot-file", "s.json"});
     ASSERT_TRUE(request);
     EXPECT_EQ(request->providers, (std::vector<ProviderID>{ProviderID::cursor, ProviderID::claude}));
     EXPECT_EQ(request->snapshotFile, "s.json");

@@ -233,8 +233,8 @@ TEST_F(CommandLineTest, StatusWithNothingCachedOrACorruptFile) {
     EXPECT_EQ(status.err, "tallyglass: The settings file " + settingsFile.string() + " is not valid settings.\n");
     // One too large to parse (a 200 MB file once took 22 s per key) is not read at all.
     std::filesystem::resize_file(settingsFile, 200'000'000);  // sparse
-    EXPECT_EQ(run({"--status"}).err, "tallyglass: The settings file " + settingsFile.string() +
-                                         " is larger than 16 MB; it is not read.\n");
+    EXPECT_EQ(run({"--status"}).err,
+              "tallyglass: The settings file " + settingsFile.string() + " is larger than 16 MB; it is not read.\n");
     std::filesystem::resize_file(settingsFile, 0);
     {
         std::ofstream corrupt(settingsFile);
@@ -378,11 +378,12 @@ TEST_F(CommandLineTest, ListSourcesNamesEverySignInAndNoSecret) {
     const Outcome listed = run({"--list-sources"}, seams);
 
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_NE(listed.out.find("Claude\n  Claude Code: ~/.claude/.credentials.json \u00b7 pro"),
-              std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("Claude\n  Claude Code: ~/.claude/.credentials.json \u00b7 pro"), std::string::npos)
+        << listed.out;
     EXPECT_NE(listed.out.find("pro \u00b7 expires Jan 1, 2100"), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("usable (Automatic uses this)"), std::string::npos) << listed.out;
-    EXPECT_NE(listed.out.find("Cursor\n  no sign-in found\n  sign in with: Automatic"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("Cursor\n  no sign-in found\n  sign in with: Automatic"), std::string::npos)
+        << listed.out;
     EXPECT_NE(listed.out.find("sign in with: $GH_TOKEN (pinned)"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.out.find(token), std::string::npos);
     EXPECT_EQ(listed.out.find("ghp_fromTheEnvironment"), std::string::npos);

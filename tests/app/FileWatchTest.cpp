@@ -47,7 +47,11 @@ TEST(FileWatchTest, FollowsTheFileHoweverItIsReplaced) {
     // then lives on, and a watch left on it would never hear of the new one.
     auto reader = std::make_shared<std::ifstream>();
     const Row rows[] = {
-        {"renamed over", [](const fs::path& f) { fs::create_directories(f.parent_path()); write(f, "old"); },
+        {"renamed over",
+         [](const fs::path& f) {
+             fs::create_directories(f.parent_path());
+             write(f, "old");
+         },
          [](const fs::path& f) { replace(f, "changed"); }},
         {"renamed over while a reader holds the old one",
          [reader](const fs::path& f) {
@@ -56,7 +60,11 @@ TEST(FileWatchTest, FollowsTheFileHoweverItIsReplaced) {
              reader->open(f);
          },
          [](const fs::path& f) { replace(f, "changed"); }},
-        {"removed, then made again", [](const fs::path& f) { fs::create_directories(f.parent_path()); write(f, "old"); },
+        {"removed, then made again",
+         [](const fs::path& f) {
+             fs::create_directories(f.parent_path());
+             write(f, "old");
+         },
          [](const fs::path& f) {
              fs::remove(f);
              write(f, "changed");
@@ -67,13 +75,20 @@ TEST(FileWatchTest, FollowsTheFileHoweverItIsReplaced) {
              replace(f, "changed");
          }},
         {"its folder removed and made again",
-         [](const fs::path& f) { fs::create_directories(f.parent_path()); write(f, "old"); },
+         [](const fs::path& f) {
+             fs::create_directories(f.parent_path());
+             write(f, "old");
+         },
          [](const fs::path& f) {
              fs::remove_all(f.parent_path());
              fs::create_directories(f.parent_path());
              write(f, "changed");
          }},
-        {"edited in place", [](const fs::path& f) { fs::create_directories(f.parent_path()); write(f, "old"); },
+        {"edited in place",
+         [](const fs::path& f) {
+             fs::create_directories(f.parent_path());
+             write(f, "old");
+         },
          [](const fs::path& f) { write(f, "changed"); }},
     };
     for (const Row& row : rows) {

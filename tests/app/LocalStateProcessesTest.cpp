@@ -3,8 +3,8 @@
 // Each run is the real command line with the services at a loopback server
 // (refresh_runner); the files are the test's own.
 
-#include "support/FileText.h"
 #include "ModelTestKit.h"
+#include "support/FileText.h"
 
 #include "app/store/SettingsStore.h"
 #include "auth/CookiesFile.h"
@@ -46,8 +46,9 @@ protected:
         session.domain = "127.0.0.1";
         ASSERT_TRUE(CookiesFile::write(cookiesFile, {session}));
         // Slow enough that runs started together are all under way before any saves.
-        server.reply("/api/auth/me", test::Reply{.body = test::fileText(fs::path(TALLYGLASS_FIXTURES) / "cursor/me.json"),
-                                                 .delay = std::chrono::milliseconds(3000)});
+        server.reply("/api/auth/me",
+                     test::Reply{.body = test::fileText(fs::path(TALLYGLASS_FIXTURES) / "cursor/me.json"),
+                                 .delay = std::chrono::milliseconds(3000)});
         server.serveFixture("/api/usage-summary", "cursor/usage_summary.json");
         server.serveFixture("/api/usage", "cursor/usage.json");
         server.serveFixture("/api/auth/stripe", "cursor/stripe.json");
@@ -70,7 +71,8 @@ protected:
         if (wrapper.isEmpty()) {
             process->start(words.takeFirst(), words);
         } else {
-            process->start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), wrapper, QStringLiteral("sh")} + words);
+            process->start(QStringLiteral("/bin/sh"),
+                           QStringList{QStringLiteral("-c"), wrapper, QStringLiteral("sh")} + words);
         }
         return process;
     }

@@ -7,9 +7,9 @@
 #include "app/refresh/RefreshClock.h"
 #include "app/signin/SignInDiscovery.h"
 #include "auth/tools/ToolEnvironment.h"
-#include "model/ProviderTraits.h"
 #include "model/CancellationError.h"
 #include "model/ProviderSnapshot.h"
+#include "model/ProviderTraits.h"
 #include "providers/UsageProviderBox.h"
 
 #include <QCoreApplication>
@@ -201,8 +201,7 @@ private:
 };
 
 // A snapshot with one window ("Weekly" unless named) at the used fraction.
-inline ProviderSnapshot snapshotOf(ProviderID id, double used, Date fetchedAt,
-                                   std::string label = "Weekly") {
+inline ProviderSnapshot snapshotOf(ProviderID id, double used, Date fetchedAt, std::string label = "Weekly") {
     ProviderSnapshot snapshot;
     snapshot.provider = id;
     snapshot.plan = "Pro";

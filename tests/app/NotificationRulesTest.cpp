@@ -204,7 +204,10 @@ TEST_F(NotificationRulesTest, ForgetsPeriodsThatEndedAndSurvivesCorruptMemory) {
     EXPECT_TRUE(memory.sent.empty());
 
     const char* damaged[] = {
-        "[]", "null", R"({"claude|Weekly": 3})", R"({"claude|Weekly": {"runningLow": "soon", "bogus": 1}})",
+        "[]",
+        "null",
+        R"({"claude|Weekly": 3})",
+        R"({"claude|Weekly": {"runningLow": "soon", "bogus": 1}})",
         R"({"claude|Weekly": {"runningLow": 1e400}})",
     };
     for (const char* text : damaged) {

@@ -133,10 +133,13 @@ TEST_F(FakeHelperTest, QuittingWithTheWindowOpenAsksTheHelperToCloseAndDoesNotWa
     // The helper closes only once the test lets it, after the window object is gone: a
     // quit that waited for it (or killed it) would never see it finish its last sync.
     const fs::path go = dir / "go";
-    const QString path = helper("while read line; do echo \"read $line\" >> \"$FAKE_HELPER_LOG\"; "
-                                "[ \"$line\" = close ] && break; done\n"
-                                "while [ ! -e \"" + go.string() + "\" ]; do sleep 0.05; done\n"
-                                "echo synced >> \"$FAKE_HELPER_LOG\"");
+    const QString path = helper(
+        "while read line; do echo \"read $line\" >> \"$FAKE_HELPER_LOG\"; "
+        "[ \"$line\" = close ] && break; done\n"
+        "while [ ! -e \"" +
+        go.string() +
+        "\" ]; do sleep 0.05; done\n"
+        "echo synced >> \"$FAKE_HELPER_LOG\"");
     {
         SignInWindows windows(store, options(path));
         windows.present(ProviderID::claude, [](auto) { ADD_FAILURE() << "no callback while quitting"; });
@@ -168,7 +171,8 @@ TEST_F(FakeHelperTest, AHelperThatFailsEndsInOneCloseSequenceThatSaysWhy) {
     for (const Case& c : cases) {
         // A helper that cannot be started is worth a warning in the log.
         std::optional<test::ExpectedQtWarning> startFailure;
-        if (std::string_view(c.name) == "missing") startFailure.emplace(QStringLiteral("cannot start the sign-in helper"));
+        if (std::string_view(c.name) == "missing")
+            startFailure.emplace(QStringLiteral("cannot start the sign-in helper"));
         SessionAuthWindow window(*SessionAuthWindow::Site::forProvider(ProviderID::claude), cookies,
                                  options(c.helperPath));
         int calls = 0, closes = 0;

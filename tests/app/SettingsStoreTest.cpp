@@ -18,11 +18,11 @@ namespace tallyglass {
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 using test::entriesIn;
 using test::fileMode;
 using test::fileText;
 using test::writeFile;
-using nlohmann::json;
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
@@ -59,8 +59,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveInAPrivateFile) {
     EXPECT_EQ(reopened.value("snapshot.v2.claude"), snapshot);
     EXPECT_EQ(reopened.value("usage.history.v1"), std::nullopt);
     // Stored as JSON values, not wrapped in another encoding.
-    EXPECT_EQ(json::parse(fileText(nested)),
-              json({{"app.theme", "aurora"}, {"snapshot.v2.claude", snapshot}}));
+    EXPECT_EQ(json::parse(fileText(nested)), json({{"app.theme", "aurora"}, {"snapshot.v2.claude", snapshot}}));
 
     EXPECT_EQ(fileMode(nested), 0600u);
     EXPECT_EQ(fileMode(nested.parent_path()), 0700u);
@@ -71,10 +70,10 @@ TEST_F(SettingsStoreTest, ValuesSurviveInAPrivateFile) {
 
 TEST_F(SettingsStoreTest, CorruptFileReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
     const std::string corrupt[] = {
-        "{\"app.theme\": \"aurora\"",  // torn
+        "{\"app.theme\": \"aurora\"",   // torn
         "[\"app.theme\", \"aurora\"]",  // not an object
         "",
-        "{\"app.theme\": \"\xff\xfe\"}",  // not UTF-8
+        "{\"app.theme\": \"\xff\xfe\"}",                        // not UTF-8
         std::string(100'000, '[') + std::string(100'000, ']'),  // nested beyond reason
     };
     for (const std::string& contents : corrupt) {
@@ -91,8 +90,8 @@ TEST_F(SettingsStoreTest, CorruptFileReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
         EXPECT_EQ(fileText(aside[0]), contents);
         EXPECT_EQ(store.value("usage.history.v1"), json({{"series", json::object()}}));
         EXPECT_EQ(store.value("app.theme"), std::nullopt);
-        const std::string keptAs = "The settings file " + file.string() + " was not valid settings; it was kept as " +
-                                   aside[0].string() + ".";
+        const std::string keptAs =
+            "The settings file " + file.string() + " was not valid settings; it was kept as " + aside[0].string() + ".";
         EXPECT_EQ(store.problem(), keptAs);
         // Once a later save has worked the file is fine again; where the copy went is
         // still there to be told.
@@ -175,9 +174,9 @@ TEST_F(SettingsStoreTest, StaleTemporariesGoAtTheFirstRead) {
     };
     putAged(".settings.json.a1B2c3", 3600);
     putAged(".settings.json.Zz9Yy8", 120);
-    putAged(".settings.json.young1", 5);        // perhaps a live writer's
-    putAged(".settings.json.toolong1", 3600);   // not a name the write uses
-    putAged(".cookies.txt.a1B2c3", 3600);       // another file's
+    putAged(".settings.json.young1", 5);       // perhaps a live writer's
+    putAged(".settings.json.toolong1", 3600);  // not a name the write uses
+    putAged(".cookies.txt.a1B2c3", 3600);      // another file's
     putAged("settings.json.a1B2c3", 3600);
 
     writeFile(file, R"({"app.theme": "aurora"})");
@@ -187,8 +186,8 @@ TEST_F(SettingsStoreTest, StaleTemporariesGoAtTheFirstRead) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".cookies.txt.a1B2c3", ".settings.json.toolong1",
-                                              ".settings.json.young1", "settings.json", "settings.json.a1B2c3"}));
+    EXPECT_EQ(left, (std::vector<std::string>{".cookies.txt.a1B2c3", ".settings.json.toolong1", ".settings.json.young1",
+                                              "settings.json", "settings.json.a1B2c3"}));
 }
 
 TEST_F(SettingsStoreTest, UnreadableFilesAreReportedAndNeverReplaced) {

@@ -6,8 +6,8 @@
 #include "support/ModelKit.h"
 
 #include "app/AppModel.h"
-#include "app/store/SettingsStore.h"
 #include "app/signin/SignInChain.h"
+#include "app/store/SettingsStore.h"
 #include "auth/CookieStore.h"
 #include "model/ProviderError.h"
 #include "net/HTTPSession.h"
@@ -69,7 +69,8 @@ TEST(SignInChainTest, AutomaticPassesOverWhatCannotBeUsedAndWhatIsRefused) {
     adapter.errors.emplace(SignInSourceKind::storedSession, refused);
     const std::vector<SignInCredential> found{
         source(SignInSourceKind::storedSession),
-        source(SignInSourceKind::claudeCode, "Claude Code's sign-in expired at 14:05; it renews the next time you run claude."),
+        source(SignInSourceKind::claudeCode,
+               "Claude Code's sign-in expired at 14:05; it renews the next time you run claude."),
         source(SignInSourceKind::claudeCode)};
 
     const SignInChain::Outcome outcome = SignInChain::run(adapter, found, std::nullopt, {});
@@ -101,21 +102,34 @@ TEST(SignInChainTest, WhatEndsTheRefreshAndWhatItSays) {
         {"only an expired tool", {source(SignInSourceKind::claudeCode, expired)}, {}, std::nullopt, {}, expired},
         {"a refused session, then an expired tool: the session's own text",
          {source(SignInSourceKind::storedSession), source(SignInSourceKind::claudeCode, expired)},
-         {{SignInSourceKind::storedSession, refused}}, std::nullopt, {SignInSourceKind::storedSession},
+         {{SignInSourceKind::storedSession, refused}},
+         std::nullopt,
+         {SignInSourceKind::storedSession},
          refused.errorDescription()},
         {"a network failure is not passed over",
          {source(SignInSourceKind::storedSession), source(SignInSourceKind::claudeCode)},
-         {{SignInSourceKind::storedSession, ProviderError::serverError(503)}}, std::nullopt,
-         {SignInSourceKind::storedSession}, ProviderError::serverError(503).errorDescription()},
+         {{SignInSourceKind::storedSession, ProviderError::serverError(503)}},
+         std::nullopt,
+         {SignInSourceKind::storedSession},
+         ProviderError::serverError(503).errorDescription()},
         {"pinned: the other sources are not tried",
          {source(SignInSourceKind::storedSession), source(SignInSourceKind::claudeCode)},
-         {{SignInSourceKind::claudeCode, refused}}, SignInSourceKind::claudeCode, {SignInSourceKind::claudeCode},
+         {{SignInSourceKind::claudeCode, refused}},
+         SignInSourceKind::claudeCode,
+         {SignInSourceKind::claudeCode},
          "Claude Code's sign-in was refused by Claude."},
-        {"pinned to a source that is gone", {source(SignInSourceKind::storedSession)}, {},
-         SignInSourceKind::claudeCode, {},
+        {"pinned to a source that is gone",
+         {source(SignInSourceKind::storedSession)},
+         {},
+         SignInSourceKind::claudeCode,
+         {},
          "Claude Code's sign-in was not found \u2014 choose Automatic or sign in again."},
-        {"pinned and working", {source(SignInSourceKind::storedSession), source(SignInSourceKind::claudeCode)}, {},
-         SignInSourceKind::claudeCode, {SignInSourceKind::claudeCode}, std::nullopt},
+        {"pinned and working",
+         {source(SignInSourceKind::storedSession), source(SignInSourceKind::claudeCode)},
+         {},
+         SignInSourceKind::claudeCode,
+         {SignInSourceKind::claudeCode},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,9 +4,9 @@
 #include "ModelTestKit.h"
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/StatusReport.h"
 #include "app/store/SettingsStore.h"
 #include "app/store/SnapshotCache.h"
-#include "app/cli/StatusReport.h"
 #include "app/store/UsageStore.h"
 #include "model/StatusSummary.h"
 
@@ -66,14 +66,14 @@ TEST(StatusBar, NextChangeIsTheCountdownsNextMinuteOrTurningStale) {
         const std::optional<Date> next = StatusReport::nextChange(statuses, now);
         return next ? std::optional<double>(next->timeIntervalSince(now)) : std::nullopt;
     };
-    EXPECT_DOUBLE_EQ(*resettingIn(7'530), 30);             // 2h05m30s: 2h04m in 30 s
+    EXPECT_DOUBLE_EQ(*resettingIn(7'530), 30);  // 2h05m30s: 2h04m in 30 s
     EXPECT_DOUBLE_EQ(*resettingIn(7'500.5), 0.5);
-    EXPECT_DOUBLE_EQ(*resettingIn(30), 29);                // 0h00m until under a second
-    EXPECT_DOUBLE_EQ(*resettingIn(86'400 + 100), 100);     // the countdown appears
-    EXPECT_DOUBLE_EQ(*resettingIn(3 * 86'400), 1'200);     // only turning stale is ahead
-    EXPECT_DOUBLE_EQ(*resettingIn(7'530, 1'190), 10);      // stale before the next minute
+    EXPECT_DOUBLE_EQ(*resettingIn(30), 29);                         // 0h00m until under a second
+    EXPECT_DOUBLE_EQ(*resettingIn(86'400 + 100), 100);              // the countdown appears
+    EXPECT_DOUBLE_EQ(*resettingIn(3 * 86'400), 1'200);              // only turning stale is ahead
+    EXPECT_DOUBLE_EQ(*resettingIn(7'530, 1'190), 10);               // stale before the next minute
     EXPECT_DOUBLE_EQ(*resettingIn(3 * 86'400, 1'300), 2 * 86'400);  // already stale
-    EXPECT_FALSE(resettingIn(-10, 1'300));                  // stale, and the reset is past
+    EXPECT_FALSE(resettingIn(-10, 1'300));                          // stale, and the reset is past
     EXPECT_FALSE(StatusReport::nextChange({}, now));
 }
 
@@ -117,7 +117,8 @@ TEST(StatusBar, TooltipNamesTheSignInTheCachedFiguresCameFrom) {
         CommandLineSeams seams;
         seams.settingsFile = file;
         std::ostringstream out, err;
-        const int status = runCommandLine(int(words.size()), argv.data(), out, err, [](int, char**) { return 7; }, seams);
+        const int status = runCommandLine(
+            int(words.size()), argv.data(), out, err, [](int, char**) { return 7; }, seams);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(err.str(), "");
         return nlohmann::json::parse(out.str());
@@ -140,8 +141,9 @@ TEST(StatusBar, TooltipNamesTheSignInTheCachedFiguresCameFrom) {
     const std::optional<nlohmann::json> stored = settings.value(SnapshotCache::key(ProviderID::claude));
     ASSERT_TRUE(stored);
     EXPECT_EQ(ProviderSnapshot::fromJSONText(stored->dump()), claude);
-    EXPECT_EQ((*stored)["signInSource"],
-              (nlohmann::json{{"kind", "claude-code"}, {"name", "Claude Code"}, {"place", "~/.claude/.credentials.json"}}))
+    EXPECT_EQ(
+        (*stored)["signInSource"],
+        (nlohmann::json{{"kind", "claude-code"}, {"name", "Claude Code"}, {"place", "~/.claude/.credentials.json"}}))
         << "a description only: no account, no secret";
     EXPECT_EQ(SnapshotCache::loadSource(settings, ProviderID::claude)->kind, SignInSourceKind::claudeCode);
     EXPECT_FALSE(SnapshotCache::loadSource(settings, ProviderID::openai));

@@ -19,9 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contentsOf(const fs::path& file) {
-    return std::filesystem::exists(file) ? test::fileText(file) : "none";
-}
+std::string contentsOf(const fs::path& file) { return std::filesystem::exists(file) ? test::fileText(file) : "none"; }
 
 // Made as the tray program makes it: folders, a temporary file, a rename over the name.
 void saveFresh(const fs::path& file, const std::string& text) {
@@ -39,7 +37,12 @@ TEST(StatusFollower, SeesTheFirstSaveWhateverFoldersItHadToMake) {
         const test::TemporaryFolder root("status-follower");
         const fs::path file = root / "a" / "b" / "c" / "d" / "settings.json";
         std::ostringstream out;
-        StatusFollower follower(file, [&] { return StatusFollower::Rendered{contentsOf(file), std::nullopt}; }, out);
+        StatusFollower follower(
+            file,
+            [&] {
+                return StatusFollower::Rendered{contentsOf(file), std::nullopt};
+            },
+            out);
         follower.start();
         ASSERT_EQ(out.str(), "none\n");
 

@@ -6,8 +6,8 @@
 
 #include "app/AppModel.h"
 #include "app/notify/NotificationMemory.h"
-#include "app/store/SnapshotCache.h"
 #include "app/notify/UsageNotifier.h"
+#include "app/store/SnapshotCache.h"
 #include "auth/CookieStore.h"
 #include "model/DateTexts.h"
 #include "model/ProviderError.h"
@@ -37,8 +37,8 @@ protected:
         calls = 0;
         ProviderTable table;
         table[ProviderID::claude] = claude;
-        model = std::make_unique<AppModel>(std::nullopt, settings, cookies, std::move(table), clock,
-                                           test::quietStores());
+        model =
+            std::make_unique<AppModel>(std::nullopt, settings, cookies, std::move(table), clock, test::quietStores());
         notifier = std::make_unique<UsageNotifier>(
             *model, settings, [this](const UsageNotification& n) { sent.push_back(n.summary + ": " + n.body); });
     }

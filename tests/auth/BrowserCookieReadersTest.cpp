@@ -44,9 +44,7 @@ private:
     std::optional<std::string> password_;
 };
 
-std::string v11Password() {
-    return fileText(fixture("chromium-v11/keyring-password"));
-}
+std::string v11Password() { return fileText(fixture("chromium-v11/keyring-password")); }
 
 CookieReadResult readChromium(const fs::path& database, ChromiumKeySource* keys) {
     ChromiumCookieDecryptor decryptor("Chromium", "chromium", keys);
@@ -140,11 +138,12 @@ TEST(BrowserCookieReadersTest, PartitionedAndContainerCopiesOfTheSessionAreNotTa
     fs::create_directories(container.parent_path());
     fs::copy_file(fixture("firefox/cookies.sqlite"), container);
     // Firefox's own row, copied into container 1 as a container tab would store it.
-    editDatabase(container, "INSERT INTO moz_cookies (originAttributes, name, value, host, path, expiry, lastAccessed,"
-                            " creationTime, isSecure, isHttpOnly, sameSite, schemeMap)"
-                            " SELECT '^userContextId=1', name, 'sk-ant-sid01-fixture-container-tab', host, path, expiry,"
-                            " lastAccessed, creationTime, isSecure, isHttpOnly, sameSite, schemeMap FROM moz_cookies"
-                            " WHERE name = 'sessionKey' AND originAttributes = ''");
+    editDatabase(container,
+                 "INSERT INTO moz_cookies (originAttributes, name, value, host, path, expiry, lastAccessed,"
+                 " creationTime, isSecure, isHttpOnly, sameSite, schemeMap)"
+                 " SELECT '^userContextId=1', name, 'sk-ant-sid01-fixture-container-tab', host, path, expiry,"
+                 " lastAccessed, creationTime, isSecure, isHttpOnly, sameSite, schemeMap FROM moz_cookies"
+                 " WHERE name = 'sessionKey' AND originAttributes = ''");
     struct Case {
         const char* what;
         fs::path database;
@@ -211,8 +210,7 @@ TEST(BrowserCookieReadersTest, OlderFirefoxExpiryInSecondsAndPlainTextChromiumVa
 
     const auto seconds = FirefoxCookieReader::read(firefox);
     ASSERT_TRUE(before.ok() && seconds.ok());
-    EXPECT_EQ(named(seconds.cookies, "sessionKey")->expires,
-              named(before.cookies, "sessionKey")->expires);
+    EXPECT_EQ(named(seconds.cookies, "sessionKey")->expires, named(before.cookies, "sessionKey")->expires);
 
     const auto plain = readChromium(chromium, nullptr);
     ASSERT_TRUE(plain.ok()) << *plain.error;
@@ -225,8 +223,9 @@ TEST(BrowserCookieReadersTest, OnlyTheServicesCookiesAreReadAndDecrypted) {
     TemporaryFolder scratch;
     const fs::path chromium = scratch / "Cookies";
     fs::copy_file(fixture("chromium-v10/Cookies"), chromium);
-    editDatabase(chromium, "UPDATE cookies SET host_key = '.example.com', name = 'other', "
-                           "encrypted_value = x'763130deadbeef' WHERE name = 'oai-did'");
+    editDatabase(chromium,
+                 "UPDATE cookies SET host_key = '.example.com', name = 'other', "
+                 "encrypted_value = x'763130deadbeef' WHERE name = 'oai-did'");
 
     const auto read = readChromium(chromium, nullptr);
     ASSERT_TRUE(read.ok()) << *read.error;
@@ -241,9 +240,9 @@ TEST(BrowserCookieReadersTest, ReadsWhileTheBrowserHoldsAnExclusiveLock) {
     // Chromium keeps its database locked exclusively while it runs.
     const auto browser = SQLiteReading::open(database, true);
     ASSERT_TRUE(browser);
-    ASSERT_EQ(sqlite3_exec(browser.get(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(browser.get(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     expectFixtureCookies(readChromium(database, nullptr));
     EXPECT_EQ(sqlite3_exec(browser.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
 }
@@ -260,9 +259,7 @@ TEST(BrowserCookieReadersTest, KeyProblemsAndWrongKeysAreOneLineReasonsWithoutVa
         EXPECT_EQ(result->error->find('\n'), std::string::npos);
         expectNoValueIn(*result->error);
     }
-    EXPECT_EQ(
-        *wrongKey.error,
-        "Chromium's cookies could not be decrypted with the key from the keyring (wrong key?).");
+    EXPECT_EQ(*wrongKey.error, "Chromium's cookies could not be decrypted with the key from the keyring (wrong key?).");
     EXPECT_EQ(*noKey.error, "Chromium: no key here");
     // One failed lookup is not repeated for every cookie.
     EXPECT_EQ(none.calls, 1);
@@ -333,16 +330,14 @@ TEST(BrowserCookieReadersTest, CookiesTxtSource) {
     EXPECT_EQ(read.cookies[0].value, "sk-exported");
     EXPECT_TRUE(read.cookies[0].httpOnly);
 
-    EXPECT_EQ(BrowserCookies::readCookiesFile(scratch / "none.txt").error,
-              "the cookie file does not exist");
+    EXPECT_EQ(BrowserCookies::readCookiesFile(scratch / "none.txt").error, "the cookie file does not exist");
     EXPECT_FALSE(BrowserCookies::readCookiesFile(scratch.path()).ok());
 }
 
 TEST(BrowserCookieReadersTest, ProfileWithoutDatabase) {
     BrowserProfile profile;
     profile.browser = Browser::chromium;
-    EXPECT_EQ(BrowserCookies::read(profile, nullptr).error,
-              "the profile has no cookie database yet");
+    EXPECT_EQ(BrowserCookies::read(profile, nullptr).error, "the profile has no cookie database yet");
     profile.cookieDatabase = fixture("chromium-v10/Cookies");
     expectFixtureCookies(BrowserCookies::read(profile, nullptr));
     profile.browser = Browser::firefox;

@@ -25,9 +25,7 @@ using test::fileText;
 using test::TemporaryFolder;
 using test::writeFile;
 
-inline fs::path fixture(const std::string& relative) {
-    return fs::path(TALLYGLASS_FIXTURES) / "browsers" / relative;
-}
+inline fs::path fixture(const std::string& relative) { return fs::path(TALLYGLASS_FIXTURES) / "browsers" / relative; }
 
 // The values the fixture server set, by cookie name; no error text may contain one.
 inline const std::map<std::string, std::string>& fixtureValues() {
@@ -43,8 +41,7 @@ inline const std::map<std::string, std::string>& fixtureValues() {
 }
 
 inline void expectNoValueIn(const std::string& text) {
-    for (const auto& [name, value] : fixtureValues())
-        EXPECT_EQ(text.find(value), std::string::npos) << text;
+    for (const auto& [name, value] : fixtureValues()) EXPECT_EQ(text.find(value), std::string::npos) << text;
 }
 
 // Points TMPDIR (where private database copies go) at a folder of the test's own, so a

@@ -21,11 +21,13 @@ TEST_F(ClaudeCodeCredentialsTest, ReadsRealFormatSamples) {
         std::string reason;  // empty: usable
     };
     const Case cases[] = {
-        {"max", claudeCodeFile(token, inAnHour, R"(,"subscriptionType":"max","rateLimitTier":"default_claude_max_20x")"),
+        {"max",
+         claudeCodeFile(token, inAnHour, R"(,"subscriptionType":"max","rateLimitTier":"default_claude_max_20x")"),
          "max", ""},
         {"no plan", claudeCodeFile(token, inAnHour), std::nullopt, ""},
         // Another generation of token is still sent: the prefix is not checked.
-        {"other prefix", claudeCodeFile("sk-ant-oat02-nextGeneration", inAnHour, R"(,"subscriptionType":"pro")"), "pro", ""},
+        {"other prefix", claudeCodeFile("sk-ant-oat02-nextGeneration", inAnHour, R"(,"subscriptionType":"pro")"), "pro",
+         ""},
         {"expired", claudeCodeFile(token, unixTime(-4 * 3600 - 1248) * 1000, R"(,"subscriptionType":"team")"), "team",
          "Claude Code's sign-in expired at 5:06\u202FAM; it renews the next time you run claude"},
         {"expired days ago", claudeCodeFile(token, unixTime(-3 * 86400) * 1000), std::nullopt,
@@ -49,9 +51,9 @@ TEST_F(ClaudeCodeCredentialsTest, ReadsRealFormatSamples) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto found = readBack(ClaudeCodeCredentials::read, home / ".claude/.credentials.json",
-                                    "~/.claude/.credentials.json", c.contents, ProviderID::claude,
-                                    SignInSourceKind::claudeCode);
+        const auto found =
+            readBack(ClaudeCodeCredentials::read, home / ".claude/.credentials.json", "~/.claude/.credentials.json",
+                     c.contents, ProviderID::claude, SignInSourceKind::claudeCode);
         ASSERT_TRUE(found);
         const ToolCredential& credential = *found;
         EXPECT_EQ(credential.source.plan, c.plan);

@@ -36,14 +36,17 @@ TEST(CodexSessionLogTest, TheNewestRateLimitsInALogWin) {
     };
     const Case cases[] = {
         {"current format", otherLines() + tokenCount("2025-03-14T09:00:00.100Z", current), "2025-03-14T09:00:00.100Z"},
-        {"later line wins", tokenCount("2025-03-14T08:00:00.000Z", older) + tokenCount("2025-03-14T09:00:00.000Z", current),
+        {"later line wins",
+         tokenCount("2025-03-14T08:00:00.000Z", older) + tokenCount("2025-03-14T09:00:00.000Z", current),
          "2025-03-14T09:00:00.000Z"},
-        {"null after a good one", tokenCount("2025-03-14T08:30:00.000Z", current) + tokenCount("2025-03-14T08:31:00.000Z", "null"),
+        {"null after a good one",
+         tokenCount("2025-03-14T08:30:00.000Z", current) + tokenCount("2025-03-14T08:31:00.000Z", "null"),
          "2025-03-14T08:30:00.000Z"},
         {"only nulls", tokenCount("2025-03-14T08:31:00.000Z", "null"), std::nullopt},
         {"no windows", tokenCount("2025-03-14T08:31:00.000Z", R"({"primary":null,"secondary":null})"), std::nullopt},
         {"wrong types", tokenCount("2025-03-14T08:31:00.000Z", R"({"primary":"42%"})"), std::nullopt},
-        {"a cut last line", tokenCount("2025-03-14T08:30:00.000Z", older) + tokenCount("2025-03-14T09:30:00.000Z", current).substr(0, 150),
+        {"a cut last line",
+         tokenCount("2025-03-14T08:30:00.000Z", older) + tokenCount("2025-03-14T09:30:00.000Z", current).substr(0, 150),
          "2025-03-14T08:30:00.000Z"},
         {"not JSON", "rate_limits token_count\n\x01\x02garbage", std::nullopt},
         {"messages only", otherLines(), std::nullopt},
@@ -61,14 +64,15 @@ TEST(CodexSessionLogTest, TheNewestRateLimitsInALogWin) {
 TEST(CodexSessionLogTest, KeepsEveryFigureOfBothFormats) {
     const auto now = CodexSessionLog::newestInText(tokenCount("2025-03-14T09:00:00.100Z", current));
     ASSERT_TRUE(now);
-    EXPECT_EQ(*now, (CodexRateLimits{
-                        .limitID = "codex",
-                        .primary = CodexRateLimits::Window{.usedPercent = 42.0, .windowMinutes = 300, .resetsAt = 1741955000},
-                        .secondary =
-                            CodexRateLimits::Window{.usedPercent = 17.5, .windowMinutes = 10080, .resetsAt = 1742400000},
-                        .credits = CodexRateLimits::Credits{.hasCredits = false, .unlimited = false, .balance = "0"},
-                        .planType = "plus",
-                        .timestamp = "2025-03-14T09:00:00.100Z"}));
+    EXPECT_EQ(
+        *now,
+        (CodexRateLimits{
+            .limitID = "codex",
+            .primary = CodexRateLimits::Window{.usedPercent = 42.0, .windowMinutes = 300, .resetsAt = 1741955000},
+            .secondary = CodexRateLimits::Window{.usedPercent = 17.5, .windowMinutes = 10080, .resetsAt = 1742400000},
+            .credits = CodexRateLimits::Credits{.hasCredits = false, .unlimited = false, .balance = "0"},
+            .planType = "plus",
+            .timestamp = "2025-03-14T09:00:00.100Z"}));
     const auto old = CodexSessionLog::newestInText(tokenCount("2025-03-14T08:00:00Z", older));
     ASSERT_TRUE(old && old->primary);
     EXPECT_EQ(old->primary->resetsInSeconds, 9000);
@@ -80,8 +84,9 @@ class CodexSessionFilesTest : public ::testing::Test {
 protected:
     fs::path sessions() const { return home / ".codex/sessions"; }
     fs::path log(const std::string& day, const std::string& time) const {
-        return sessions() / day / ("rollout-" + day.substr(0, 4) + "-" + day.substr(5, 2) + "-" + day.substr(8, 2) + "T" +
-                                   time + "-0195a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b.jsonl");
+        return sessions() / day /
+               ("rollout-" + day.substr(0, 4) + "-" + day.substr(5, 2) + "-" + day.substr(8, 2) + "T" + time +
+                "-0195a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b.jsonl");
     }
 
     TemporaryFolder home;
@@ -119,8 +124,9 @@ TEST_F(CodexSessionFilesTest, WalksOnlyTheNewestDaysAndFallsBackToAnOlderFile) {
 TEST_F(CodexSessionFilesTest, ReadsOnlyTheTailOfALargeLog) {
     // A long session: megabytes of output before the last figures.
     std::string text = tokenCount("2025-03-14T08:00:00.000Z", older);
-    const std::string filler = R"({"timestamp":"2025-03-14T08:00:02.000Z","type":"response_item","payload":{"type":"function_call_output","output":")" +
-                               std::string(4000, 'x') + "\"}}\n";
+    const std::string filler =
+        R"({"timestamp":"2025-03-14T08:00:02.000Z","type":"response_item","payload":{"type":"function_call_output","output":")" +
+        std::string(4000, 'x') + "\"}}\n";
     while (text.size() < 4u << 20) text += filler;
     text += tokenCount("2025-03-14T09:00:00.000Z", current);
     writeFile(log("2025/03/14", "08-00-00"), text);
@@ -134,9 +140,12 @@ TEST_F(CodexSessionFilesTest, NoFiguresAndOddFilesAreReportedNotFatal) {
     EXPECT_FALSE(CodexSessionLog::walk(sessions()));
     makeFIFO(log("2025/03/14", "09-00-00"));
     fs::create_directory_symlink("../../..", sessions() / "2025/03/14/rollout-loop.jsonl");
-    writeFile(log("2025/03/14", "08-00-00"), "\x7f" "ELF binary junk\n");
+    writeFile(log("2025/03/14", "08-00-00"),
+              "\x7f"
+              "ELF binary junk\n");
 
-    const auto reading = withinDeadline([&] { return CodexSessionLog::read(*CodexSessionLog::walk(sessions()), sessions(), home.path()); });
+    const auto reading = withinDeadline(
+        [&] { return CodexSessionLog::read(*CodexSessionLog::walk(sessions()), sessions(), home.path()); });
     EXPECT_FALSE(reading.limits);
     EXPECT_EQ(reading.source.unusableReason, "The Codex CLI's recent sessions hold no rate limits yet.");
     EXPECT_EQ(reading.source.place, "~/.codex/sessions");

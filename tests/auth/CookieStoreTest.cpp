@@ -112,11 +112,11 @@ TEST_F(CookieStoreTest, CookieHeaderComesFromTheSharedStorage) {
 
 TEST_F(CookieStoreTest, ClearSessionDeletesFromJarAndSharedStorage) {
     const std::vector<Cookie> everything{
-        cookie("claude", "claude.ai"),          cookie("claudeDot", ".claude.ai"),
-        cookie("claudeSub", "a.claude.ai"),     cookie("notClaude", "xclaude.ai"),
-        cookie("anthropic", ".anthropic.com"),  cookie("chatgpt", ".chatgpt.com"),
-        cookie("openai", "auth.openai.com"),    cookie("oaistatic", "cdn.oaistatic.com"),
-        cookie("cursor", "cursor.com"),         cookie("github", "github.com"),
+        cookie("claude", "claude.ai"),         cookie("claudeDot", ".claude.ai"),
+        cookie("claudeSub", "a.claude.ai"),    cookie("notClaude", "xclaude.ai"),
+        cookie("anthropic", ".anthropic.com"), cookie("chatgpt", ".chatgpt.com"),
+        cookie("openai", "auth.openai.com"),   cookie("oaistatic", "cdn.oaistatic.com"),
+        cookie("cursor", "cursor.com"),        cookie("github", "github.com"),
     };
     struct Case {
         ProviderID provider;
@@ -278,8 +278,14 @@ TEST_F(CookieStoreTest, TheUsersStoreLivesInTheDataFolder) {
     EXPECT_EQ(CookieStore(CookieStore::defaultCookiesFile(), nullptr).cookieHeader("https://claude.ai/"),
               "sessionKey=v");
 
-    if (savedData) ::setenv("XDG_DATA_HOME", savedDataCopy.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
-    if (savedHome) ::setenv("HOME", savedHomeCopy.c_str(), 1); else ::unsetenv("HOME");
+    if (savedData)
+        ::setenv("XDG_DATA_HOME", savedDataCopy.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    if (savedHome)
+        ::setenv("HOME", savedHomeCopy.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 }  // namespace
@@ -292,8 +298,9 @@ TEST_F(CookieStoreTest, ScopedSyncReplacesOnlyThatServicesSession) {
     // cookies.txt holds the Claude and Cursor sessions and a cookie of another site; the
     // Claude profile has since signed out of one cookie, renewed another and picked up a
     // cookie of a third-party sign-in page.
-    ASSERT_TRUE(CookiesFile::write(file, {cookie("dropped", ".claude.ai"), cookie("sessionKey", ".claude.ai", "/", "old"),
-                                          cookie("token", "cursor.com"), cookie("other", "example.org")}));
+    ASSERT_TRUE(
+        CookiesFile::write(file, {cookie("dropped", ".claude.ai"), cookie("sessionKey", ".claude.ai", "/", "old"),
+                                  cookie("token", "cursor.com"), cookie("other", "example.org")}));
     jar->setCookie(cookie("sessionKey", ".claude.ai", "/", "new"));
     jar->setCookie(cookie("sid", "accounts.example.com"));
     CookieStore store(file, jar);

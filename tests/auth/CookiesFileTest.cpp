@@ -21,7 +21,6 @@ using test::writeFile;
 
 class CookiesFileTest : public ::testing::Test {
 protected:
-
     const test::TemporaryFolder folder{"cookiesfile"};
     const fs::path& dir = folder.path();
 };
@@ -40,8 +39,7 @@ TEST_F(CookiesFileTest, RoundTripKeepsEveryCookieAsStored) {
 
     // The lines are the ones curl writes and reads.
     const std::string text = fileText(file);
-    EXPECT_NE(text.find("#HttpOnly_.claude.ai\tTRUE\t/\tTRUE\t1767225600\tsessionKey\tsk-ant-1\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("#HttpOnly_.claude.ai\tTRUE\t/\tTRUE\t1767225600\tsessionKey\tsk-ant-1\n"), std::string::npos);
     EXPECT_NE(text.find("\nclaude.ai\tFALSE\t/\tTRUE\t0\tlastActiveOrg\torg-1\n"), std::string::npos);
     EXPECT_NE(text.find("\napi.cursor.com\tFALSE\t/api\tFALSE\t42\tempty\t\n"), std::string::npos);
 }
@@ -112,8 +110,8 @@ TEST_F(CookiesFileTest, WritesAPrivateFileInPrivateNewFolders) {
 TEST_F(CookiesFileTest, LeavesOutCookiesTheFormatCannotHold) {
     std::vector<Cookie> cookies = sampleCookies;
     cookies.push_back({"tab", "a\tb", "claude.ai", "/", false, false, std::nullopt});
-    cookies.push_back({"newline", "a\nclaude.ai\tFALSE\t/\tFALSE\t0\tinjected\tx", "claude.ai", "/",
-                       false, false, std::nullopt});
+    cookies.push_back(
+        {"newline", "a\nclaude.ai\tFALSE\t/\tFALSE\t0\tinjected\tx", "claude.ai", "/", false, false, std::nullopt});
     cookies.push_back({"name\r", "v", "claude.ai", "/", false, false, std::nullopt});
     const fs::path file = dir / "cookies.txt";
     ASSERT_TRUE(CookiesFile::write(file, cookies));

@@ -17,9 +17,14 @@ namespace {
 using namespace tooltest;
 
 std::string cursorToken(double exp, const char* subject = "auth0|user_01JFIXTURE7Q") {
-    return jwt({{"sub", subject}, {"time", "1741900000"}, {"randomness", "5b2c-41"}, {"exp", exp},
-                {"iss", "https://authentication.cursor.sh"}, {"scope", "openid profile email offline_access"},
-                {"aud", "https://cursor.com"}, {"type", "session"}});
+    return jwt({{"sub", subject},
+                {"time", "1741900000"},
+                {"randomness", "5b2c-41"},
+                {"exp", exp},
+                {"iss", "https://authentication.cursor.sh"},
+                {"scope", "openid profile email offline_access"},
+                {"aud", "https://cursor.com"},
+                {"type", "session"}});
 }
 
 // The editor's state database: WAL mode, its ItemTable as VS Code creates it, and a
@@ -118,8 +123,8 @@ private:
             }
             const auto tab = command.find('\t');
             sqlite3_stmt* statement = nullptr;
-            ok = sqlite3_prepare_v2(db, "INSERT INTO ItemTable (key, value) VALUES (?1, ?2)", -1, &statement, nullptr) ==
-                 SQLITE_OK;
+            ok = sqlite3_prepare_v2(db, "INSERT INTO ItemTable (key, value) VALUES (?1, ?2)", -1, &statement,
+                                    nullptr) == SQLITE_OK;
             const std::string key = unhex(command.substr(0, tab));
             const std::string value = unhex(command.substr(tab + 1));
             sqlite3_bind_text(statement, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
@@ -209,7 +214,8 @@ TEST_F(CursorEditorCredentialsTest, ReadsAClosedDatabaseWithoutMakingAWALOrIndex
     const ToolCredential judged = ToolExpiry::judged(*found, testNow);
     EXPECT_EQ(judged.secret, "");
     EXPECT_EQ(judged.source.plan, "free_trial");
-    EXPECT_NE(judged.source.unusableReason.value_or("").find("it renews the next time you open Cursor"), std::string::npos);
+    EXPECT_NE(judged.source.unusableReason.value_or("").find("it renews the next time you open Cursor"),
+              std::string::npos);
 }
 
 TEST_F(CursorEditorCredentialsTest, SignedOutOrMissingIsNothingToOffer) {

@@ -22,14 +22,22 @@ TEST(CopilotPluginCredentialsTest, ReadsAppsAndHostsFiles) {
         {"apps.json",
          R"({"github.com:Iv1.b507a08c87ecfe98":{"user":"octocat","oauth_token":"ghu_fixtureAppsToken","githubAppId":"Iv1.b507a08c87ecfe98"},)"
          R"("ghe.example.com:Iv1.b507a08c87ecfe98":{"user":"corp","oauth_token":"ghu_enterprise","githubAppId":"Iv1.b507a08c87ecfe98"}})",
-         {{"octocat", "ghu_fixtureAppsToken"}}, ""},
-        {"hosts.json", R"({"github.com":{"user":"octocat","oauth_token":"gho_fixtureHostsToken"}})",
-         {{"octocat", "gho_fixtureHostsToken"}}, ""},
+         {{"octocat", "ghu_fixtureAppsToken"}},
+         ""},
+        {"hosts.json",
+         R"({"github.com":{"user":"octocat","oauth_token":"gho_fixtureHostsToken"}})",
+         {{"octocat", "gho_fixtureHostsToken"}},
+         ""},
         {"no token", R"({"github.com":{"user":"octocat"}})", {{"octocat", ""}}, "hosts.json holds no GitHub token."},
-        {"token with a newline", R"({"github.com":{"user":"octocat","oauth_token":"gho_a\nX: 1"}})", {{"octocat", ""}},
+        {"token with a newline",
+         R"({"github.com":{"user":"octocat","oauth_token":"gho_a\nX: 1"}})",
+         {{"octocat", ""}},
          "The GitHub token in hosts.json has characters a request cannot carry."},
         {"wrong types", R"({"github.com":"gho_x"})", {}, ""},
-        {"truncated", R"({"github.com":{"user":"octo)", {{"", ""}}, "hosts.json is not valid JSON (truncated or damaged)."},
+        {"truncated",
+         R"({"github.com":{"user":"octo)",
+         {{"", ""}},
+         "hosts.json is not valid JSON (truncated or damaged)."},
     };
     const fs::path file = home / "hosts.json";
     for (const Case& c : cases) {
@@ -83,7 +91,8 @@ protected:
         if (const auto hosts = GitHubCLICredentials::readHosts(file, "~/.config/gh/hosts.yml")) {
             if (auto credential = GitHubCLICredentials::fileCredential(*hosts, "~/.config/gh/hosts.yml"))
                 all.push_back(*credential);
-            if (auto credential = GitHubCLICredentials::keyringCredential(*hosts, environmentAt(home.path(), {}, keyring)))
+            if (auto credential =
+                    GitHubCLICredentials::keyringCredential(*hosts, environmentAt(home.path(), {}, keyring)))
                 all.push_back(*credential);
         }
         return all;
@@ -101,15 +110,17 @@ TEST_F(GitHubCLICredentialsTest, PlainTextTokensInBothForms) {
     EXPECT_EQ(old[0].source.account, "octocat");
     EXPECT_EQ(old[0].source.place, "~/.config/gh/hosts.yml");
 
-    const auto newer = read("github.com:\n    users:\n        octocat:\n            oauth_token: gho_newForm\n"
-                            "    git_protocol: https\n    user: octocat\n");
+    const auto newer = read(
+        "github.com:\n    users:\n        octocat:\n            oauth_token: gho_newForm\n"
+        "    git_protocol: https\n    user: octocat\n");
     ASSERT_EQ(newer.size(), 1u);
     EXPECT_EQ(newer[0].secret, "gho_newForm");
     EXPECT_EQ(keyring->calls, 0);  // a token in the file: the keyring is not asked
 }
 
 TEST_F(GitHubCLICredentialsTest, TokensKeptInTheKeyring) {
-    const std::string keyringForm = "github.com:\n    users:\n        octocat:\n    git_protocol: https\n    user: octocat\n";
+    const std::string keyringForm =
+        "github.com:\n    users:\n        octocat:\n    git_protocol: https\n    user: octocat\n";
     struct Case {
         const char* name;
         std::map<std::pair<std::string, std::string>, KeyringAnswer> items;
@@ -119,14 +130,26 @@ TEST_F(GitHubCLICredentialsTest, TokensKeptInTheKeyring) {
     const Case cases[] = {
         {"plain secret", {{{"gh:github.com", "octocat"}, {.secret = "gho_keyringPlain"}}}, "gho_keyringPlain", ""},
         // go-keyring's encoding of "gho_keyringEncoded".
-        {"go-keyring-base64", {{{"gh:github.com", "octocat"}, {.secret = "go-keyring-base64:Z2hvX2tleXJpbmdFbmNvZGVk"}}},
-         "gho_keyringEncoded", ""},
-        {"the active account's item", {{{"gh:github.com", ""}, {.secret = "gho_activeAccount"}}}, "gho_activeAccount", ""},
-        {"broken base64", {{{"gh:github.com", "octocat"}, {.secret = "go-keyring-base64:***"}}}, "",
+        {"go-keyring-base64",
+         {{{"gh:github.com", "octocat"}, {.secret = "go-keyring-base64:Z2hvX2tleXJpbmdFbmNvZGVk"}}},
+         "gho_keyringEncoded",
+         ""},
+        {"the active account's item",
+         {{{"gh:github.com", ""}, {.secret = "gho_activeAccount"}}},
+         "gho_activeAccount",
+         ""},
+        {"broken base64",
+         {{{"gh:github.com", "octocat"}, {.secret = "go-keyring-base64:***"}}},
+         "",
          "The GitHub CLI's keyring item holds no token a request can carry."},
-        {"encoded control characters", {{{"gh:github.com", "octocat"}, {.secret = "go-keyring-base64:Z2hvXwoK"}}}, "",
+        {"encoded control characters",
+         {{{"gh:github.com", "octocat"}, {.secret = "go-keyring-base64:Z2hvXwoK"}}},
+         "",
          "The GitHub CLI's keyring item holds no token a request can carry."},
-        {"locked", {{{"gh:github.com", "octocat"}, {.problem = "The keyring is locked."}}}, "", "The keyring is locked."},
+        {"locked",
+         {{{"gh:github.com", "octocat"}, {.problem = "The keyring is locked."}}},
+         "",
+         "The keyring is locked."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,8 +176,10 @@ TEST_F(GitHubCLICredentialsTest, BrokenOrForeignFiles) {
 
 TEST_F(GitHubCLICredentialsTest, FileFollowsGHConfigDirAndXDG) {
     EXPECT_EQ(GitHubCLICredentials::file(environmentAt(home.path())), home / ".config/gh/hosts.yml");
-    EXPECT_EQ(GitHubCLICredentials::file(environmentAt(home.path(), {{"XDG_CONFIG_HOME", "/xdg"}})), "/xdg/gh/hosts.yml");
-    EXPECT_EQ(GitHubCLICredentials::file(environmentAt(home.path(), {{"GH_CONFIG_DIR", "/etc/gh-dev"}, {"XDG_CONFIG_HOME", "/xdg"}})),
+    EXPECT_EQ(GitHubCLICredentials::file(environmentAt(home.path(), {{"XDG_CONFIG_HOME", "/xdg"}})),
+              "/xdg/gh/hosts.yml");
+    EXPECT_EQ(GitHubCLICredentials::file(
+                  environmentAt(home.path(), {{"GH_CONFIG_DIR", "/etc/gh-dev"}, {"XDG_CONFIG_HOME", "/xdg"}})),
               "/etc/gh-dev/hosts.yml");
 }
 

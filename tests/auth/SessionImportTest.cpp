@@ -19,8 +19,7 @@ using namespace browsertest;
 
 constexpr int64_t now = 1'800'000'000;
 
-Cookie cookie(std::string name, std::string domain, std::string value,
-              std::optional<int64_t> expires = {}) {
+Cookie cookie(std::string name, std::string domain, std::string value, std::optional<int64_t> expires = {}) {
     Cookie c;
     c.name = std::move(name);
     c.domain = std::move(domain);
@@ -48,8 +47,7 @@ TEST(SessionImportTest, SelectsTheServicesUnexpiredCookiesAndSpotsTheSession) {
     };
     const auto claude = SessionImport::select(ProviderID::claude, source, now);
     EXPECT_TRUE(claude.hasSession);
-    EXPECT_EQ(claude.cookieNames(),
-              (std::vector<std::string>{"sessionKey", "lastActiveOrg", "anthropic"}));
+    EXPECT_EQ(claude.cookieNames(), (std::vector<std::string>{"sessionKey", "lastActiveOrg", "anthropic"}));
 
     const auto openai = SessionImport::select(ProviderID::openai, source, now);
     EXPECT_TRUE(openai.hasSession);
@@ -60,22 +58,21 @@ TEST(SessionImportTest, SelectsTheServicesUnexpiredCookiesAndSpotsTheSession) {
     EXPECT_TRUE(cursor.cookies.empty());
 
     // An expired session cookie is no session.
-    const auto stale = SessionImport::select(
-        ProviderID::claude, {cookie("sessionKey", ".claude.ai", "s", now - 1)}, now);
+    const auto stale =
+        SessionImport::select(ProviderID::claude, {cookie("sessionKey", ".claude.ai", "s", now - 1)}, now);
     EXPECT_FALSE(stale.hasSession);
 }
 
 class SessionImportStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CookiesFile::write(
-            file, {
-                      cookie("sessionKey", ".claude.ai", "old-claude"),
-                      cookie("stale", "claude.ai", "gone-after-import"),
-                      cookie("WorkosCursorSessionToken", ".cursor.com", "old-cursor"),
-                      cookie("__Secure-next-auth.session-token", ".chatgpt.com", "old-openai"),
-                      cookie("other", ".example.com", "kept"),
-                  });
+        CookiesFile::write(file, {
+                                     cookie("sessionKey", ".claude.ai", "old-claude"),
+                                     cookie("stale", "claude.ai", "gone-after-import"),
+                                     cookie("WorkosCursorSessionToken", ".cursor.com", "old-cursor"),
+                                     cookie("__Secure-next-auth.session-token", ".chatgpt.com", "old-openai"),
+                                     cookie("other", ".example.com", "kept"),
+                                 });
     }
 
     TemporaryFolder scratch;
@@ -92,12 +89,11 @@ TEST_F(SessionImportStoreTest, ImportReplacesOnlyTheChosenServicesWithASession) 
     ASSERT_TRUE(read.ok());
     std::erase_if(read.cookies, [](const Cookie& c) { return c.domain.ends_with("cursor.com"); });
 
-    const auto firefoxAgent = std::optional<std::string>(
-        "Mozilla/5.0 (X11; Linux x86_64; rv:153.0) Gecko/20100101 Firefox/153.0");
+    const auto firefoxAgent =
+        std::optional<std::string>("Mozilla/5.0 (X11; Linux x86_64; rv:153.0) Gecko/20100101 Firefox/153.0");
     for (const ProviderID provider : {ProviderID::claude, ProviderID::cursor}) {
         const auto selection = SessionImport::select(provider, read.cookies, now);
-        EXPECT_EQ(SessionImport::apply(selection, store, identities, firefoxAgent),
-                  provider == ProviderID::claude);
+        EXPECT_EQ(SessionImport::apply(selection, store, identities, firefoxAgent), provider == ProviderID::claude);
     }
 
     const auto onDisk = CookiesFile::read(file);
@@ -128,12 +124,11 @@ TEST_F(SessionImportStoreTest, ImportReplacesOnlyTheChosenServicesWithASession) 
 
 TEST_F(SessionImportStoreTest, ReplaceSessionIgnoresForeignCookiesAndDuplicates) {
     CookieStore store(file, nullptr);
-    EXPECT_TRUE(
-        store.replaceSession(ProviderID::claude, {
-                                                     cookie("sessionKey", ".claude.ai", "first"),
-                                                     cookie("sessionKey", ".claude.ai", "second"),
-                                                     cookie("sneaky", ".cursor.com", "x"),
-                                                 }));
+    EXPECT_TRUE(store.replaceSession(ProviderID::claude, {
+                                                             cookie("sessionKey", ".claude.ai", "first"),
+                                                             cookie("sessionKey", ".claude.ai", "second"),
+                                                             cookie("sneaky", ".cursor.com", "x"),
+                                                         }));
     EXPECT_EQ(namesOf(CookiesFile::read(file)), (std::vector<std::string>{
                                                     "WorkosCursorSessionToken=old-cursor",
                                                     "__Secure-next-auth.session-token=old-openai",
@@ -155,8 +150,7 @@ TEST_F(SessionImportStoreTest, ClearingASessionForgetsItsBrowserIdentity) {
 TEST_F(SessionImportStoreTest, IdentityStoreRefusesHeaderBreakingTextAndSurvivesDamage) {
     EXPECT_FALSE(identities.setUserAgent(ProviderID::claude, "Agent\r\nX-Injected: 1"));
     EXPECT_FALSE(identities.setUserAgent(ProviderID::claude, ""));
-    writeFile(BrowserIdentityStore::fileBeside(file),
-              "{\"claude\": {\"userAgent\": 12}, \"cursor\": [");
+    writeFile(BrowserIdentityStore::fileBeside(file), "{\"claude\": {\"userAgent\": 12}, \"cursor\": [");
     EXPECT_EQ(identities.userAgent(ProviderID::claude), std::nullopt);
     EXPECT_EQ(identities.userAgentOrDefault(ProviderID::claude), userAgent);
     writeFile(BrowserIdentityStore::fileBeside(file), "{\"claude\": {\"userAgent\": \"A\\nB\"}}");
@@ -175,8 +169,7 @@ TEST_F(SessionImportStoreTest, AnUnwritableStoreReportsFailureAndKeepsTheOldFile
     rlimit small = saved;
     small.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written =
-        store.replaceSession(ProviderID::claude, {cookie("sessionKey", ".claude.ai", "new")});
+    const bool written = store.replaceSession(ProviderID::claude, {cookie("sessionKey", ".claude.ai", "new")});
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
     EXPECT_FALSE(written);

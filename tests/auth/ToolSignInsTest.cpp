@@ -24,9 +24,12 @@ void writeCursorDatabase(const fs::path& file, const std::string& token) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
     const SQLiteReading::Database db(raw);
-    const std::string sql = "PRAGMA journal_mode=WAL; CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB);"
-                            "INSERT INTO ItemTable VALUES ('cursorAuth/accessToken', '" + token + "'),"
-                            "('cursorAuth/cachedEmail', 'dev@example.com'), ('cursorAuth/stripeMembershipType', 'pro');";
+    const std::string sql =
+        "PRAGMA journal_mode=WAL; CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB);"
+        "INSERT INTO ItemTable VALUES ('cursorAuth/accessToken', '" +
+        token +
+        "'),"
+        "('cursorAuth/cachedEmail', 'dev@example.com'), ('cursorAuth/stripeMembershipType', 'pro');";
     ASSERT_EQ(sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
@@ -37,24 +40,32 @@ protected:
         ToolFilesTest::SetUp();
         writeFile(home / ".claude/.credentials.json", claudeFile(claudeToken, unixTime(3600)));
         writeFile(home / ".local/share/claude/versions/2.4.1", "binary");
-        writeFile(home / ".codex/auth.json",
-                  nlohmann::json{{"auth_mode", "chatgpt"}, {"OPENAI_API_KEY", nullptr},
-                                 {"tokens", {{"access_token", jwt({{"exp", unixTime(86400)}})}, {"account_id", "acct-1"},
-                                             {"refresh_token", "rt_x"}, {"id_token", jwt({{"email", "dev@example.com"}})}}}}
-                      .dump(2));
-        writeFile(home / ".codex/sessions/2025/03/14/rollout-2025-03-14T08-00-00-0195.jsonl",
-                  R"({"timestamp":"2025-03-14T08:00:00.000Z","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{"primary":{"used_percent":30.0,"window_minutes":300,"resets_at":1741950000},"secondary":null,"plan_type":"pro"}}})"
-                  "\n");
+        writeFile(home / ".codex/auth.json", nlohmann::json{{"auth_mode", "chatgpt"},
+                                                            {"OPENAI_API_KEY", nullptr},
+                                                            {"tokens",
+                                                             {{"access_token", jwt({{"exp", unixTime(86400)}})},
+                                                              {"account_id", "acct-1"},
+                                                              {"refresh_token", "rt_x"},
+                                                              {"id_token", jwt({{"email", "dev@example.com"}})}}}}
+                                                 .dump(2));
+        writeFile(
+            home / ".codex/sessions/2025/03/14/rollout-2025-03-14T08-00-00-0195.jsonl",
+            R"({"timestamp":"2025-03-14T08:00:00.000Z","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{"primary":{"used_percent":30.0,"window_minutes":300,"resets_at":1741950000},"secondary":null,"plan_type":"pro"}}})"
+            "\n");
         writeCursorDatabase(home / ".config/Cursor/User/globalStorage/state.vscdb",
                             jwt({{"sub", "auth0|user_01ABC"}, {"exp", unixTime(86400)}}));
-        writeFile(home / ".config/github-copilot/apps.json",
-                  R"({"github.com:Iv1.b507a08c87ecfe98":{"user":"octocat","oauth_token":"ghu_apps","githubAppId":"Iv1.b507a08c87ecfe98"}})");
-        writeFile(home / ".config/github-copilot/hosts.json", R"({"github.com":{"user":"octocat","oauth_token":"gho_hosts"}})");
-        writeFile(home / ".config/gh/hosts.yml", "github.com:\n    users:\n        octocat:\n    git_protocol: https\n    user: octocat\n");
+        writeFile(
+            home / ".config/github-copilot/apps.json",
+            R"({"github.com:Iv1.b507a08c87ecfe98":{"user":"octocat","oauth_token":"ghu_apps","githubAppId":"Iv1.b507a08c87ecfe98"}})");
+        writeFile(home / ".config/github-copilot/hosts.json",
+                  R"({"github.com":{"user":"octocat","oauth_token":"gho_hosts"}})");
+        writeFile(home / ".config/gh/hosts.yml",
+                  "github.com:\n    users:\n        octocat:\n    git_protocol: https\n    user: octocat\n");
         keyring->items[{"gh:github.com", "octocat"}] = {.secret = "gho_keyring"};
     }
     ToolEnvironment environment() {
-        ToolEnvironment env = environmentAt(home.path(), {{"GH_TOKEN", "ghp_fromEnvironment"}, {"GITHUB_TOKEN", "ghp_second"}}, keyring);
+        ToolEnvironment env =
+            environmentAt(home.path(), {{"GH_TOKEN", "ghp_fromEnvironment"}, {"GITHUB_TOKEN", "ghp_second"}}, keyring);
         env.now = [clock = clock] { return *clock; };
         return env;
     }
@@ -107,7 +118,8 @@ TEST_F(ToolSignInsTest, FindsEveryToolInTheAutomaticOrderAndWritesNothing) {
 }
 
 TEST_F(ToolSignInsTest, ATokenInBothPlugInFilesIsOneSignIn) {
-    writeFile(home / ".config/github-copilot/hosts.json", R"({"github.com":{"user":"octocat","oauth_token":"ghu_apps"}})");
+    writeFile(home / ".config/github-copilot/hosts.json",
+              R"({"github.com":{"user":"octocat","oauth_token":"ghu_apps"}})");
     ToolSignIns signIns(environment());
     const auto copilot = signIns.credentials(ProviderID::copilot);
     ASSERT_EQ(summary(copilot).front(), std::make_pair(SignInSourceKind::copilotPlugin, std::string("ghu_apps")));
@@ -163,7 +175,10 @@ TEST_F(ToolSignInsTest, ANewSessionOfTheCodexCLIIsSeenAtTheNextCall) {
     EXPECT_EQ(signIns.codexLog()->limits->primary->usedPercent, 55.0);
     std::string more = line;
     more.replace(more.find("55.0"), 4, "61.0");
-    { std::ofstream(home / ".codex/sessions/2025/03/15/rollout-2025-03-15T07-00-00-0196.jsonl", std::ios::app) << more; }
+    {
+        std::ofstream(home / ".codex/sessions/2025/03/15/rollout-2025-03-15T07-00-00-0196.jsonl", std::ios::app)
+            << more;
+    }
     EXPECT_EQ(signIns.codexLog()->limits->primary->usedPercent, 61.0);
 }
 
@@ -178,10 +193,25 @@ TEST_F(ToolSignInsTest, OddFilesWhereSignInsShouldBeNeverHangOrStopTheNextSource
         std::string reason;  // with "FILE" for the shown path
     };
     const Case cases[] = {
-        {"FIFO", [](const fs::path& f) { fs::remove(f); makeFIFO(f); }, "FILE is not a regular file; it is not read."},
-        {"1 GB sparse file", [](const fs::path& f) { makeSparseFile(f, 1ull << 30); }, "FILE is larger than 1 MB; it is not read."},
-        {"folder", [](const fs::path& f) { fs::remove(f); fs::create_directories(f); }, "FILE is not a regular file; it is not read."},
-        {"symlink loop", [](const fs::path& f) { fs::remove(f); fs::create_symlink(f.filename(), f); },
+        {"FIFO",
+         [](const fs::path& f) {
+             fs::remove(f);
+             makeFIFO(f);
+         },
+         "FILE is not a regular file; it is not read."},
+        {"1 GB sparse file", [](const fs::path& f) { makeSparseFile(f, 1ull << 30); },
+         "FILE is larger than 1 MB; it is not read."},
+        {"folder",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directories(f);
+         },
+         "FILE is not a regular file; it is not read."},
+        {"symlink loop",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_symlink(f.filename(), f);
+         },
          "FILE is not a regular file; it is not read."},
     };
     for (const Case& c : cases) {

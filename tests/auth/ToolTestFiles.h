@@ -31,8 +31,8 @@
 namespace tallyglass::tooltest {
 
 using browsertest::fileText;
-using browsertest::writeFile;
 using browsertest::TemporaryFolder;
+using browsertest::writeFile;
 namespace fs = std::filesystem;
 
 // 2025-03-14T09:26:53Z, the clock every test reads.

@@ -1,7 +1,6 @@
 // Local state that is torn, garbage or cannot be written: it loads as absent (keeping
 // whatever the format still allows), and nothing already on disk is lost.
 
-#include "support/FileText.h"
 #include "app/AppModel.h"
 #include "app/ModelTestKit.h"
 #include "app/store/SettingsStore.h"
@@ -9,6 +8,7 @@
 #include "app/store/ThemeStore.h"
 #include "auth/CookieStore.h"
 #include "auth/CookiesFile.h"
+#include "support/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +85,11 @@ protected:
 TEST_F(LocalFileFaultsTest, TornOrGarbageSettingsLoadAsAbsentAndAreKeptAsideByTheNextSave) {
     const std::string full = fullSettings();
     const std::vector<std::string> damaged = {
-        full.substr(0, full.size() / 2),   // torn mid-write
-        full.substr(0, full.size() - 1),   // the closing brace missing
-        std::string("\0\0\0\0\0\0", 6),    // a file of zeros after a crash
-        "\xff\xfe{\"app.theme\":1}",        // not UTF-8
-        std::string(100'000, '['),          // deeper than any parser stack should go
+        full.substr(0, full.size() / 2),      // torn mid-write
+        full.substr(0, full.size() - 1),      // the closing brace missing
+        std::string("\0\0\0\0\0\0", 6),       // a file of zeros after a crash
+        "\xff\xfe{\"app.theme\":1}",          // not UTF-8
+        std::string(100'000, '['),            // deeper than any parser stack should go
         "[{\"app.theme\":\"ultraviolet\"}]",  // valid JSON, wrong shape
     };
     for (const std::string& bytes : damaged) {
@@ -133,8 +133,8 @@ TEST_F(LocalFileFaultsTest, TornOrGarbageCookieFilesKeepEveryWholeCookie) {
         "claude.ai\tFALSE\t/\tTRUE\t0\tlastActiveOrg\torg-1\n"
         ".cursor.com\tTRUE\t/\tTRUE\t0\tWorkosCursorSessionToken\ttok\n";
     const std::string torn = good + ".chatgpt.com\tTRUE\t/\tTR";
-    const std::string garbage = std::string("\x00\x01\xff\t\t\t\n", 7) + good.substr(28) +
-                                "\xc3\x28\tTRUE\n" + std::string(5000, '\t') + "\n";
+    const std::string garbage =
+        std::string("\x00\x01\xff\t\t\t\n", 7) + good.substr(28) + "\xc3\x28\tTRUE\n" + std::string(5000, '\t') + "\n";
     for (const std::string& bytes : {torn, garbage}) {
         test::writeFile(cookiesFile, bytes);
         const std::vector<Cookie> cookies = CookiesFile::read(cookiesFile);
@@ -143,15 +143,13 @@ TEST_F(LocalFileFaultsTest, TornOrGarbageCookieFilesKeepEveryWholeCookie) {
         EXPECT_EQ(cookies[2].name, "WorkosCursorSessionToken");
 
         CookieStore store(cookiesFile, nullptr);
-        EXPECT_EQ(store.cookieHeader("https://claude.ai/api/organizations"),
-                  "sessionKey=sk-1; lastActiveOrg=org-1");
+        EXPECT_EQ(store.cookieHeader("https://claude.ai/api/organizations"), "sessionKey=sk-1; lastActiveOrg=org-1");
     }
 }
 
 TEST_F(LocalFileFaultsTest, AFullDiskWhileSavingLeavesTheOldFilesIntact) {
     const std::string settingsBefore = fullSettings();
-    const std::vector<Cookie> cookiesBefore = CookiesFile::parse(
-        ".claude.ai\tTRUE\t/\tTRUE\t0\tsessionKey\tsk-1\n");
+    const std::vector<Cookie> cookiesBefore = CookiesFile::parse(".claude.ai\tTRUE\t/\tTRUE\t0\tsessionKey\tsk-1\n");
     ASSERT_TRUE(CookiesFile::write(cookiesFile, cookiesBefore));
     const std::string cookieTextBefore = test::fileText(cookiesFile);
     const std::vector<std::string> entriesBefore = folderEntries(folder.path());
@@ -163,8 +161,8 @@ TEST_F(LocalFileFaultsTest, AFullDiskWhileSavingLeavesTheOldFilesIntact) {
         SettingsStore settings(settingsFile);
         SnapshotCache::save(settings, ProviderID::cursor, test::snapshotOf(ProviderID::cursor, 0.9, Date{7e8}));
         settings.remove(SnapshotCache::key(ProviderID::claude));
-        EXPECT_FALSE(CookiesFile::write(cookiesFile, CookiesFile::parse(
-            ".cursor.com\tTRUE\t/\tTRUE\t0\tWorkosCursorSessionToken\ttok\n")));
+        EXPECT_FALSE(CookiesFile::write(
+            cookiesFile, CookiesFile::parse(".cursor.com\tTRUE\t/\tTRUE\t0\tWorkosCursorSessionToken\ttok\n")));
     }
 
     EXPECT_EQ(test::fileText(settingsFile), settingsBefore);

@@ -1,7 +1,7 @@
 // Transfers that go wrong on the wire. Each fault must end as one network failure that
-// says plainly what happened and keeps curl's own explanation as its detail, retried only when a later attempt could succeed, within
-// the transfer limits; and a refresh that meets it must keep the last good figures on
-// screen beside the error.
+// says plainly what happened and keeps curl's own explanation as its detail, retried only when a later attempt could
+// succeed, within the transfer limits; and a refresh that meets it must keep the last good figures on screen beside the
+// error.
 
 #include "RawServer.h"
 #include "SelfSignedServer.h"
@@ -58,8 +58,7 @@ bool pumpUntil(const std::function<bool()>& done) {
 }
 
 std::string head(std::string_view extra) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n" +
-           std::string(extra) + "\r\n";
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n" + std::string(extra) + "\r\n";
 }
 
 struct Fault {
@@ -80,9 +79,8 @@ std::any rawServer(std::string& origin, RawServer::Script script) {
 const Fault faults[] = {
     {"a body cut off mid-way",
      [](std::string& origin) {
-         return rawServer(origin, [](const RawServer::Connection& c) {
-             c.send(head("Content-Length: 100\r\n") + "{\"email\":");
-         });
+         return rawServer(
+             origin, [](const RawServer::Connection& c) { c.send(head("Content-Length: 100\r\n") + "{\"email\":"); });
      },
      "transfer closed with 91 bytes remaining to read", "Can't reach 127.0.0.1 \u2014 check your connection.", 3},
     {"a chunked body cut off mid-way",
@@ -110,9 +108,7 @@ const Fault faults[] = {
      "The response was larger than 8 MiB.", "The response was larger than 8 MiB.", 1},
     {"an undeclared body one byte over the cap",
      [](std::string& origin) {
-         return rawServer(origin, [](const RawServer::Connection& c) {
-             c.send(head("") + std::string(cap + 1, ' '));
-         });
+         return rawServer(origin, [](const RawServer::Connection& c) { c.send(head("") + std::string(cap + 1, ' ')); });
      },
      "The response was larger than 8 MiB.", "The response was larger than 8 MiB.", 1},
     {"a certificate no one vouches for",

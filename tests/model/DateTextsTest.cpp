@@ -68,8 +68,7 @@ TEST_F(DateTextsTest, RelativeChoosesTheLargestUnitAndRounds) {
         {-3 * 365 * day, "3 years ago"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DateTexts::relative(sample.addingTimeInterval(c.offset), sample), c.expected)
-            << c.offset;
+        EXPECT_EQ(DateTexts::relative(sample.addingTimeInterval(c.offset), sample), c.expected) << c.offset;
     }
 }
 

@@ -62,7 +62,7 @@ TEST(ConvertFromSnakeCase, FollowsThePlatformRule) {
         {"HTTP_STATUS", "httpStatus"},  // first word lower-cased, later ones capitalised
         {"user_ID", "userId"},
         {"value_2fa", "value2fa"},
-        {"a__b___c", "aBC"},  // runs of underscores are one separator
+        {"a__b___c", "aBC"},               // runs of underscores are one separator
         {"alreadyCamel", "alreadyCamel"},  // one word is left exactly as it is
         {"URL", "URL"},
         {"_private_key", "_privateKey"},  // leading and trailing underscores are kept
@@ -106,17 +106,11 @@ TEST(Decoder, OptionalAndRequiredMembers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        const auto optionalError = failureOf([&] {
-            EXPECT_EQ(decodeJSON<OptionalName>(c.body).name, c.optionalName);
-        });
-        EXPECT_EQ(optionalError ? std::optional(optionalError->kind()) : std::nullopt,
-                  c.optionalFailure);
+        const auto optionalError = failureOf([&] { EXPECT_EQ(decodeJSON<OptionalName>(c.body).name, c.optionalName); });
+        EXPECT_EQ(optionalError ? std::optional(optionalError->kind()) : std::nullopt, c.optionalFailure);
 
-        const auto requiredError = failureOf([&] {
-            EXPECT_EQ(decodeJSON<RequiredName>(c.body).name, "x");
-        });
-        EXPECT_EQ(requiredError ? std::optional(requiredError->kind()) : std::nullopt,
-                  c.requiredFailure);
+        const auto requiredError = failureOf([&] { EXPECT_EQ(decodeJSON<RequiredName>(c.body).name, "x"); });
+        EXPECT_EQ(requiredError ? std::optional(requiredError->kind()) : std::nullopt, c.requiredFailure);
     }
 }
 
@@ -212,8 +206,8 @@ TEST(ParseJSON, BadInputIsDataCorruptedNeverACrash) {
         R"({"a": 1} trailing)",
         "nul",
         "\xff\xfe{}",
-        "{\"a\": \"\xc3\x28\"}",  // invalid UTF-8 inside a string
-        "{\"a\": \"\xed\xa0\x80\"}",  // an encoded surrogate
+        "{\"a\": \"\xc3\x28\"}",               // invalid UTF-8 inside a string
+        "{\"a\": \"\xed\xa0\x80\"}",           // an encoded surrogate
         std::string("{\"a\": \"x\0y\"}", 12),  // raw control character in a string
         deep,
         justTooDeep,

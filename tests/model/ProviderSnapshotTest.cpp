@@ -116,10 +116,9 @@ TEST(ProviderSnapshotJSON, RoundTripsFullAndMinimalSnapshots) {
 
 TEST(ProviderSnapshotJSON, NullOptionalsReadAsAbsent) {
     json document = json::parse(fullSnapshotJSON);
-    for (const char* pointer :
-         {"/plan", "/accountLabel", "/cycleStart", "/cycleEnd", "/usageDetails",
-          "/windows/0/usedFraction", "/windows/0/used", "/windows/0/limit", "/windows/0/resetsAt",
-          "/windows/0/detail", "/windows/0/overage", "/windows/0/severity"}) {
+    for (const char* pointer : {"/plan", "/accountLabel", "/cycleStart", "/cycleEnd", "/usageDetails",
+                                "/windows/0/usedFraction", "/windows/0/used", "/windows/0/limit", "/windows/0/resetsAt",
+                                "/windows/0/detail", "/windows/0/overage", "/windows/0/severity"}) {
         document[json::json_pointer(pointer)] = nullptr;
     }
     ProviderSnapshot expected = fullSnapshot();
@@ -148,11 +147,11 @@ TEST(ProviderSnapshotJSON, NullOptionalsReadAsAbsent) {
 
 TEST(ProviderSnapshotJSON, AMissingOrNullRequiredFieldFailsTheWholeSnapshot) {
     for (const char* pointer :
-         {"/provider", "/windows", "/fetchedAt", "/capabilities", "/notes", "/windows/0/label",
-          "/windows/0/kind", "/windows/0/unit", "/windows/0/isUnlimited", "/windows/0/isActive",
-          "/windows/0/overage/count", "/windows/0/overage/permitted", "/capabilities/0/label",
-          "/capabilities/0/symbol", "/capabilities/0/isEnabled", "/usageDetails/0/title",
-          "/usageDetails/0/rows", "/usageDetails/0/rows/0/label", "/usageDetails/0/rows/0/value"}) {
+         {"/provider", "/windows", "/fetchedAt", "/capabilities", "/notes", "/windows/0/label", "/windows/0/kind",
+          "/windows/0/unit", "/windows/0/isUnlimited", "/windows/0/isActive", "/windows/0/overage/count",
+          "/windows/0/overage/permitted", "/capabilities/0/label", "/capabilities/0/symbol",
+          "/capabilities/0/isEnabled", "/usageDetails/0/title", "/usageDetails/0/rows", "/usageDetails/0/rows/0/label",
+          "/usageDetails/0/rows/0/value"}) {
         SCOPED_TRACE(pointer);
         const json::json_pointer path(pointer);
         json document = json::parse(fullSnapshotJSON);
@@ -208,8 +207,7 @@ TEST(ProviderSnapshotJSON, TextThatIsNotUTF8IsWrittenWithReplacementCharacters) 
 
 TEST(ProviderSnapshotJSON, ArrayOfSnapshots) {
     const std::vector<ProviderSnapshot> snapshots{fullSnapshot(), minimalSnapshot()};
-    EXPECT_EQ(ProviderSnapshot::arrayFromJSONText(ProviderSnapshot::arrayToJSONText(snapshots)),
-              snapshots);
+    EXPECT_EQ(ProviderSnapshot::arrayFromJSONText(ProviderSnapshot::arrayToJSONText(snapshots)), snapshots);
     EXPECT_EQ(ProviderSnapshot::arrayFromJSONText("[]"), std::vector<ProviderSnapshot>{});
 
     json oneBad = json::array({json::parse(fullSnapshotJSON), json::parse(fullSnapshotJSON)});
@@ -241,8 +239,8 @@ TEST(ProviderSnapshot, MostConstrainedWindow) {
         ProviderSnapshot snapshot = minimalSnapshot();
         snapshot.windows.clear();
         for (const Spec& spec : cases[c].windows) {
-            QuotaWindow window = bareWindow("W" + std::to_string(snapshot.windows.size()),
-                                            WindowKind::cycle, QuotaUnit::requests);
+            QuotaWindow window =
+                bareWindow("W" + std::to_string(snapshot.windows.size()), WindowKind::cycle, QuotaUnit::requests);
             window.usedFraction = spec.usedFraction;
             window.isUnlimited = spec.isUnlimited;
             snapshot.windows.push_back(window);

@@ -29,8 +29,7 @@ TEST(QuotaSeverity, MapsServiceWordsCaseInsensitively) {
     };
     for (const auto& [word, expected] : cases) {
         SCOPED_TRACE(word.value_or("(absent)"));
-        const std::optional<std::string_view> vendor =
-            word ? std::optional<std::string_view>(*word) : std::nullopt;
+        const std::optional<std::string_view> vendor = word ? std::optional<std::string_view>(*word) : std::nullopt;
         EXPECT_EQ(quotaSeverity(vendor), expected);
     }
 }

@@ -13,8 +13,8 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double nan = std::nan("");
 
-QuotaWindow window(QuotaUnit unit, std::optional<double> used = {},
-                   std::optional<double> limit = {}, std::optional<Overage> overage = {}) {
+QuotaWindow window(QuotaUnit unit, std::optional<double> used = {}, std::optional<double> limit = {},
+                   std::optional<Overage> overage = {}) {
     QuotaWindow w;
     w.label = "Quota";
     w.unit = unit;
@@ -33,8 +33,8 @@ TEST(QuotaWindowFormat, WritesEachUnitInItsPrintfForm) {
     const Case cases[] = {
         {QuotaUnit::requests, 3.0, "3"},
         {QuotaUnit::requests, 2.5, "2.5"},
-        {QuotaUnit::requests, 0.05, "0.1"},   // the binary value lies just above 0.05
-        {QuotaUnit::requests, 0.25, "0.2"},   // an exact tie goes to even, as in printf
+        {QuotaUnit::requests, 0.05, "0.1"},  // the binary value lies just above 0.05
+        {QuotaUnit::requests, 0.25, "0.2"},  // an exact tie goes to even, as in printf
         {QuotaUnit::requests, -2.0, "-2"},
         {QuotaUnit::requests, -0.0, "0"},
         {QuotaUnit::requests, 1e15, "1000000000000000"},
@@ -55,9 +55,8 @@ TEST(QuotaWindowFormat, WritesEachUnitInItsPrintfForm) {
 
 TEST(QuotaWindowFormat, CompactShortensLargeCounts) {
     const std::pair<double, std::string> cases[] = {
-        {999, "999"},          {999.9, "999"},      {1'000, "1.0K"},
-        {999'999, "1000.0K"},  {1'000'000, "1.0M"}, {2'500'000, "2.5M"},
-        {-999.9, "-999"},      {-5'000, "-5000"},   {0.4, "0"},
+        {999, "999"},        {999.9, "999"},   {1'000, "1.0K"},   {999'999, "1000.0K"}, {1'000'000, "1.0M"},
+        {2'500'000, "2.5M"}, {-999.9, "-999"}, {-5'000, "-5000"}, {0.4, "0"},
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(expected);
@@ -96,16 +95,11 @@ TEST(QuotaWindowText, QuantityLine) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {QuotaUnit::percent, 45, 100, "45% used"},
-        {QuotaUnit::percent, 45, 80, "45% / 80% used"},
-        {QuotaUnit::percent, 45, {}, "45% used"},
-        {QuotaUnit::percent, {}, 100, "100% included"},
-        {QuotaUnit::requests, {}, {}, std::nullopt},
-        {QuotaUnit::requests, {}, 500, "500 requests included"},
-        {QuotaUnit::usd, {}, 20, "$20.00 included"},
-        {QuotaUnit::tokens, 1'200'000, {}, "1.2M tokens used"},
-        {QuotaUnit::credits, 2.5, {}, "2.5 credits used"},
-        {QuotaUnit::requests, 120, 300, "120 / 300 requests used"},
+        {QuotaUnit::percent, 45, 100, "45% used"},         {QuotaUnit::percent, 45, 80, "45% / 80% used"},
+        {QuotaUnit::percent, 45, {}, "45% used"},          {QuotaUnit::percent, {}, 100, "100% included"},
+        {QuotaUnit::requests, {}, {}, std::nullopt},       {QuotaUnit::requests, {}, 500, "500 requests included"},
+        {QuotaUnit::usd, {}, 20, "$20.00 included"},       {QuotaUnit::tokens, 1'200'000, {}, "1.2M tokens used"},
+        {QuotaUnit::credits, 2.5, {}, "2.5 credits used"}, {QuotaUnit::requests, 120, 300, "120 / 300 requests used"},
         {QuotaUnit::usd, 4.1, 20, "$4.10 / $20.00 used"},
     };
     for (const Case& c : cases) {
@@ -124,8 +118,7 @@ TEST(QuotaWindowText, AdditionalUsageLine) {
         {QuotaUnit::requests, std::nullopt, std::nullopt},
         {QuotaUnit::requests, Overage{.count = 0, .permitted = false, .entitlement = {}}, "Additional usage off"},
         {QuotaUnit::requests, Overage{.count = 0, .permitted = true, .entitlement = {}}, "Additional usage enabled"},
-        {QuotaUnit::requests, Overage{.count = -3, .permitted = true, .entitlement = 50},
-         "Additional usage enabled"},
+        {QuotaUnit::requests, Overage{.count = -3, .permitted = true, .entitlement = 50}, "Additional usage enabled"},
         {QuotaUnit::requests, Overage{.count = 12, .permitted = true, .entitlement = 50},
          "Additional usage: 12 / 50 requests"},
         {QuotaUnit::usd, Overage{.count = 3.2, .permitted = false, .entitlement = {}}, "Additional usage: $3.20"},

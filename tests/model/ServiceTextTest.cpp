@@ -24,7 +24,10 @@ TEST(ServiceText, ControlCharactersNeverPassAndLongTextIsCutAtACharacter) {
         {"plain text stays", "Max 20\u00d7", 200, "Max 20\u00d7"},
         {"a terminal escape loses its ESC", "\x1b[2Jclaude: ok 100% left", 200, "[2Jclaude: ok 100% left"},
         {"line breaks and tabs become spaces", "Pro\r\nclaude: ok\t100% left", 200, "Pro  claude: ok 100% left"},
-        {"C1 controls and DEL go", "a\u009bb\x7f" "c\u0085d", 200, "abcd"},
+        {"C1 controls and DEL go",
+         "a\u009bb\x7f"
+         "c\u0085d",
+         200, "abcd"},
         {"NUL goes", std::string("a\0b", 3), 200, "ab"},
         {"exactly at the limit stays", std::string(10, 'x'), 10, std::string(10, 'x')},
         {"one over ends in an ellipsis", std::string(11, 'x'), 10, std::string(9, 'x') + "\u2026"},

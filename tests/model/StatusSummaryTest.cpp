@@ -54,7 +54,8 @@ TEST(StatusSummaryTest, CompactSummaryShowsTheMostPressingWindow) {
         {"largest fraction within a snapshot",
          {{ProviderID::openai, showing({window(0.3), window(nan), window(0.7), window(0.99, 60, true)})}},
          "GPT 30%"},
-        {"NaN never wins", {{ProviderID::claude, showing({window(nan)})}, {ProviderID::copilot, showing({window(0.1)})}},
+        {"NaN never wins",
+         {{ProviderID::claude, showing({window(nan)})}, {ProviderID::copilot, showing({window(0.1)})}},
          "Co 90%"},
         {"tie keeps the first service",
          {{ProviderID::openai, showing({window(0.5)})}, {ProviderID::claude, showing({window(0.5)})}},
@@ -67,14 +68,14 @@ TEST(StatusSummaryTest, CompactSummaryShowsTheMostPressingWindow) {
         {"negative", {{ProviderID::claude, showing({window(-0.3)})}}, "Cl 100%"},
         {"countdown", {{ProviderID::claude, showing({window(0.834, 7500.9)})}}, "Cl 17% \u00b7 2h05m"},
         {"under a minute", {{ProviderID::claude, showing({window(0.5, 59)})}}, "Cl 50% \u00b7 0h00m"},
-        {"last second of the day", {{ProviderID::claude, showing({window(0.5, 86'399.9)})}},
-         "Cl 50% \u00b7 23h59m"},
+        {"last second of the day", {{ProviderID::claude, showing({window(0.5, 86'399.9)})}}, "Cl 50% \u00b7 23h59m"},
         {"a day away", {{ProviderID::claude, showing({window(0.5, 86'400)})}}, "Cl 50%"},
         {"under a second", {{ProviderID::claude, showing({window(0.5, 0.9)})}}, "Cl 50%"},
         {"past", {{ProviderID::claude, showing({window(0.5, -30)})}}, "Cl 50%"},
         {"reset is no number", {{ProviderID::claude, showing({window(0.5, nan)})}}, "Cl 50%"},
         {"reset of another window is ignored",
-         {{ProviderID::claude, showing({window(0.2, 600), window(0.6)})}}, "Cl 40%"},
+         {{ProviderID::claude, showing({window(0.2, 600), window(0.6)})}},
+         "Cl 40%"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(compactSummary(c.statuses, now), c.expected) << c.name;
@@ -109,8 +110,7 @@ TEST(StatusSummaryTest, StatusTextFollowsLoadingErrorAndSnapshot) {
               "Your Cursor session expired \u2014 click Connect to sign in again.");
     EXPECT_EQ(statusText(statuses, ProviderID::openai), "Updated 2:05\u202fPM");
 
-    EXPECT_EQ(statusText({{ProviderID::copilot, refreshingAfterFailure}}, ProviderID::copilot),
-              "Refreshing\u2026");
+    EXPECT_EQ(statusText({{ProviderID::copilot, refreshingAfterFailure}}, ProviderID::copilot), "Refreshing\u2026");
     EXPECT_EQ(statusText({{ProviderID::copilot, ProviderStatus{}}}, ProviderID::copilot), "Not connected");
     EXPECT_EQ(statusText({}, ProviderID::copilot), "");
 

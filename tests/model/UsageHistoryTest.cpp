@@ -67,16 +67,14 @@ TEST(UsageHistoryTest, PrunesEverySeriesByAgeFromNowAndByLength) {
     };
     history.series["claude|Gone"] = {{now.addingTimeInterval(-700'000), 0.9}};
     history.series["cursor|Full"] = evenlySpaced(now.addingTimeInterval(-240 * 200), 200, 240, 0.4);
-    history.series["cursor|Close"] = {{now.addingTimeInterval(-1'000'000), 0.3},
-                                      {now.addingTimeInterval(-60), 0.3}};
+    history.series["cursor|Close"] = {{now.addingTimeInterval(-1'000'000), 0.3}, {now.addingTimeInterval(-60), 0.3}};
 
     // Fetched long before `now`: measured from the fetch time, the old point would survive.
     history.record(snapshot(ProviderID::claude, now.addingTimeInterval(-3000), {window("Weekly", 0.5)}), now);
     history.record(snapshot(ProviderID::cursor, now, {window("Full", 0.6), window("Close", 0.4)}), now);
 
-    EXPECT_EQ(history.series["claude|Weekly"],
-              (std::vector<UsageSample>{{now.addingTimeInterval(-604'800), 0.2},
-                                        {now.addingTimeInterval(-3000), 0.5}}));
+    EXPECT_EQ(history.series["claude|Weekly"], (std::vector<UsageSample>{{now.addingTimeInterval(-604'800), 0.2},
+                                                                         {now.addingTimeInterval(-3000), 0.5}}));
     // A series whose window no longer shows up goes once its last point is too old.
     EXPECT_FALSE(history.series.contains("claude|Gone"));
 
@@ -95,9 +93,8 @@ TEST(UsageHistoryTest, ChangingLabelsKeepOnlyTheMostRecentlySeenSeries) {
     const size_t refreshes = UsageHistory::maximumSeriesCount + 40;
     for (size_t i = 0; i < refreshes; ++i) {
         const Date at = start.addingTimeInterval(300.0 * double(i));
-        history.record(snapshot(ProviderID::cursor, at,
-                                {window("Steady", 0.5), window("Run " + std::to_string(i), 0.1)}),
-                       at);
+        history.record(
+            snapshot(ProviderID::cursor, at, {window("Steady", 0.5), window("Run " + std::to_string(i), 0.1)}), at);
     }
     EXPECT_EQ(history.series.size(), UsageHistory::maximumSeriesCount);
     EXPECT_EQ(history.samples(ProviderID::cursor, "Steady").size(), refreshes);
@@ -112,15 +109,15 @@ TEST(UsageHistoryTest, MergeKeepsThePointsOfBothSides) {
     UsageHistory mine;
     // Recorded by another process a few seconds after the disk's last point: both stay,
     // in date order, and a point both sides hold is kept once.
-    mine.series["claude|Weekly"] = {{start, 0.1}, {start.addingTimeInterval(300), 0.15},
-                                    {start.addingTimeInterval(605), 0.21}};
+    mine.series["claude|Weekly"] = {
+        {start, 0.1}, {start.addingTimeInterval(300), 0.15}, {start.addingTimeInterval(605), 0.21}};
     mine.series["openai|5h"] = {{start, 0.7}};
 
     disk.merge(mine);
-    EXPECT_EQ(disk.series["claude|Weekly"],
-              (std::vector<UsageSample>{{start, 0.1}, {start.addingTimeInterval(300), 0.15},
-                                        {start.addingTimeInterval(600), 0.2},
-                                        {start.addingTimeInterval(605), 0.21}}));
+    EXPECT_EQ(disk.series["claude|Weekly"], (std::vector<UsageSample>{{start, 0.1},
+                                                                      {start.addingTimeInterval(300), 0.15},
+                                                                      {start.addingTimeInterval(600), 0.2},
+                                                                      {start.addingTimeInterval(605), 0.21}}));
     EXPECT_EQ(disk.series["cursor|Plan"].size(), 1u);
     EXPECT_EQ(disk.series["openai|5h"].size(), 1u);
 }
@@ -155,16 +152,15 @@ TEST(UsageHistoryTest, BurnRateNeedsThreePointsOverAQuarterHour) {
 
 TEST(UsageHistoryTest, ClearRemovesOnlyTheServicesOwnSeries) {
     UsageHistory history;
-    for (const char* key : {"claude|Weekly", "claude|Opus weekly", "cursor|claude usage",
-                            "openai|Weekly|claude", "copilot|Premium"}) {
+    for (const char* key :
+         {"claude|Weekly", "claude|Opus weekly", "cursor|claude usage", "openai|Weekly|claude", "copilot|Premium"}) {
         history.series[key] = {{start, 0.1}};
     }
     history.clear(ProviderID::claude, start);
 
     std::vector<std::string> left;
     for (const auto& entry : history.series) left.push_back(entry.first);
-    EXPECT_EQ(left, (std::vector<std::string>{"copilot|Premium", "cursor|claude usage",
-                                              "openai|Weekly|claude"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"copilot|Premium", "cursor|claude usage", "openai|Weekly|claude"}));
 }
 
 // A script's --refresh loads the history, the tray program disconnects Claude meanwhile,
@@ -278,7 +274,8 @@ TEST(UsageHistoryTest, IncompatibleStoredDataGivesAnEmptyHistory) {
 
 TEST(UsageHistoryTest, AMalformedSampleIsDroppedAloneAndTheRestKept) {
     json stored = UsageHistory{}.toJSON();
-    for (int i = 0; i < 50; ++i) stored["series"]["claude|Weekly"].push_back({{"date", 1000 * i}, {"fraction", 0.01 * i}});
+    for (int i = 0; i < 50; ++i)
+        stored["series"]["claude|Weekly"].push_back({{"date", 1000 * i}, {"fraction", 0.01 * i}});
     stored["series"]["cursor|Plan"] = json::array({{{"date", 5}, {"fraction", 0.5}}});
     const json damaged[] = {
         {{"date", 20'500}, {"fraction", nullptr}},
@@ -298,7 +295,8 @@ TEST(UsageHistoryTest, AMalformedSampleIsDroppedAloneAndTheRestKept) {
     }
     // Points out of order (a hand edit) come back sorted.
     json shuffled = UsageHistory{}.toJSON();
-    shuffled["series"]["claude|Weekly"] = json::parse(R"([{"date": 9, "fraction": 0.9}, {"date": 1, "fraction": 0.1}])");
+    shuffled["series"]["claude|Weekly"] =
+        json::parse(R"([{"date": 9, "fraction": 0.9}, {"date": 1, "fraction": 0.1}])");
     EXPECT_EQ(UsageHistory::fromJSON(shuffled).samples(ProviderID::claude, "Weekly"),
               (std::vector<UsageSample>{{Date{1}, 0.1}, {Date{9}, 0.9}}));
 }

@@ -39,8 +39,7 @@ TEST(WindowTone, SeverityWinsThenTheShareLeftDecides) {
         window.usedFraction = row.used;
         window.severity = row.severity;
         window.isUnlimited = row.unlimited;
-        EXPECT_EQ(windowTone(window), row.tone)
-            << "used " << row.used.value_or(-99) << " unlimited " << row.unlimited;
+        EXPECT_EQ(windowTone(window), row.tone) << "used " << row.used.value_or(-99) << " unlimited " << row.unlimited;
     }
 }
 

@@ -13,8 +13,8 @@ using Kind = DecodingError::Kind;
 using Dates = DecodingStyle::Dates;
 using Keys = DecodingStyle::Keys;
 
-constexpr double march14 = 1741910400;            // 2025-03-14T00:00:00Z
-constexpr double march14At0926 = 1741944413;      // 2025-03-14T09:26:53Z
+constexpr double march14 = 1741910400;        // 2025-03-14T00:00:00Z
+constexpr double march14At0926 = 1741944413;  // 2025-03-14T09:26:53Z
 
 struct Stamped {
     std::optional<Date> at;
@@ -31,9 +31,7 @@ struct Entitlement {
 
 struct QuotaSnapshot {
     std::optional<Date> quotaResetDateUtc;
-    static QuotaSnapshot decode(const Decoder& d) {
-        return {d.optional<Date>("quotaResetDateUtc")};
-    }
+    static QuotaSnapshot decode(const Decoder& d) { return {d.optional<Date>("quotaResetDateUtc")}; }
 };
 
 TEST(ParseISO, AcceptsTheThreeForms) {
@@ -57,12 +55,12 @@ TEST(ParseISO, AcceptsTheThreeForms) {
 
 TEST(ParseISO, RejectsOtherTexts) {
     for (const char* text : {
-             "2025-03-14 09:26:53",   // space instead of T
+             "2025-03-14 09:26:53",  // space instead of T
              "2025-03-14 09:26:53Z",
-             "14/03/2025",            // day first with slashes
+             "14/03/2025",  // day first with slashes
              "",
              "soon",
-             " 2025-03-14",           // no trimming
+             " 2025-03-14",  // no trimming
              "2025-03-14\n",
              "2025-03-14t09:26:53z",  // no case folding
              "2025-03-14T09:26:53",   // no zone
@@ -88,19 +86,16 @@ TEST(DecodingStyle, DateStrategies) {
         {Dates::flexibleISO8601, R"({"at": "2025-03-14T09:26:53.589Z"})", march14At0926 + 0.589},
         {Dates::flexibleISO8601, R"({"at": "2025-03-14T09:26:53Z"})", march14At0926},
         {Dates::flexibleISO8601, R"({"at": "2025-03-14"})", march14},
-        {Dates::flexibleISO8601, R"({"at": "2025-03-14 09:26:53"})", std::nullopt,
-         Kind::dataCorrupted, "Unrecognized date: 2025-03-14 09:26:53"},
+        {Dates::flexibleISO8601, R"({"at": "2025-03-14 09:26:53"})", std::nullopt, Kind::dataCorrupted,
+         "Unrecognized date: 2025-03-14 09:26:53"},
         {Dates::flexibleISO8601, R"({"at": "14/03/2025"})", std::nullopt, Kind::dataCorrupted,
          "Unrecognized date: 14/03/2025"},
-        {Dates::flexibleISO8601, R"({"at": ""})", std::nullopt, Kind::dataCorrupted,
-         "Unrecognized date: "},
-        {Dates::flexibleISO8601, R"({"at": " soon "})", std::nullopt, Kind::dataCorrupted,
-         "Unrecognized date:  soon "},
+        {Dates::flexibleISO8601, R"({"at": ""})", std::nullopt, Kind::dataCorrupted, "Unrecognized date: "},
+        {Dates::flexibleISO8601, R"({"at": " soon "})", std::nullopt, Kind::dataCorrupted, "Unrecognized date:  soon "},
         {Dates::flexibleISO8601, R"({"at": 86400})", std::nullopt, Kind::typeMismatch},
         {Dates::flexibleISO8601, R"({"at": true})", std::nullopt, Kind::typeMismatch},
         {Dates::iso8601, R"({"at": "2025-03-14T09:26:53+02:00"})", march14At0926 - 7200},
-        {Dates::iso8601, R"({"at": "2025-03-14T09:26:53.589Z"})", std::nullopt,
-         Kind::dataCorrupted},
+        {Dates::iso8601, R"({"at": "2025-03-14T09:26:53.589Z"})", std::nullopt, Kind::dataCorrupted},
         {Dates::iso8601, R"({"at": "2025-03-14"})", std::nullopt, Kind::dataCorrupted},
         {Dates::iso8601, R"({"at": 86400})", std::nullopt, Kind::typeMismatch},
         // The default: seconds since 2001-01-01T00:00:00Z.
@@ -138,15 +133,13 @@ TEST(DecodingStyle, MissingOrNullDateIsAbsentUnderEveryStrategy) {
 TEST(DecodingStyle, SnakeCaseKeysWithFlexibleDates) {
     const char* body = R"({"quota_reset_date_utc": "2025-03-14"})";
 
-    const auto converted = DecodingStyle{Keys::convertFromSnakeCase, Dates::flexibleISO8601}
-                               .makeDecoder()
-                               .decode<QuotaSnapshot>(body);
+    const auto converted =
+        DecodingStyle{Keys::convertFromSnakeCase, Dates::flexibleISO8601}.makeDecoder().decode<QuotaSnapshot>(body);
     ASSERT_TRUE(converted.quotaResetDateUtc.has_value());
     EXPECT_EQ(converted.quotaResetDateUtc->timeIntervalSince1970(), march14);
 
-    const auto asWritten = DecodingStyle{Keys::asWritten, Dates::flexibleISO8601}
-                               .makeDecoder()
-                               .decode<QuotaSnapshot>(body);
+    const auto asWritten =
+        DecodingStyle{Keys::asWritten, Dates::flexibleISO8601}.makeDecoder().decode<QuotaSnapshot>(body);
     EXPECT_EQ(asWritten.quotaResetDateUtc, std::nullopt);
 }
 
@@ -170,12 +163,10 @@ TEST(LenientDate, ReadsNumbersAsSecondsAndTextsAsISOAndNeverFails) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expiresAt);
-        const std::string body =
-            std::string(R"({"plan": "plus", "expires_at": )") + c.expiresAt + "}";
+        const std::string body = std::string(R"({"plan": "plus", "expires_at": )") + c.expiresAt + "}";
         // The style's date strategy does not apply to LenientDate.
         for (const Dates dates : {Dates::flexibleISO8601, Dates::iso8601, Dates::none}) {
-            const auto entitlement =
-                DecodingStyle{Keys::asWritten, dates}.makeDecoder().decode<Entitlement>(body);
+            const auto entitlement = DecodingStyle{Keys::asWritten, dates}.makeDecoder().decode<Entitlement>(body);
             EXPECT_EQ(entitlement.plan, "plus");
             ASSERT_TRUE(entitlement.expiresAt.has_value());
             const auto& value = entitlement.expiresAt->value;

@@ -8,8 +8,8 @@
 #include "net/InterruptibleSleep.h"
 #include "net/RawCapture.h"
 #include "support/LoopbackServer.h"
-#include "support/TestDataHome.h"
 #include "support/ProviderErrorFrom.h"
+#include "support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -87,8 +87,7 @@ TEST_F(HTTPClientTest, MapsEveryNonSuccessStatusAndRetriesOnlyTransientOnes) {
         R"({"error":{"message":"Your organization has been disabled","details":{"error_visibility":"user_facing"}}})";
     const std::string internal =
         R"({"error":{"message":"Your organization has been disabled","details":{"error_visibility":"internal"}}})";
-    const std::string emptyMessage =
-        R"({"error":{"message":"","details":{"error_visibility":"user_facing"}}})";
+    const std::string emptyMessage = R"({"error":{"message":"","details":{"error_visibility":"user_facing"}}})";
 
     struct Case {
         std::string name;
@@ -99,34 +98,75 @@ TEST_F(HTTPClientTest, MapsEveryNonSuccessStatusAndRetriesOnlyTransientOnes) {
         std::optional<std::vector<double>> exactWaits;  // none: exponential back-off
     };
     const std::vector<Case> cases = {
-        {"401 without a message", ProviderID::claude, {.status = 401},
-         ProviderError::authRequired(sessionExpired), 1, std::vector<double>{}},
-        {"403 with a user-facing message", ProviderID::claude, {.status = 403, .body = userFacing},
-         ProviderError::authRequired("Your organization has been disabled — click Connect to sign in again."), 1,
+        {"401 without a message",
+         ProviderID::claude,
+         {.status = 401},
+         ProviderError::authRequired(sessionExpired),
+         1,
          std::vector<double>{}},
-        {"403 with an internal message", ProviderID::claude, {.status = 403, .body = internal},
-         ProviderError::authRequired(sessionExpired), 1, std::vector<double>{}},
-        {"403 with an empty message", ProviderID::claude, {.status = 403, .body = emptyMessage},
-         ProviderError::authRequired(sessionExpired), 1, std::vector<double>{}},
-        {"403 with an HTML page", ProviderID::claude,
+        {"403 with a user-facing message",
+         ProviderID::claude,
+         {.status = 403, .body = userFacing},
+         ProviderError::authRequired("Your organization has been disabled — click Connect to sign in again."),
+         1,
+         std::vector<double>{}},
+        {"403 with an internal message",
+         ProviderID::claude,
+         {.status = 403, .body = internal},
+         ProviderError::authRequired(sessionExpired),
+         1,
+         std::vector<double>{}},
+        {"403 with an empty message",
+         ProviderID::claude,
+         {.status = 403, .body = emptyMessage},
+         ProviderError::authRequired(sessionExpired),
+         1,
+         std::vector<double>{}},
+        {"403 with an HTML page",
+         ProviderID::claude,
          {.status = 403, .body = "<html>Just a moment...</html>", .contentType = "text/html"},
-         ProviderError::authRequired(sessionExpired), 1, std::vector<double>{}},
-        {"404 for Cursor", ProviderID::cursor, {.status = 404, .body = "{}"},
-         ProviderError::notEntitled("Cursor has no usage data for this account."), 1, std::vector<double>{}},
+         ProviderError::authRequired(sessionExpired),
+         1,
+         std::vector<double>{}},
+        {"404 for Cursor",
+         ProviderID::cursor,
+         {.status = 404, .body = "{}"},
+         ProviderError::notEntitled("Cursor has no usage data for this account."),
+         1,
+         std::vector<double>{}},
         {"418", ProviderID::claude, {.status = 418}, ProviderError::httpError(418), 1, std::vector<double>{}},
-        {"302 without a Location", ProviderID::claude, {.status = 302}, ProviderError::httpError(302), 1,
+        {"302 without a Location",
+         ProviderID::claude,
+         {.status = 302},
+         ProviderError::httpError(302),
+         1,
          std::vector<double>{}},
         {"502", ProviderID::claude, {.status = 502}, ProviderError::serverError(502), 3, std::nullopt},
-        {"429 with Retry-After 7", ProviderID::claude, {.status = 429, .headers = {{"Retry-After", "7"}}},
-         ProviderError::rateLimited(7.0), 3, std::vector<double>{7, 7}},
-        {"429 with a date", ProviderID::claude,
+        {"429 with Retry-After 7",
+         ProviderID::claude,
+         {.status = 429, .headers = {{"Retry-After", "7"}}},
+         ProviderError::rateLimited(7.0),
+         3,
+         std::vector<double>{7, 7}},
+        {"429 with a date",
+         ProviderID::claude,
          {.status = 429, .headers = {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}},
-         ProviderError::rateLimited(std::nullopt), 3, std::nullopt},
-        {"429 without Retry-After", ProviderID::claude, {.status = 429},
-         ProviderError::rateLimited(std::nullopt), 3, std::nullopt},
+         ProviderError::rateLimited(std::nullopt),
+         3,
+         std::nullopt},
+        {"429 without Retry-After",
+         ProviderID::claude,
+         {.status = 429},
+         ProviderError::rateLimited(std::nullopt),
+         3,
+         std::nullopt},
         // A server saying "inf" must not stall the refresh forever.
-        {"429 with Retry-After inf", ProviderID::claude, {.status = 429, .headers = {{"Retry-After", "inf"}}},
-         ProviderError::rateLimited(std::nullopt), 3, std::nullopt},
+        {"429 with Retry-After inf",
+         ProviderID::claude,
+         {.status = 429, .headers = {{"Retry-After", "inf"}}},
+         ProviderError::rateLimited(std::nullopt),
+         3,
+         std::nullopt},
     };
 
     for (const Case& c : cases) {
@@ -134,8 +174,9 @@ TEST_F(HTTPClientTest, MapsEveryNonSuccessStatusAndRetriesOnlyTransientOnes) {
         LoopbackServer fresh;
         fresh.reply("/usage", c.reply);
         waits.clear();
-        const ProviderError error = providerErrorFrom(
-            [&] { client(c.provider).fetchData({.url = fresh.url("/usage"), .captureName = "usage"}, RequestAuth::cookies()); });
+        const ProviderError error = providerErrorFrom([&] {
+            client(c.provider).fetchData({.url = fresh.url("/usage"), .captureName = "usage"}, RequestAuth::cookies());
+        });
         EXPECT_EQ(error, c.expected) << error.errorDescription();
         EXPECT_EQ(fresh.requests().size(), c.requests);
         if (c.exactWaits) {
@@ -149,9 +190,15 @@ TEST_F(HTTPClientTest, MapsEveryNonSuccessStatusAndRetriesOnlyTransientOnes) {
 
 TEST_F(HTTPClientTest, RetryAfterIsReadAsAFiniteNonNegativeNumberOfSeconds) {
     const std::vector<std::pair<std::string, std::optional<double>>> cases = {
-        {"7", 7.0},           {" 1.5 ", 1.5},          {"0", 0.0},
-        {"120", 120.0},       {"", std::nullopt},      {"7s", std::nullopt},
-        {"-3", std::nullopt}, {"inf", std::nullopt},   {"nan", std::nullopt},
+        {"7", 7.0},
+        {" 1.5 ", 1.5},
+        {"0", 0.0},
+        {"120", 120.0},
+        {"", std::nullopt},
+        {"7s", std::nullopt},
+        {"-3", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
         {"1e400", std::nullopt},
         {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
     };
@@ -191,7 +238,8 @@ TEST_F(HTTPClientTest, ARetryAfterOverTheCeilingIsNotWaitedForButNamedInTheText)
 // A service's own message is shown in the card and printed by --refresh.
 TEST_F(HTTPClientTest, AVendorMessageIsBoundedAndFreeOfControlCharacters) {
     const auto body = [](const std::string& message) {
-        return nlohmann::json{{"error", {{"message", message}, {"details", {{"error_visibility", "user_facing"}}}}}}.dump();
+        return nlohmann::json{{"error", {{"message", message}, {"details", {{"error_visibility", "user_facing"}}}}}}
+            .dump();
     };
     const std::string suffix = " \u2014 click Connect to sign in again.";
     EXPECT_EQ(HTTPClient::vendorMessage(body("Disabled\x1b[2J\r\nclaude: ok 100% left")),
@@ -214,13 +262,15 @@ TEST_F(HTTPClientTest, ACaptureNeverKeepsTheCredentialsTheRequestCarried) {
     CookieStore store(test::testDataHome() / "echo-cookies" / "cookies.txt", jar);
     jar->setCookie(Cookie{.name = "session", .value = cookieValue, .domain = "127.0.0.1"});
     store.syncToSharedStorage();
-    server.reply("/echo-cookie", {.status = 400, .body = "you sent session=" + cookieValue, .contentType = "text/plain"});
+    server.reply("/echo-cookie",
+                 {.status = 400, .body = "you sent session=" + cookieValue, .contentType = "text/plain"});
     server.reply("/echo-token", {.status = 200, .body = "<p>token " + token + "</p>", .contentType = "text/html"});
 
     HTTPClient c = client(ProviderID::claude, 1);
     c.cookies = &store;
     (void)providerErrorFrom([&] { c.fetchData(endpoint("/echo-cookie", "cookie"), RequestAuth::cookies()); });
-    (void)providerErrorFrom([&] { c.fetch<nlohmann::json>(endpoint("/echo-token", "token"), RequestAuth::token(token)); });
+    (void)providerErrorFrom(
+        [&] { c.fetch<nlohmann::json>(endpoint("/echo-token", "token"), RequestAuth::token(token)); });
 
     EXPECT_EQ(readCapture(ProviderID::claude, "HTTP400-cookie"), "you sent session=[redacted]");
     EXPECT_EQ(readCapture(ProviderID::claude, "token"), "<p>[redacted]</p>") << "the whole Authorization value";
@@ -249,8 +299,9 @@ TEST_F(HTTPClientTest, BackOffDoublesUpToEightSeconds) {
 
 TEST_F(HTTPClientTest, ZeroMaxAttemptsStillMakesOneAttempt) {
     server.reply("/usage", {.status = 502});
-    EXPECT_EQ(providerErrorFrom([&] { client(ProviderID::claude, 0).fetchData(endpoint("/usage"), RequestAuth::cookies()); }),
-              ProviderError::serverError(502));
+    EXPECT_EQ(
+        providerErrorFrom([&] { client(ProviderID::claude, 0).fetchData(endpoint("/usage"), RequestAuth::cookies()); }),
+        ProviderError::serverError(502));
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_TRUE(waits.empty());
 }
@@ -263,8 +314,8 @@ TEST_F(HTTPClientTest, EmptyAndNoContentResponsesMeanAnEmptySession) {
         fresh.reply("/session", reply);
         std::filesystem::remove_all(RawCapture::dir());
         const ProviderError error = providerErrorFrom([&] {
-            client(ProviderID::openai).fetchData({.url = fresh.url("/session"), .captureName = "auth_session"},
-                                                 RequestAuth::cookies());
+            client(ProviderID::openai)
+                .fetchData({.url = fresh.url("/session"), .captureName = "auth_session"}, RequestAuth::cookies());
         });
         EXPECT_EQ(error, ProviderError::authRequired("ChatGPT returned an empty session — click Connect to sign in."));
         EXPECT_TRUE(error.isAuthRequired());
@@ -357,13 +408,16 @@ TEST_F(HTTPClientTest, UnusableURLsAndHeaderLineBreaksAreInvalidAndNeverSent) {
     std::vector<std::pair<std::string, std::function<void()>>> cases = {
         {"relative URL", [&] { client().fetchData({.url = "/usage", .captureName = "x"}, RequestAuth::cookies()); }},
         {"not a URL", [&] { client().fetchData({.url = "not a url", .captureName = "x"}, RequestAuth::cookies()); }},
-        {"other scheme", [&] { client().fetchData({.url = "ftp://127.0.0.1/x", .captureName = "x"}, RequestAuth::cookies()); }},
-        {"header injection", [&] {
+        {"other scheme",
+         [&] { client().fetchData({.url = "ftp://127.0.0.1/x", .captureName = "x"}, RequestAuth::cookies()); }},
+        {"header injection",
+         [&] {
              Endpoint e = endpoint("/usage");
              e.headers = {{"X-Note", "a\r\nX-Evil: 1"}};
              client().fetchData(e, RequestAuth::cookies());
          }},
-        {"token with a newline", [&] { client().fetchData(endpoint("/usage"), RequestAuth::token("ghp_x\nX-Evil: 1")); }},
+        {"token with a newline",
+         [&] { client().fetchData(endpoint("/usage"), RequestAuth::token("ghp_x\nX-Evil: 1")); }},
     };
     for (auto& [name, run] : cases) {
         EXPECT_EQ(providerErrorFrom(run), ProviderError::invalidResponse()) << name;
@@ -413,7 +467,8 @@ TEST_F(HTTPClientTest, RedirectsStayOnTheWebAndEndAfterFive) {
     EXPECT_EQ(ftp.kind(), ProviderError::Kind::network);
     EXPECT_NE(ftp.detail().find("ftp"), std::string::npos) << ftp.detail();
 
-    const ProviderError loop = providerErrorFrom([&] { client().fetchData(endpoint("/loop"), RequestAuth::cookies()); });
+    const ProviderError loop =
+        providerErrorFrom([&] { client().fetchData(endpoint("/loop"), RequestAuth::cookies()); });
     EXPECT_EQ(loop.kind(), ProviderError::Kind::network);
     EXPECT_EQ(server.requests("/loop").size(), 6u) << "the request and five redirects";
     EXPECT_TRUE(waits.empty()) << "neither failure is retried";
@@ -452,12 +507,23 @@ TEST_F(HTTPClientTest, ParallelRequestsShareTheSessionSafely) {
 
 TEST_F(HTTPClientTest, TransportErrorsAreRetriedOnlyWhenTransient) {
     const std::vector<std::pair<CURLcode, bool>> cases = {
-        {CURLE_OPERATION_TIMEDOUT, true}, {CURLE_COULDNT_RESOLVE_HOST, true}, {CURLE_COULDNT_RESOLVE_PROXY, true},
-        {CURLE_COULDNT_CONNECT, true},    {CURLE_RECV_ERROR, true},           {CURLE_SEND_ERROR, true},
-        {CURLE_GOT_NOTHING, true},        {CURLE_PARTIAL_FILE, true},         {CURLE_HTTP2, true},
-        {CURLE_HTTP2_STREAM, true},       {CURLE_PEER_FAILED_VERIFICATION, false},
-        {CURLE_SSL_CONNECT_ERROR, false}, {CURLE_SSL_CERTPROBLEM, false},     {CURLE_SSL_CACERT_BADFILE, false},
-        {CURLE_ABORTED_BY_CALLBACK, false}, {CURLE_TOO_MANY_REDIRECTS, false}, {CURLE_FILESIZE_EXCEEDED, false},
+        {CURLE_OPERATION_TIMEDOUT, true},
+        {CURLE_COULDNT_RESOLVE_HOST, true},
+        {CURLE_COULDNT_RESOLVE_PROXY, true},
+        {CURLE_COULDNT_CONNECT, true},
+        {CURLE_RECV_ERROR, true},
+        {CURLE_SEND_ERROR, true},
+        {CURLE_GOT_NOTHING, true},
+        {CURLE_PARTIAL_FILE, true},
+        {CURLE_HTTP2, true},
+        {CURLE_HTTP2_STREAM, true},
+        {CURLE_PEER_FAILED_VERIFICATION, false},
+        {CURLE_SSL_CONNECT_ERROR, false},
+        {CURLE_SSL_CERTPROBLEM, false},
+        {CURLE_SSL_CACERT_BADFILE, false},
+        {CURLE_ABORTED_BY_CALLBACK, false},
+        {CURLE_TOO_MANY_REDIRECTS, false},
+        {CURLE_FILESIZE_EXCEEDED, false},
         {CURLE_UNSUPPORTED_PROTOCOL, false},
     };
     for (const auto& [code, retryable] : cases) {
@@ -477,8 +543,8 @@ TEST_F(HTTPClientTest, AClosedPortIsRetriedThenReportedPlainlyWithCurlsTextAsDet
 
 TEST_F(HTTPClientTest, AnUnresolvableHostIsANetworkFailure) {
     const ProviderError error = providerErrorFrom([&] {
-        client(ProviderID::claude, 2).fetchData({.url = "https://tallyglass-test.invalid/api", .captureName = "x"},
-                                                RequestAuth::cookies());
+        client(ProviderID::claude, 2)
+            .fetchData({.url = "https://tallyglass-test.invalid/api", .captureName = "x"}, RequestAuth::cookies());
     });
     EXPECT_EQ(error.kind(), ProviderError::Kind::network);
     EXPECT_EQ(error.errorDescription(), "Can't reach tallyglass-test.invalid \u2014 check your connection.");
@@ -525,7 +591,8 @@ TEST_F(HTTPClientTest, OversizeCredentialsAndHeadersSayTheTransferWasTooLarge) {
     Endpoint withCookies = endpoint("/usage");
     withCookies.headers = {{"Cookie", huge}};
     const std::vector<std::pair<std::string, std::function<void()>>> cases = {
-        {"a 3 MB token", [&] { client(ProviderID::copilot, 1).fetchData(endpoint("/usage"), RequestAuth::token(huge)); }},
+        {"a 3 MB token",
+         [&] { client(ProviderID::copilot, 1).fetchData(endpoint("/usage"), RequestAuth::token(huge)); }},
         {"a 3 MB cookie header", [&] { client(ProviderID::claude, 1).fetchData(withCookies, RequestAuth::cookies()); }},
     };
     for (const auto& [name, run] : cases) {

@@ -1,5 +1,5 @@
-#include "support/FileText.h"
 #include "net/RawCapture.h"
+#include "support/FileText.h"
 
 #include "net/SecretRedaction.h"
 #include "support/TestDataHome.h"
@@ -109,8 +109,8 @@ TEST_F(RawCaptureTest, CredentialsAreRedactedByPatternAndByValueInEveryKindOfBod
     const std::vector<std::string> secrets{opaque, cookie};
 
     const std::vector<std::pair<std::string, std::string>> bodies = {
-        {"html", "<html><pre>GET /api\nCookie: sessionKey=" + cookie + "; other=" + opaque +
-                     "\nAuthorization: token " + pat + "\n</pre></html>"},
+        {"html", "<html><pre>GET /api\nCookie: sessionKey=" + cookie + "; other=" + opaque + "\nAuthorization: token " +
+                     pat + "\n</pre></html>"},
         {"text", "upstream said: bad request (cookie=" + opaque + ") " + fineGrained},
         {"json", R"({"received":{"Authorization":")" + pat + R"(","Cookie":"x"},"sessionKey":")" + cookie +
                      R"(","apiKey":"k","clientAuthToken":"c","userPassword":"p","note":"echo )" + opaque + R"("})"},
@@ -121,7 +121,8 @@ TEST_F(RawCaptureTest, CredentialsAreRedactedByPatternAndByValueInEveryKindOfBod
     for (const auto& [name, body] : bodies) {
         SCOPED_TRACE(name);
         RawCapture::dump(ProviderID::claude, "HTTP400-" + name, body, std::nullopt, secrets);
-        const std::string written = test::fileText(RawCapture::dir() / RawCapture::fileName(ProviderID::claude, "HTTP400-" + name));
+        const std::string written =
+            test::fileText(RawCapture::dir() / RawCapture::fileName(ProviderID::claude, "HTTP400-" + name));
         for (const std::string& secret : {cookie, pat, fineGrained, opaque}) {
             EXPECT_EQ(written.find(secret), std::string::npos) << secret << " in " << written;
         }
@@ -146,7 +147,8 @@ TEST_F(RawCaptureTest, OrdinaryTextAndFiguresSurviveTheScrub) {
 }
 
 TEST_F(RawCaptureTest, BodiesWithoutSecretsAreKeptByteForByte) {
-    for (const std::string& body : std::vector<std::string>{R"({ "b": 1,   "a": [1.50, "x"] })", "not json {\"token\":1", ""}) {
+    for (const std::string& body :
+         std::vector<std::string>{R"({ "b": 1,   "a": [1.50, "x"] })", "not json {\"token\":1", ""}) {
         EXPECT_EQ(redactedSecrets(body), std::nullopt) << body;
         RawCapture::dump(ProviderID::claude, "usage", body);
         EXPECT_EQ(test::fileText(RawCapture::dir() / "claude-usage.json"), body);

@@ -44,9 +44,8 @@ TEST(TaskGroup, ChildrenRunInParallelAndReturnValues) {
 
 TEST(TaskGroup, OptionalChildSwallowsFailuresButNotCancellation) {
     TaskGroup group{std::stop_token{}};
-    auto failed = group.spawnOptional([](std::stop_token) -> std::optional<int> {
-        throw ProviderError::serverError(502);
-    });
+    auto failed =
+        group.spawnOptional([](std::stop_token) -> std::optional<int> { throw ProviderError::serverError(502); });
     auto nulled = group.spawnOptional([](std::stop_token) { return std::optional<int>{}; });
     auto value = group.spawnOptional([](std::stop_token) { return 3; });
     EXPECT_EQ(failed.get(), std::nullopt);
@@ -151,8 +150,8 @@ TEST(TaskGroup, NestedGroupsOnOnePoolNeverWaitForAThread) {
 TEST(TaskGroup, StoppingParentsEndsTheirWaitingChildrenPromptly) {
     auto scene = std::make_shared<NestedScene>();
     NestedScene::start(scene, [](const NestedScene&) { return false; });
-    ASSERT_TRUE(scene->waitUntil(
-        [&] { return scene->childrenRunning == NestedScene::parents * NestedScene::childrenEach; }));
+    ASSERT_TRUE(
+        scene->waitUntil([&] { return scene->childrenRunning == NestedScene::parents * NestedScene::childrenEach; }));
 
     scene->stop.request_stop();
     ASSERT_TRUE(scene->waitUntil([&] { return scene->parentsEnded == NestedScene::parents; }))

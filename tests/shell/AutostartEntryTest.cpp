@@ -1,7 +1,7 @@
-#include "support/FileText.h"
-#include "support/TemporaryFolder.h"
 #include "shell/AppDelegate.h"
 #include "shell/AutostartEntry.h"
+#include "support/FileText.h"
+#include "support/TemporaryFolder.h"
 
 #include <QAction>
 #include <QMenu>

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace tallyglass {
 namespace {
 
@@ -28,7 +27,11 @@ using test::FakeNotificationServer;
 using test::pumpUntil;
 
 UsageNotification notification(ProviderID provider, std::string key, UsageNotificationKind kind, bool critical) {
-    return {.kind = kind, .provider = provider, .key = std::move(key), .summary = "Summary", .body = "Body",
+    return {.kind = kind,
+            .provider = provider,
+            .key = std::move(key),
+            .summary = "Summary",
+            .body = "Body",
             .isCritical = critical};
 }
 
@@ -47,13 +50,15 @@ TEST_F(Notifications, ServiceTextIsEscapedForMarkup) {
     FakeNotificationServer server;
     ASSERT_TRUE(server.start());
     DesktopNotifications notifications;
-    UsageNotification hostile = notification(ProviderID::claude, "claude|<b>", UsageNotificationKind::runningLow, false);
+    UsageNotification hostile =
+        notification(ProviderID::claude, "claude|<b>", UsageNotificationKind::runningLow, false);
     hostile.summary = "Claude \u00b7 <b>Weekly</b> & <a href=\"https://x\">more</a>";
     hostile.body = "<img src=\"file:///etc/passwd\"> 10% left";
     notifications.show(hostile);
     ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1 && notifications.pendingCalls() == 0; }));
     EXPECT_EQ(server.calls()[0].summary,
-              QString::fromUtf8("Claude \u00b7 &lt;b&gt;Weekly&lt;/b&gt; &amp; &lt;a href=&quot;https://x&quot;&gt;more&lt;/a&gt;"));
+              QString::fromUtf8(
+                  "Claude \u00b7 &lt;b&gt;Weekly&lt;/b&gt; &amp; &lt;a href=&quot;https://x&quot;&gt;more&lt;/a&gt;"));
     EXPECT_EQ(server.calls()[0].body, "&lt;img src=&quot;file:///etc/passwd&quot;&gt; 10% left");
 }
 
@@ -107,9 +112,8 @@ public:
     LogCapture() {
         QLoggingCategory::setFilterRules(QStringLiteral("app.tallyglass.shell.debug=true"));
         lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            lines().emplace_back(type, text);
-        });
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) { lines().emplace_back(type, text); });
     }
     ~LogCapture() {
         qInstallMessageHandler(previous_);
@@ -149,11 +153,12 @@ protected:
         DateTexts::setOverrides({"en_US", "UTC"});
         ProviderTable table;
         table[ProviderID::claude] = claude;
-        delegate = std::make_unique<AppDelegate>(AppDelegate::Options{.settings = &settings,
-                                                                      .autostartFile = folder.path() / "autostart.desktop",
-                                                                      .providers = std::move(table),
-                                                                      .clock = clock,
-                                                                      .findSignIns = test::signedInEverywhere()});
+        delegate =
+            std::make_unique<AppDelegate>(AppDelegate::Options{.settings = &settings,
+                                                               .autostartFile = folder.path() / "autostart.desktop",
+                                                               .providers = std::move(table),
+                                                               .clock = clock,
+                                                               .findSignIns = test::signedInEverywhere()});
     }
     void TearDown() override { DateTexts::setOverrides({}); }
 
@@ -218,8 +223,8 @@ TEST_F(TrayNotifications, TheTrayShowsAChangeInTheSameTurnAndTheWarningFollows) 
 // second replacing the first on screen.
 TEST_F(TrayNotifications, ASequenceReachesTheServerAsOneWindowsWarnings) {
     const Date nextReset = reset.addingTimeInterval(5 * 3'600);
-    for (const auto& [used, resetsAt] : {std::pair{0.6, reset}, {0.85, reset}, {0.85, reset}, {1.0, reset},
-                                         {0.0, nextReset}, {0.3, nextReset}}) {
+    for (const auto& [used, resetsAt] :
+         {std::pair{0.6, reset}, {0.85, reset}, {0.85, reset}, {1.0, reset}, {0.0, nextReset}, {0.3, nextReset}}) {
         answer(used, resetsAt);
     }
     DesktopNotifications probe;  // answered after anything the program sent before it
@@ -259,8 +264,8 @@ TEST_F(TrayNotifications, TheMenuSwitchIsOnByDefaultAndSilencesWarnings) {
 
     // The choice outlives the program.
     delegate.reset();
-    delegate = std::make_unique<AppDelegate>(AppDelegate::Options{.settings = &settings,
-                                                                  .autostartFile = folder.path() / "autostart.desktop"});
+    delegate = std::make_unique<AppDelegate>(
+        AppDelegate::Options{.settings = &settings, .autostartFile = folder.path() / "autostart.desktop"});
     EXPECT_FALSE(menuItem(QStringLiteral("Notifications"))->isChecked());
 }
 

@@ -104,9 +104,9 @@ TEST(PanelPlacementCorner, TheCornerFollowsTheScreensBar) {
     const auto at = [&](QRect available) {
         return PanelPlacement::place(panel, PanelPlacement::trayCorner(screen, available), {}, available);
     };
-    EXPECT_EQ(at(QRect(0, 24, 1280, 776)), QPoint(880, 24));   // a bar on top
-    EXPECT_EQ(at(QRect(0, 0, 1280, 768)), QPoint(880, 268));   // a bar at the bottom
-    EXPECT_EQ(at(screen), QPoint(880, 0));                      // no bar
+    EXPECT_EQ(at(QRect(0, 24, 1280, 776)), QPoint(880, 24));  // a bar on top
+    EXPECT_EQ(at(QRect(0, 0, 1280, 768)), QPoint(880, 268));  // a bar at the bottom
+    EXPECT_EQ(at(screen), QPoint(880, 0));                    // no bar
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace tallyglass {
 namespace {
@@ -108,7 +108,10 @@ TEST(SingleInstance, WithoutARuntimeFolderItUsesAPrivateFolderAndRefusesASharedO
     EXPECT_TRUE(error.contains(QStringLiteral("not a private folder"))) << error.toStdString();
 
     qputenv("XDG_RUNTIME_DIR", saved);
-    if (savedTmp.isNull()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", savedTmp);
+    if (savedTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
 }
 
 TEST(TallyglassProgram, WithoutADisplayItSaysWhatElseToRun) {

@@ -41,9 +41,11 @@ public:
         if (program.isEmpty()) return;
         for (int number = 60 + ::getpid() % 100; number < 260; ++number) {
             if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) continue;
-            process_.start(program, {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                                     QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (process_.waitForStarted(10000) && test::waitForFile(QStringLiteral("/tmp/.X11-unix/X%1").arg(number), 10000) &&
+            process_.start(program,
+                           {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (process_.waitForStarted(10000) &&
+                test::waitForFile(QStringLiteral("/tmp/.X11-unix/X%1").arg(number), 10000) &&
                 process_.state() == QProcess::Running) {
                 display_ = QStringLiteral(":%1").arg(number);
                 return;
@@ -85,7 +87,8 @@ std::vector<std::string> windowAtoms(const QString& display, const char* propert
     const auto free = [](void* p) { std::free(p); };
     const auto intern = [&](const char* name) {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(free)> reply(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr), free);
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
+            free);
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     };
     const xcb_atom_t wanted = intern(property);
@@ -100,17 +103,17 @@ std::vector<std::string> windowAtoms(const QString& display, const char* propert
             free);
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
         std::unique_ptr<xcb_get_property_reply_t, decltype(free)> wmClass(
-            xcb_get_property_reply(connection,
-                                   xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
-                                   nullptr),
+            xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
+                nullptr),
             free);
         if (!wmClass) continue;
         const std::string names(static_cast<const char*>(xcb_get_property_value(wmClass.get())),
                                 size_t(xcb_get_property_value_length(wmClass.get())));
         if (names.find("tallyglass") == std::string::npos) continue;
         std::unique_ptr<xcb_get_property_reply_t, decltype(free)> value(
-            xcb_get_property_reply(connection, xcb_get_property(connection, 0, children[i], wanted, XCB_ATOM_ATOM, 0, 64),
-                                   nullptr),
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, 0, children[i], wanted, XCB_ATOM_ATOM, 0, 64), nullptr),
             free);
         std::vector<std::string> result;
         if (!value) return result;
@@ -118,7 +121,9 @@ std::vector<std::string> windowAtoms(const QString& display, const char* propert
         for (int a = 0; a < xcb_get_property_value_length(value.get()) / 4; ++a) {
             std::unique_ptr<xcb_get_atom_name_reply_t, decltype(free)> name(
                 xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atoms[a]), nullptr), free);
-            if (name) result.emplace_back(xcb_get_atom_name_name(name.get()), size_t(xcb_get_atom_name_name_length(name.get())));
+            if (name)
+                result.emplace_back(xcb_get_atom_name_name(name.get()),
+                                    size_t(xcb_get_atom_name_name_length(name.get())));
         }
         return result;
     }
@@ -166,9 +171,9 @@ protected:
 
     // The tooltip title of the tray icon at `service`.
     static QString tooltipTitle(const QString& service) {
-        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
-                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         call << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage) return {};

@@ -43,7 +43,9 @@ TEST(TrayIconFace, ShowsTheShareLeftOfTheMostPressingWindowInItsTone) {
     };
     const Case cases[] = {
         {"nothing measured", {}, std::nullopt, WindowTone::muted},
-        {"only unmeasured windows", {{ProviderID::cursor, {window("Usage", std::nullopt)}}}, std::nullopt,
+        {"only unmeasured windows",
+         {{ProviderID::cursor, {window("Usage", std::nullopt)}}},
+         std::nullopt,
          WindowTone::muted},
         {"plenty left", {{ProviderID::claude, {window("Weekly", 0.1)}}}, 90, WindowTone::accent},
         {"half used is a warning", {{ProviderID::claude, {window("Weekly", 0.5)}}}, 50, WindowTone::warning},
@@ -93,8 +95,7 @@ double shareOf(const QImage& image, const QColor& color) {
 }
 
 TEST(TrayIconPainter, DrawsEverySizeWithTheRingColourAndLegibleDigits) {
-    const TrayIconFace faces[] = {{17, WindowTone::critical}, {45, WindowTone::warning},
-                                  {100, WindowTone::accent}, {}};
+    const TrayIconFace faces[] = {{17, WindowTone::critical}, {45, WindowTone::warning}, {100, WindowTone::accent}, {}};
     for (const TrayIconFace& face : faces) {
         for (const int size : TrayIconPainter::sizes) {
             const QImage image = TrayIconPainter::paint(face, size);
@@ -134,8 +135,8 @@ TEST(TrayIconPainter, NothingLeftStillShowsAFullCriticalRingAndTheFigure) {
             // only the sliver at twelve o'clock.
             // The middle of the ring's line (the painter's stroke is size / 9, at least 2).
             const int edge = int(std::max(2.0, size / 9.0) / 2 + 0.5);
-            for (const QPoint p : {QPoint(edge, size / 2), QPoint(size - 1 - edge, size / 2),
-                                   QPoint(size / 2, size - 1 - edge)}) {
+            for (const QPoint p :
+                 {QPoint(edge, size / 2), QPoint(size - 1 - edge, size / 2), QPoint(size / 2, size - 1 - edge)}) {
                 EXPECT_TRUE(hueOf(image.pixelColor(p), Semantic::critical())) << percent << "% at " << size;
             }
             // A single figure is drawn at every size, 16 pixels included.
@@ -146,8 +147,9 @@ TEST(TrayIconPainter, NothingLeftStillShowsAFullCriticalRingAndTheFigure) {
     const QImage neutral = TrayIconPainter::paint({}, 32);
     for (int x = 0; x < 32; ++x) {
         const QColor pixel = neutral.pixelColor(x, 16);
-        EXPECT_LT(std::max({pixel.red(), pixel.green(), pixel.blue()}) - std::min({pixel.red(), pixel.green(), pixel.blue()}),
-                  24)
+        EXPECT_LT(
+            std::max({pixel.red(), pixel.green(), pixel.blue()}) - std::min({pixel.red(), pixel.green(), pixel.blue()}),
+            24)
             << x;
     }
     // The dash leaves the disc dark a quarter of the way in from either side.
@@ -159,7 +161,7 @@ TEST(TrayIconPainter, NothingLeftStillShowsAFullCriticalRingAndTheFigure) {
     // on a dark panel.
     const QString dir = qEnvironmentVariable("TALLYGLASS_RENDER_DIR");
     const TrayIconFace sheetFaces[] = {{17, WindowTone::critical}, {45, WindowTone::warning}, {100, WindowTone::accent},
-                                       {0, WindowTone::critical},  {1, WindowTone::critical},   {}};
+                                       {0, WindowTone::critical},  {1, WindowTone::critical}, {}};
     if (!dir.isEmpty()) {
         QImage sheet(2 * 4 * 420, 6 * 110 * 4, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&sheet);

@@ -1,5 +1,5 @@
-#include "signin/CookieSyncObserver.h"
 #include "auth/ProfileCookieDatabase.h"
+#include "signin/CookieSyncObserver.h"
 #include "signin/ProfileCookieJar.h"
 #include "signin/SignInCommand.h"
 #include "support/FileText.h"
@@ -23,8 +23,13 @@ TEST(SignInArgumentsTest, OnlyTheWebSessionServices) {
     EXPECT_EQ(parseSignInArguments({"claude"}), (SignInRequest{ProviderID::claude, false}));
     EXPECT_EQ(parseSignInArguments({"openai"}), (SignInRequest{ProviderID::openai, false}));
     EXPECT_EQ(parseSignInArguments({"--clear", "cursor"}), (SignInRequest{ProviderID::cursor, true}));
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {}, {"copilot"}, {"--clear", "copilot"}, {"Claude"}, {"claude", "extra"}, {"--clear"}, {"cursor", "--clear"}}) {
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{},
+                                                                                     {"copilot"},
+                                                                                     {"--clear", "copilot"},
+                                                                                     {"Claude"},
+                                                                                     {"claude", "extra"},
+                                                                                     {"--clear"},
+                                                                                     {"cursor", "--clear"}}) {
         EXPECT_EQ(parseSignInArguments(bad), std::nullopt) << ::testing::PrintToString(bad);
     }
     char program[] = "tallyglass-signin";
@@ -58,8 +63,8 @@ TEST(ProfileCookieJarTest, MirrorsOnlyWhatAnImportWouldTake) {
     jar.cookieAdded(network("lastActiveOrg", "org\r\nSet-Cookie: x=y"));
     jar.cookieAdded(network("comma", "a,b"));
     jar.cookieAdded(network("anthropic-device-id", "d-1"));
-    EXPECT_EQ(jar.allCookies(), (std::vector<Cookie>{cookie("sessionKey", "sk-ant-sid01-good"),
-                                                     cookie("anthropic-device-id", "d-1")}));
+    EXPECT_EQ(jar.allCookies(),
+              (std::vector<Cookie>{cookie("sessionKey", "sk-ant-sid01-good"), cookie("anthropic-device-id", "d-1")}));
 
     // A refused new value replaces the mirrored one by nothing: the browser no longer has it.
     jar.cookieAdded(network("sessionKey", "sk-ant-sid01;x"));

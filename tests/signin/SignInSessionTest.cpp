@@ -98,12 +98,13 @@ protected:
 
 TEST_F(SignInSessionTest, MirrorsTheProfileAcrossRunsAndClearingRemovesTheSession) {
     test::LoopbackServer server;
-    server.reply("/signin", page({{"Set-Cookie", "sid=abc; Path=/"}, {"Set-Cookie", "pref=dark; Max-Age=3600; Path=/"}}));
+    server.reply("/signin",
+                 page({{"Set-Cookie", "sid=abc; Path=/"}, {"Set-Cookie", "pref=dark; Max-Age=3600; Path=/"}}));
     server.reply("/plain", page());
     // cookies.txt already holds the Cursor session (another profile's) and a Claude cookie
     // this profile no longer has.
     ASSERT_TRUE(CookiesFile::write(paths.cookiesFile, {Cookie{"token", "t", "cursor.com", "/", true, true, {}},
-                                                      Cookie{"stale", "s", ".claude.ai", "/", true, true, {}}}));
+                                                       Cookie{"stale", "s", ".claude.ai", "/", true, true, {}}}));
 
     // First run: the page sets two cookies; later the service's own session cookie arrives.
     runSession(server.url("/signin"), [&](SignInSession& session) {
@@ -122,7 +123,12 @@ TEST_F(SignInSessionTest, MirrorsTheProfileAcrossRunsAndClearingRemovesTheSessio
     // The engine finishes writing its database on its own threads after the profile is gone
     // (in the helper, before the process exits).
     const std::set<std::string> expected{"sid", "pref", "sessionKey"};
-    EXPECT_TRUE(waitFor([&] { return names(ProfileCookieDatabase::read(paths.cookieDatabase()).value_or(std::vector<Cookie>{})) == expected; }, 30000))
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return names(ProfileCookieDatabase::read(paths.cookieDatabase()).value_or(std::vector<Cookie>{})) ==
+                   expected;
+        },
+        30000))
         << "the profile never stored its cookies";
 
     // Second run: nothing changes, yet the stored session reaches cookies.txt.
@@ -162,10 +168,13 @@ TEST_F(SignInSessionTest, OpensWithTheStoredSessionAndWritesBackOnlyASessionTheB
     ASSERT_TRUE(CookiesFile::write(paths.cookiesFile, {cursor, sessionKey}));
     runSession(server.url("/plain"));
     EXPECT_EQ(CookiesFile::read(paths.cookiesFile), (std::vector<Cookie>{cursor, sessionKey}));
-    EXPECT_TRUE(waitFor([&] {
-        return names(ProfileCookieDatabase::read(paths.cookieDatabase()).value_or(std::vector<Cookie>{}))
-            .contains("sessionKey");
-    }, 30000)) << "the profile never held the stored session";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return names(ProfileCookieDatabase::read(paths.cookieDatabase()).value_or(std::vector<Cookie>{}))
+                .contains("sessionKey");
+        },
+        30000))
+        << "the profile never held the stored session";
 
     // Signing out in the page removes it.
     runSession(server.url("/plain"), [&](SignInSession& session) {
@@ -217,7 +226,8 @@ TEST_F(SignInSessionTest, PopupsShareTheProfileAndCloseWithTheirPageOrTheirOpene
     EXPECT_EQ(popup->securityText(), "Not secure");
     EXPECT_TRUE(waitFor([&] { return names(CookiesFile::read(paths.cookiesFile)).contains("fromPopup"); }));
     // The user can tell it from the sign-in window: the page's size and title, set off.
-    EXPECT_TRUE(waitFor([&] { return popup->windowTitle() == "Authorize tallyglass"; })) << popup->windowTitle().toStdString();
+    EXPECT_TRUE(waitFor([&] { return popup->windowTitle() == "Authorize tallyglass"; }))
+        << popup->windowTitle().toStdString();
     EXPECT_TRUE(waitFor([&] { return popup->browser()->size() == QSize(480, 520); }))
         << popup->browser()->width() << "x" << popup->browser()->height();
     EXPECT_NE(popup->pos(), session.window()->pos());

@@ -147,9 +147,9 @@ public:
                          std::chrono::milliseconds deadline = std::chrono::seconds(10)) const {
         std::unique_lock lock(mutex_);
         return arrived_.wait_for(lock, deadline, [&] {
-            return std::count_if(recorded_.begin(), recorded_.end(),
-                                 [&](const RecordedRequest& request) { return request.path == path; }) >=
-                   std::ptrdiff_t(count);
+            return std::count_if(recorded_.begin(), recorded_.end(), [&](const RecordedRequest& request) {
+                       return request.path == path;
+                   }) >= std::ptrdiff_t(count);
         });
     }
 
@@ -179,8 +179,8 @@ private:
         std::optional<Reply> reply;
         {
             std::lock_guard lock(mutex_);
-            recorded_.push_back(RecordedRequest{request.method, request.path, request.target,
-                                                request.body, request.headers});
+            recorded_.push_back(
+                RecordedRequest{request.method, request.path, request.target, request.body, request.headers});
             arrived_.notify_all();
             if (auto route = routes_.find(request.path); route != routes_.end()) {
                 Route& r = route->second;

@@ -94,8 +94,8 @@ TEST(BugReportDiagnostics, ServiceLines) {
          "  detail=Failed to connect to claude.ai port 443 after 0 ms: Couldn't connect to server"},
         {"snapshot without plan", ProviderID::openai, withSnapshot(ProviderID::openai, std::nullopt, 0), true,
          "openai    plan=\u2014  creds=yes  windows=0  ok"},
-        {"copilot shown but its token unreadable", ProviderID::copilot, withSnapshot(ProviderID::copilot, "Business", 3),
-         false, "copilot   plan=Business  creds=no  windows=3  ok"},
+        {"copilot shown but its token unreadable", ProviderID::copilot,
+         withSnapshot(ProviderID::copilot, "Business", 3), false, "copilot   plan=Business  creds=no  windows=3  ok"},
     };
     for (const Row& row : rows) {
         std::set<ProviderID> configured;
@@ -126,7 +126,8 @@ TEST(BugReportURL, QueryItemsInOrderAndFullyEncoded) {
         const QUrl url = BugReport::newIssueURL(diagnostics, row.provider);
         ASSERT_TRUE(url.isValid());
         const QByteArray encoded = url.toEncoded();
-        EXPECT_TRUE(encoded.startsWith("https://github.com/tallyglass/tallyglass/issues/new?")) << encoded.toStdString();
+        EXPECT_TRUE(encoded.startsWith("https://github.com/tallyglass/tallyglass/issues/new?"))
+            << encoded.toStdString();
         EXPECT_EQ(url.query(QUrl::FullyEncoded).toStdString(), row.expectedQuery);
         // And the page reads the text back exactly.
         const QUrlQuery query(url);
@@ -182,7 +183,8 @@ TEST(BugReportSystem, VersionsAndMachine) {
         {"PRETTY_NAME=\"\"\n", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(SystemDescription::prettyName(row.osRelease), row.prettyName) << row.osRelease;
+    for (const Row& row : rows)
+        EXPECT_EQ(SystemDescription::prettyName(row.osRelease), row.prettyName) << row.osRelease;
 
     EXPECT_EQ(SystemDescription::osVersion("Debian GNU/Linux 12 (bookworm)", "6.1.0-18-amd64"),
               "Debian GNU/Linux 12 (bookworm), Linux 6.1.0");

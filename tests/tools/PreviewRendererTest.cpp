@@ -2,8 +2,8 @@
 // display, a private settings folder, and a platform setting that would fail if the
 // renderer did not pick the offscreen platform itself.
 
-#include "support/FileText.h"
 #include "app/ModelTestKit.h"
+#include "support/FileText.h"
 #include "support/OfflineEnvironment.h"
 
 #include <QImageReader>
@@ -123,20 +123,32 @@ TEST_F(PreviewRendererRun, OptionsPickThemesAndServices) {
     };
     const Row rows[] = {
         {"defaults", {"--snapshot-file", file}, names(allThemes, allServices), 12},
-        {"themes with an empty and an unknown piece", {"--themes", "aurora,,nope", "--snapshot-file", file},
-         names({"aurora"}, allServices), 4},
+        {"themes with an empty and an unknown piece",
+         {"--themes", "aurora,,nope", "--snapshot-file", file},
+         names({"aurora"}, allServices),
+         4},
         {"no known theme", {"--themes", "nope", "--snapshot-file", file}, names(allThemes, allServices), 12},
-        {"two services", {"--providers", "cursor,claude", "--snapshot-file", file},
-         names(allThemes, {"cursor", "claude"}), 6},
-        {"a repeated theme counts each time", {"--themes", "aurora,aurora", "--snapshot-file", file},
-         names({"aurora"}, allServices), 8},
-        {"names are not trimmed", {"--themes", " aurora", "--providers", "Claude", "--snapshot-file", file},
-         names(allThemes, allServices), 12},
-        {"first occurrence wins", {"--themes", "graphite", "--themes", "aurora", "--snapshot-file", file},
-         names({"graphite"}, allServices), 4},
+        {"two services",
+         {"--providers", "cursor,claude", "--snapshot-file", file},
+         names(allThemes, {"cursor", "claude"}),
+         6},
+        {"a repeated theme counts each time",
+         {"--themes", "aurora,aurora", "--snapshot-file", file},
+         names({"aurora"}, allServices),
+         8},
+        {"names are not trimmed",
+         {"--themes", " aurora", "--providers", "Claude", "--snapshot-file", file},
+         names(allThemes, allServices),
+         12},
+        {"first occurrence wins",
+         {"--themes", "graphite", "--themes", "aurora", "--snapshot-file", file},
+         names({"graphite"}, allServices),
+         4},
         {"cached snapshots", {"--providers", "cursor"}, names(allThemes, {"cursor"}), 3},
-        {"snapshot file as the last argument: cached", {"--providers", "openai", "--snapshot-file"},
-         names(allThemes, {"openai"}), 3},
+        {"snapshot file as the last argument: cached",
+         {"--providers", "openai", "--snapshot-file"},
+         names(allThemes, {"openai"}),
+         3},
     };
     int index = 0;
     for (const Row& row : rows) {
@@ -148,7 +160,8 @@ TEST_F(PreviewRendererRun, OptionsPickThemesAndServices) {
         EXPECT_EQ(result.exitStatus, QProcess::NormalExit) << row.name;
         EXPECT_EQ(result.exitCode, 0) << row.name;
         EXPECT_EQ(result.err, "") << row.name;
-        EXPECT_EQ(result.out, "rendered " + std::to_string(row.count) + " previews into " + (work / dir).string() + "\n")
+        EXPECT_EQ(result.out,
+                  "rendered " + std::to_string(row.count) + " previews into " + (work / dir).string() + "\n")
             << row.name;
         EXPECT_EQ(filesIn(work / dir), std::set<std::string>(row.files.begin(), row.files.end())) << row.name;
     }
@@ -160,7 +173,7 @@ TEST_F(PreviewRendererRun, ImagesArePanelsAtTwiceTheResolution) {
     fs::create_directories(out);
     std::ofstream(out / "aurora-claude.png") << "not a picture";
     const Outcome result = run({"--render-preview", QString::fromStdString(out.string() + "/"), "--themes", "aurora",
-                            "--snapshot-file", QString::fromStdString(snapshotFile.string())});
+                                "--snapshot-file", QString::fromStdString(snapshotFile.string())});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.out, "rendered 4 previews into " + out.string() + "\n");
     for (const std::string& name : names({"aurora"}, allServices)) {
@@ -174,7 +187,7 @@ TEST_F(PreviewRendererRun, ImagesArePanelsAtTwiceTheResolution) {
 
     // Missing parents are created.
     const Outcome created = run({"--render-preview", "a/b/c", "--themes", "graphite", "--providers", "copilot",
-                             "--snapshot-file", QString::fromStdString(snapshotFile.string())});
+                                 "--snapshot-file", QString::fromStdString(snapshotFile.string())});
     EXPECT_EQ(created.out, "rendered 1 previews into " + (work / "a/b/c").string() + "\n");
     EXPECT_TRUE(fs::is_regular_file(work / "a/b/c/graphite-copilot.png"));
 }
@@ -184,8 +197,9 @@ TEST_F(PreviewRendererRun, UnwritableFilesAreReportedInRenderOrderAndNotCounted)
     for (const std::string& name : names({"ultraviolet", "aurora"}, {"cursor", "claude"})) {
         fs::create_directories(out / name / "inside");
     }
-    const Outcome result = run({"--render-preview", "out", "--themes", "ultraviolet,aurora", "--providers",
-                            "cursor,claude,openai", "--snapshot-file", QString::fromStdString(snapshotFile.string())});
+    const Outcome result =
+        run({"--render-preview", "out", "--themes", "ultraviolet,aurora", "--providers", "cursor,claude,openai",
+             "--snapshot-file", QString::fromStdString(snapshotFile.string())});
     ASSERT_TRUE(result.finished);
     // Lost files are a failure a script can see.
     EXPECT_EQ(result.exitCode, 1);

@@ -1,9 +1,9 @@
 #include "model/ProviderSnapshot.h"
 #include "ui/card/UsageAccountFooter.h"
-#include "ui/theme/ThemeScope.h"
 #include "ui/card/UsageAccountFooterLabel.h"
 #include "ui/card/UsageAccountFooterLink.h"
 #include "ui/controls/PanelText.h"
+#include "ui/theme/ThemeScope.h"
 
 #include "model/DateTexts.h"
 #include "ui/RenderHarness.h"
@@ -49,9 +49,12 @@ std::vector<QString> lines(const UsageAccountFooter& footer) {
     for (int i = 0; i < stack->count(); ++i) {
         QWidget* w = stack->itemAt(i)->widget();
         if (w == nullptr || w->isHidden()) continue;
-        if (auto* text = qobject_cast<QLabel*>(w)) texts.push_back(text->text());
-        else if (auto* link = qobject_cast<QAbstractButton*>(w)) texts.push_back(link->text());
-        else if (auto* line = dynamic_cast<PanelText*>(w)) texts.push_back(line->text());
+        if (auto* text = qobject_cast<QLabel*>(w))
+            texts.push_back(text->text());
+        else if (auto* link = qobject_cast<QAbstractButton*>(w))
+            texts.push_back(link->text());
+        else if (auto* line = dynamic_cast<PanelText*>(w))
+            texts.push_back(line->text());
     }
     return texts;
 }
@@ -71,10 +74,10 @@ TEST_F(AccountFooterTest, ShowsEachLineOnlyUnderItsCondition) {
         {"no account: updated follows the cycle line",
          snapshot(ProviderID::cursor, march1, april1, std::nullopt),
          {QString::fromUtf8("Usage period: Mar 1, 2025 \u2013 Apr 1, 2025"), updated, link}},
-        {"cycle end alone", snapshot(ProviderID::claude, std::nullopt, april1, "me@example.com"),
+        {"cycle end alone",
+         snapshot(ProviderID::claude, std::nullopt, april1, "me@example.com"),
          {QString::fromUtf8("Cycle ends Apr 1, 2025, 12:00\u202fAM"), "me@example.com", updated, link}},
-        {"cycle start alone", snapshot(ProviderID::openai, march1, std::nullopt, std::nullopt),
-         {updated, link}},
+        {"cycle start alone", snapshot(ProviderID::openai, march1, std::nullopt, std::nullopt), {updated, link}},
     };
     for (const auto& c : cases) {
         UsageAccountFooter footer(c.snapshot);

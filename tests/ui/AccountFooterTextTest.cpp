@@ -38,19 +38,14 @@ TEST_F(AccountFooterTextTest, CycleLineForEachCombinationOfDates) {
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases{
-        {"copilot's period is written in UTC whatever the user's zone",
-         snapshot(ProviderID::copilot, march1, april1),
+        {"copilot's period is written in UTC whatever the user's zone", snapshot(ProviderID::copilot, march1, april1),
          "Usage period: Mar 1, 2025 \u2013 Apr 1, 2025 (UTC)"},
-        {"other services use the user's zone",
-         snapshot(ProviderID::cursor, march1, april1),
+        {"other services use the user's zone", snapshot(ProviderID::cursor, march1, april1),
          "Usage period: Feb 28, 2025 \u2013 Mar 31, 2025"},
         {"an end alone gives the end with a time, in the user's zone even for copilot",
-         snapshot(ProviderID::copilot, std::nullopt, april1),
-         "Cycle ends Mar 31, 2025, 5:00\u202fPM"},
-        {"a start alone gives no line", snapshot(ProviderID::claude, march1, std::nullopt),
-         std::nullopt},
-        {"no dates give no line", snapshot(ProviderID::openai, std::nullopt, std::nullopt),
-         std::nullopt},
+         snapshot(ProviderID::copilot, std::nullopt, april1), "Cycle ends Mar 31, 2025, 5:00\u202fPM"},
+        {"a start alone gives no line", snapshot(ProviderID::claude, march1, std::nullopt), std::nullopt},
+        {"no dates give no line", snapshot(ProviderID::openai, std::nullopt, std::nullopt), std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UsageAccountFooterText::cycleLine(c.snapshot), c.expected) << c.name;

@@ -54,8 +54,7 @@ TEST(FlowChipsTest, CapabilitiesComeFirstThenNotesEachInListOrder) {
     ChipFlow flow(capabilities(), {"Credit balance unavailable"});
     const auto chips = flow.chips();
     ASSERT_EQ(chips.size(), 4u);
-    const std::vector<QString> texts{"Claude Code", "Extended thinking", "Research",
-                                     "Credit balance unavailable"};
+    const std::vector<QString> texts{"Claude Code", "Extended thinking", "Research", "Credit balance unavailable"};
     for (std::size_t i = 0; i < chips.size(); ++i) EXPECT_EQ(chips[i]->text(), texts[i]);
     EXPECT_EQ(chips[0]->symbol(), "terminal");
     EXPECT_FALSE(chips[3]->symbol().has_value()) << "a note chip has no symbol";
@@ -86,12 +85,14 @@ TEST(FlowChipsTest, ChipFillsUseTheThemeRolesAndADisabledChipIsFaded) {
 }
 
 TEST(FlowChipsTest, ManyChipsWrapOntoLinesSixApart) {
-    std::vector<ProviderCapability> many{
-        {"Claude Code", "terminal", true},     {"Chat", "bubble.left", true},
-        {"Max plan", "crown", true},           {"Web search", "network", true},
-        {"Desktop app", "macwindow", true},    {"Labs", "flask", false},
-        {"Extensions", "puzzlepiece.extension", true},
-        {"Team chat", "bubble.left.and.text.bubble.right", true}};
+    std::vector<ProviderCapability> many{{"Claude Code", "terminal", true},
+                                         {"Chat", "bubble.left", true},
+                                         {"Max plan", "crown", true},
+                                         {"Web search", "network", true},
+                                         {"Desktop app", "macwindow", true},
+                                         {"Labs", "flask", false},
+                                         {"Extensions", "puzzlepiece.extension", true},
+                                         {"Team chat", "bubble.left.and.text.bubble.right", true}};
     for (AppTheme theme : allAppThemes) {
         auto* flow = new ChipFlow(many, {"Credit balance unavailable", "Overage spend limit unavailable"});
         ThemedHost host(flow, theme);

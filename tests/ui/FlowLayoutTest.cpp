@@ -25,15 +25,16 @@ TEST(FlowLayoutTest, PlacesItemsLeftToRightAndWrapsBeforeTheTrailingEdge) {
         // 100 + 6 + 120 + 6 + 150 ends at 382 with x then at 388; 30 more would end at 418.
         // The second line starts 6 below the tallest item of the first (24), not the last.
         {"three share a line, the fourth wraps",
-         {{100, 20}, {120, 24}, {150, 20}, {30, 20}}, 400,
+         {{100, 20}, {120, 24}, {150, 20}, {30, 20}},
+         400,
          {{0, 0}, {106, 0}, {232, 0}, {0, 30}}},
-        {"an item ending exactly on the edge stays", {{194, 20}, {200, 20}}, 400,
-         {{0, 0}, {200, 0}}},
+        {"an item ending exactly on the edge stays", {{194, 20}, {200, 20}}, 400, {{0, 0}, {200, 0}}},
         {"one point over the edge wraps", {{194, 20}, {201, 20}}, 400, {{0, 0}, {0, 26}}},
-        {"an over-wide first item is not pushed below an empty line",
-         {{500, 20}, {50, 20}}, 400, {{0, 0}, {0, 26}}},
+        {"an over-wide first item is not pushed below an empty line", {{500, 20}, {50, 20}}, 400, {{0, 0}, {0, 26}}},
         {"an over-wide item in the middle takes a line of its own",
-         {{100, 20}, {500, 30}, {50, 20}}, 400, {{0, 0}, {0, 26}, {0, 62}}},
+         {{100, 20}, {500, 30}, {50, 20}},
+         400,
+         {{0, 0}, {0, 26}, {0, 62}}},
         {"nothing to place", {}, 400, {}},
     };
     for (const auto& c : cases) {
@@ -45,8 +46,7 @@ TEST(FlowLayoutTest, WrapsRelativeToTheBoundsOrigin) {
     // Bounds from x 10 to 110: the first item sits at the leading edge even though it
     // overhangs, and wrapped lines start at the leading edge again, not at zero.
     const Sizes sizes{{120, 10}, {40, 10}, {40, 10}, {40, 10}};
-    EXPECT_EQ(FlowLayout::placeSubviews(sizes, {10, 5}, 110, 4),
-              (Corners{{10, 5}, {10, 19}, {54, 19}, {10, 33}}));
+    EXPECT_EQ(FlowLayout::placeSubviews(sizes, {10, 5}, 110, 4), (Corners{{10, 5}, {10, 19}, {54, 19}, {10, 33}}));
 }
 
 TEST(FlowLayoutTest, SizeThatFitsTakesAFiniteProposalAndCountsLines) {

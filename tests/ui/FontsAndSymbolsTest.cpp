@@ -1,8 +1,8 @@
 #include "RenderHarness.h"
-#include "ui/theme/Fonts.h"
 #include "ui/controls/PanelText.h"
 #include "ui/panel/ProviderRailText.h"
 #include "ui/quota/QuotaCardTabular.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Symbols.h"
 #include "ui/theme/ThemeTokens.h"
 

@@ -2,14 +2,14 @@
 // fails (exits with an error, as xdg-open does with no working browser behind it), the
 // panel says so above its footer and offers the address for the clipboard.
 
-#include "support/FileText.h"
 #include "MenuBarContentViewTestKit.h"
 #include "RenderHarness.h"
+#include "support/FileText.h"
 
 #include "ui/controls/LinkNotice.h"
 #include "ui/controls/LinkOpener.h"
-#include "ui/panel/PanelFooter.h"
 #include "ui/controls/PlainTextButton.h"
+#include "ui/panel/PanelFooter.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -40,14 +40,16 @@ std::filesystem::path fakeOpener(const std::filesystem::path& folder, int status
 bool openersRunning() { return !QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); }
 
 TEST(LinkOpenerTest, TheOpenersExitStatusDecidesWhetherTheLinkFailed) {
-    const QUrl url(QStringLiteral("https://github.com/tallyglass/tallyglass/issues/new?template=bug_report.yml&"
-                                  "diagnostics=app%3A%20one%0Aos%3A%20two"));
+    const QUrl url(
+        QStringLiteral("https://github.com/tallyglass/tallyglass/issues/new?template=bug_report.yml&"
+                       "diagnostics=app%3A%20one%0Aos%3A%20two"));
     for (const int status : {0, 1, 4}) {
         SCOPED_TRACE(status);
         test::TempFolder folder;
         QObject context;
         int failures = 0;
-        LinkOpener::open(url, &context, [&] { ++failures; }, QString::fromStdString(fakeOpener(folder.path(), status)));
+        LinkOpener::open(
+            url, &context, [&] { ++failures; }, QString::fromStdString(fakeOpener(folder.path(), status)));
         ASSERT_TRUE(waitUntil([] { return !openersRunning(); }));
         // One argument, the address exactly as encoded: no shell ever splits or expands it.
         EXPECT_EQ(test::fileText(folder.path() / "called"), "1|" + url.toString(QUrl::FullyEncoded).toStdString());
@@ -60,8 +62,9 @@ TEST(LinkOpenerTest, AFailureIsDroppedWhenTheAskingWidgetIsGone) {
     int failures = 0;
     {
         QObject context;
-        LinkOpener::open(QUrl(QStringLiteral("https://claude.ai/settings/usage")), &context, [&] { ++failures; },
-                         QString::fromStdString(fakeOpener(folder.path(), 1)));
+        LinkOpener::open(
+            QUrl(QStringLiteral("https://claude.ai/settings/usage")), &context, [&] { ++failures; },
+            QString::fromStdString(fakeOpener(folder.path(), 1)));
     }
     ASSERT_TRUE(waitUntil([] { return !openersRunning(); }));
     EXPECT_EQ(failures, 0);

@@ -5,8 +5,8 @@
 #include "QuotaCardTestFixtures.h"
 #include "RenderHarness.h"
 
-#include "ui/controls/PanelScrollArea.h"
 #include "ui/card/ProviderCard.h"
+#include "ui/controls/PanelScrollArea.h"
 #include "ui/panel/ProviderRail.h"
 #include "ui/panel/ProviderRailTab.h"
 #include "ui/theme/Semantic.h"

@@ -7,21 +7,21 @@
 #include "RenderHarness.h"
 
 #include "model/ProviderError.h"
-#include "ui/controls/CircleButton.h"
-#include "ui/controls/PanelButton.h"
-#include "ui/panel/PanelFooter.h"
-#include "ui/panel/PanelHeader.h"
-#include "ui/controls/PanelScrollArea.h"
-#include "ui/controls/PanelScrollHeight.h"
-#include "ui/controls/PlainTextButton.h"
 #include "ui/card/ProviderActionsMenu.h"
 #include "ui/card/ProviderCard.h"
 #include "ui/card/ProviderCardIdentity.h"
+#include "ui/controls/CircleButton.h"
+#include "ui/controls/PanelButton.h"
+#include "ui/controls/PanelScrollArea.h"
+#include "ui/controls/PanelScrollHeight.h"
+#include "ui/controls/PlainTextButton.h"
+#include "ui/panel/PanelFooter.h"
+#include "ui/panel/PanelHeader.h"
 #include "ui/panel/ProviderRail.h"
 #include "ui/panel/ProviderRailTab.h"
 #include "ui/panel/ThemePicker.h"
-#include "ui/theme/ThemeScope.h"
 #include "ui/panel/ThemeSwatch.h"
+#include "ui/theme/ThemeScope.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -59,25 +59,26 @@ TEST_F(MenuBarContentViewTest, TheHeaderSaysWhenTheLocalFilesAreInTrouble) {
     const auto refreshClaude = [&](int call) {
         model.refresh(ProviderID::claude);
         ASSERT_TRUE(waitUntil([&] { return scripted.fakes[ProviderID::claude]->calls() > call; }));
-        scripted.fakes[ProviderID::claude]->succeed(call, test::snapshotOf(ProviderID::claude, 0.4, scripted.clock->current));
+        scripted.fakes[ProviderID::claude]->succeed(call,
+                                                    test::snapshotOf(ProviderID::claude, 0.4, scripted.clock->current));
         ASSERT_TRUE(waitUntil([&] { return !model.status(ProviderID::claude).isLoading; }));
     };
 
     // A folder where the file should be cannot be read, even by root.
     std::filesystem::create_directory(settingsFile);
     refreshClaude(0);
-    const QString notice =
-        QString::fromStdString("The settings file " + settingsFile.string() + " is not a regular file; it is not read.");
+    const QString notice = QString::fromStdString("The settings file " + settingsFile.string() +
+                                                  " is not a regular file; it is not read.");
     // The figures are saved on a worker; the header says so once that save has failed.
-    EXPECT_TRUE(waitUntil([&] { return view.header()->statusLine() == notice; })) << view.header()->statusLine().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return view.header()->statusLine() == notice; }))
+        << view.header()->statusLine().toStdString();
     EXPECT_EQ(view.header()->toolTip(), notice);
 
     std::filesystem::remove(settingsFile);
     scripted.clock->current = scripted.clock->current.addingTimeInterval(300);
     refreshClaude(1);
-    EXPECT_TRUE(waitUntil([&] {
-        return view.header()->statusLine() == QString::fromStdString(model.statusText(ProviderID::claude));
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return view.header()->statusLine() == QString::fromStdString(model.statusText(ProviderID::claude)); }));
     EXPECT_EQ(view.header()->toolTip(), QString());
 }
 
@@ -112,8 +113,9 @@ TEST_F(MenuBarContentViewTest, PaletteButtonOpensAndClosesThePicker) {
     EXPECT_EQ(view.sizeHint().height(),
               closedHeight + ThemePicker::preferredHeight() + MenuBarContentView::pickerBottomPadding);
     // The rail sits below the open row.
-    EXPECT_EQ(view.rail()->y() + ProviderRail::glowRoom,
-              PanelHeader::preferredHeight() + ThemePicker::preferredHeight() + MenuBarContentView::pickerBottomPadding);
+    EXPECT_EQ(
+        view.rail()->y() + ProviderRail::glowRoom,
+        PanelHeader::preferredHeight() + ThemePicker::preferredHeight() + MenuBarContentView::pickerBottomPadding);
 
     click(palette);
     EXPECT_FALSE(view.showThemePicker());
@@ -316,7 +318,8 @@ TEST_F(MenuBarContentViewTest, StaticLayoutIsTheWholeColumnBeforeItIsShown) {
     EXPECT_EQ(view.sizeHint(), QSize(400, fixedRows() + card + 4 + 10));
 
     view.resize(view.sizeHint());
-    EXPECT_EQ(view.card()->geometry(), QRect(18, PanelHeader::preferredHeight() + ProviderRail::rowHeight(), 364, card));
+    EXPECT_EQ(view.card()->geometry(),
+              QRect(18, PanelHeader::preferredHeight() + ProviderRail::rowHeight(), 364, card));
     EXPECT_EQ(view.footer()->geometry().bottom() + 1, view.height());
     EXPECT_FALSE(view.isVisible());
 

@@ -6,13 +6,13 @@
 #include "RenderHarness.h"
 
 #include "model/AppTheme.h"
-#include "ui/panel/PanelFooter.h"
-#include "ui/panel/PanelHeader.h"
-#include "ui/controls/PanelScrollArea.h"
 #include "ui/card/ProviderActionsMenu.h"
 #include "ui/card/ProviderActionsPopup.h"
-#include "ui/card/ProviderCardIdentity.h"
 #include "ui/card/ProviderCard.h"
+#include "ui/card/ProviderCardIdentity.h"
+#include "ui/controls/PanelScrollArea.h"
+#include "ui/panel/PanelFooter.h"
+#include "ui/panel/PanelHeader.h"
 #include "ui/panel/ProviderRail.h"
 #include "ui/panel/ThemePicker.h"
 
@@ -69,7 +69,8 @@ TEST_F(PanelFitTest, WithRoomToSpareThePickerAddsItsRowAndTheCardKeepsItsHeight)
     const int closed = view.sizeHint().height();
     const int area = view.scrollArea()->height();
     view.setShowThemePicker(true);
-    EXPECT_EQ(view.sizeHint().height(), closed + ThemePicker::preferredHeight() + MenuBarContentView::pickerBottomPadding);
+    EXPECT_EQ(view.sizeHint().height(),
+              closed + ThemePicker::preferredHeight() + MenuBarContentView::pickerBottomPadding);
     EXPECT_EQ(view.scrollArea()->height(), area);
 }
 
@@ -163,10 +164,11 @@ TEST(PanelActionsMenu, FollowsTheThemeAndOpensInsideThePanel) {
             QPainter painter(&shot);
             painter.drawImage(menuArea.topLeft() - panel.topLeft(), menu);
             painter.end();
-            test::keepRender(shot, QStringLiteral("panel-%1-%2x%3")
-                                       .arg(QString::fromLatin1(rawValue(theme).data(), qsizetype(rawValue(theme).size())))
-                                       .arg(screen.width())
-                                       .arg(screen.height()));
+            test::keepRender(shot,
+                             QStringLiteral("panel-%1-%2x%3")
+                                 .arg(QString::fromLatin1(rawValue(theme).data(), qsizetype(rawValue(theme).size())))
+                                 .arg(screen.width())
+                                 .arg(screen.height()));
         }
     }
 }

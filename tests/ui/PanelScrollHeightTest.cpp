@@ -16,15 +16,12 @@ TEST(PanelScrollHeightTest, LimitsFollowTheScreen) {
         int maximum;
     };
     const Row rows[] = {
-        {700, 460, 480},           // room for the usual floor, a little more at most
-        {500, 320, 320},           // a small screen: the ceiling's floor, exactly
-        {100, 320, 320},           // smaller still: never below 320
-        {600, 380, 380},           // the floor gives way to the ceiling
-        {680, 460, 460},
-        {900, 460, 680},
-        {1140, 460, 920},
-        {2160, 460, 920},          // a tall screen: capped
-        {std::nullopt, 460, 680},  // no screen at all
+        {700, 460, 480},  // room for the usual floor, a little more at most
+        {500, 320, 320},  // a small screen: the ceiling's floor, exactly
+        {100, 320, 320},  // smaller still: never below 320
+        {600, 380, 380},  // the floor gives way to the ceiling
+        {680, 460, 460},          {900, 460, 680}, {1140, 460, 920}, {2160, 460, 920},  // a tall screen: capped
+        {std::nullopt, 460, 680},                                                       // no screen at all
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.screen ? std::to_string(*row.screen) : "no screen");

@@ -5,8 +5,8 @@
 // news once a save has worked.
 
 #include "MenuBarContentViewTestKit.h"
-#include "support/ModelKit.h"
 #include "RenderHarness.h"
+#include "support/ModelKit.h"
 
 #include "app/cli/CommandLine.h"
 #include "app/store/SnapshotCache.h"
@@ -15,9 +15,9 @@
 #include "model/ProviderError.h"
 #include "providers/copilot/CopilotProvider.h"
 #include "ui/card/ErrorBanner.h"
-#include "ui/panel/PanelHeader.h"
-#include "ui/controls/PlainTextButton.h"
 #include "ui/card/ProviderCard.h"
+#include "ui/controls/PlainTextButton.h"
+#include "ui/panel/PanelHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,8 @@ using test::waitUntil;
 class LockedKeyring final : public ChromiumKeySource {
 public:
     Lookup password(std::string_view, std::string_view browserName) override {
-        return {.password = std::nullopt, .error = "the keyring holding " + std::string(browserName) + "'s key is locked"};
+        return {.password = std::nullopt,
+                .error = "the keyring holding " + std::string(browserName) + "'s key is locked"};
     }
 };
 
@@ -153,9 +154,7 @@ struct Row {
 TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
     DateTexts::setOverrides({"en_US", "UTC"});
     const auto succeed = [](ProviderID id) {
-        return [id](ScriptedProvider& fake, int call) {
-            fake.succeed(call, test::snapshotOf(id, 0.2, Date::now()));
-        };
+        return [id](ScriptedProvider& fake, int call) { fake.succeed(call, test::snapshotOf(id, 0.2, Date::now())); };
     };
     const auto expire = [](ScriptedProvider& fake, int call) {
         fake.fail(call, ProviderError::authRequired(sessionExpired));
@@ -236,7 +235,9 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
                  fs::create_directories(profile);
                  fs::copy_file(fs::path(TALLYGLASS_FIXTURES) / "browsers" / "chromium-v11" / "Cookies",
                                profile / "Cookies");
-                 BrowserProfile chromium{.browser = Browser::chromium, .name = "Person 1", .folder = profile,
+                 BrowserProfile chromium{.browser = Browser::chromium,
+                                         .name = "Person 1",
+                                         .folder = profile,
                                          .cookieDatabase = profile / "Cookies"};
                  w.model->useBrowserSignIn(ProviderID::claude, chromium);
                  ASSERT_TRUE(waitUntil([&] { return w.model->status(ProviderID::claude).signInProblem.has_value(); }));
@@ -262,7 +263,8 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
                  w.refresh(ProviderID::claude, succeed(ProviderID::claude));
                  ASSERT_TRUE(waitUntil([&] { return w.model->localStateProblems().empty(); }));
                  // Where the copy went stays a hover away.
-                 EXPECT_NE(w.view->header()->toolTip().indexOf(QStringLiteral("was not valid settings; it was kept as")), -1)
+                 EXPECT_NE(
+                     w.view->header()->toolTip().indexOf(QStringLiteral("was not valid settings; it was kept as")), -1)
                      << w.view->header()->toolTip().toStdString();
              },
          // The command line meets a corrupt file of its own.
@@ -289,7 +291,8 @@ TEST(PanelStatesTest, EachStateIsToldOnEverySurfaceWhereItBelongs) {
         ErrorBanner* banner = card->banner();
         EXPECT_EQ(banner != nullptr, row.banner.has_value());
         if (banner != nullptr && row.banner) {
-            EXPECT_NE(banner->message().indexOf(QString::fromStdString(*row.banner)), -1) << banner->message().toStdString();
+            EXPECT_NE(banner->message().indexOf(QString::fromStdString(*row.banner)), -1)
+                << banner->message().toStdString();
             EXPECT_EQ(banner->isStale(), row.stale);
             EXPECT_EQ(banner->reconnectButton() != nullptr, row.reconnect);
             EXPECT_EQ(banner->tryAgainButton() != nullptr, row.tryAgain);

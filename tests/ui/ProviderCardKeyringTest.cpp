@@ -46,8 +46,8 @@ TEST_F(ProviderCardKeyringTest, TokenGoesIntoTheKeyringAndDisconnectTakesItOut) 
     AppModel::AccountStores stores;  // the real keyring removal
     stores.tools = [this] { return test::noTools(cookies.cookiesFile().parent_path()); };
     stores.clearBrowserProfile = [](ProviderID, std::function<void()> cleared) { cleared(); };
-    AppModel model(std::nullopt, *settings, cookies, ProviderTable{{ProviderID::copilot, fakes[ProviderID::copilot]}}, clock,
-                   stores);
+    AppModel model(std::nullopt, *settings, cookies, ProviderTable{{ProviderID::copilot, fakes[ProviderID::copilot]}},
+                   clock, stores);
 
     test::PanelBackdrop root;
     ThemeScope::install(&root, AppTheme::aurora);
@@ -65,7 +65,8 @@ TEST_F(ProviderCardKeyringTest, TokenGoesIntoTheKeyringAndDisconnectTakesItOut) 
     EXPECT_TRUE(tokenStored("ghp_fromTheCard"));
 
     fakes[ProviderID::copilot]->succeed(0, test::snapshotOf(ProviderID::copilot, 0.2, clock->current));
-    ASSERT_TRUE(pumpUntil([&] { return card->bodyKind() == ProviderCardBody::snapshot && card->actionItems().size() == 2; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return card->bodyKind() == ProviderCardBody::snapshot && card->actionItems().size() == 2; }));
 
     card->actionItems().back().action();  // Disconnect
     ASSERT_TRUE(pumpUntil([&] { return card->bodyKind() == ProviderCardBody::tokenEntry; }));

@@ -54,7 +54,9 @@ protected:
         SCOPED_TRACE(std::string(state.name) + " / " + std::string(rawValue(theme)));
         const auto all = fixtureSnapshots();
         std::unique_ptr<AppModel> model =
-            state.preview ? makeModel({}, all) : makeModel({ProviderID::claude, ProviderID::copilot, ProviderID::cursor, ProviderID::openai});
+            state.preview
+                ? makeModel({}, all)
+                : makeModel({ProviderID::claude, ProviderID::copilot, ProviderID::cursor, ProviderID::openai});
         auto hosted = host(*model, state.provider, theme);
         hosted.root->resize(400, 600);
         hosted.root->show();
@@ -64,7 +66,8 @@ protected:
 
         const QImage image = test::renderWidget(*hosted.root, 400);
         ASSERT_FALSE(image.isNull());
-        test::keepRender(image, QStringLiteral("provider-card-%1-%2").arg(QString::fromUtf8(state.name), QString::fromUtf8(rawValue(theme).data())));
+        test::keepRender(image, QStringLiteral("provider-card-%1-%2")
+                                    .arg(QString::fromUtf8(state.name), QString::fromUtf8(rawValue(theme).data())));
 
         // The card takes exactly the height it asked for, and nothing in it sticks out of
         // the column.
@@ -107,12 +110,14 @@ TEST_F(ProviderCardRenderTest, EveryStateInEveryTheme) {
         {"stale", ProviderID::claude, false,
          [&all](auto& self, AppModel& model, ProviderCard&) {
              self.succeed(model, ProviderID::claude, snapshotFor(all, ProviderID::claude));
-             self.fail(model, ProviderID::claude, ProviderError::network("The Internet connection appears to be offline."));
+             self.fail(model, ProviderID::claude,
+                       ProviderError::network("The Internet connection appears to be offline."));
          }},
         {"auth", ProviderID::claude, false,
          [](auto& self, AppModel& model, ProviderCard&) {
-             self.fail(model, ProviderID::claude,
-                       ProviderError::authRequired("Your Claude session has expired. Sign in again to keep tracking usage."));
+             self.fail(
+                 model, ProviderID::claude,
+                 ProviderError::authRequired("Your Claude session has expired. Sign in again to keep tracking usage."));
          }},
         {"copilot-auth", ProviderID::copilot, false,
          [](auto& self, AppModel& model, ProviderCard&) {

@@ -4,23 +4,23 @@
 
 #include "ProviderCardTestKit.h"
 
-#include "ui/controls/CapsuleButton.h"
 #include "ui/card/ErrorBanner.h"
 #include "ui/card/GitHubTokenEntry.h"
 #include "ui/card/GitHubTokenField.h"
 #include "ui/card/LoadingRows.h"
-#include "ui/controls/PlainTextButton.h"
 #include "ui/card/PlanBadge.h"
 #include "ui/card/ProviderActionsMenu.h"
 #include "ui/card/ProviderActionsPopup.h"
 #include "ui/card/ProviderCardIdentity.h"
 #include "ui/card/ProviderInvitation.h"
-#include "ui/theme/Semantic.h"
-#include "ui/controls/Shimmer.h"
 #include "ui/card/SnapshotView.h"
-#include "ui/controls/SymbolView.h"
+#include "ui/controls/CapsuleButton.h"
 #include "ui/controls/PanelText.h"
+#include "ui/controls/PlainTextButton.h"
+#include "ui/controls/Shimmer.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/quota/QuotaCard.h"
+#include "ui/theme/Semantic.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -40,7 +40,8 @@ class ProviderCardTest : public ::testing::Test, public test::ProviderCardTestBa
 
 std::vector<QString> texts(const std::vector<ProviderActionsMenu::Item>& items) {
     std::vector<QString> result;
-    for (const auto& item : items) result.push_back(item.text + (item.destructive ? QStringLiteral(" (destructive)") : QString()));
+    for (const auto& item : items)
+        result.push_back(item.text + (item.destructive ? QStringLiteral(" (destructive)") : QString()));
     return result;
 }
 
@@ -379,7 +380,8 @@ TEST_F(ProviderCardTest, OffersTheSignInOfTheUsersOwnBrowser) {
     const fs::path chromium = browserHome / ".config" / "chromium";
     fs::create_directories(chromium / "Default");
     std::ofstream(chromium / "Local State") << R"({"profile":{"info_cache":{"Default":{"name":"Person 1"}}}})";
-    fs::copy_file(fs::path(TALLYGLASS_FIXTURES) / "browsers" / "chromium-v10" / "Cookies", chromium / "Default" / "Cookies");
+    fs::copy_file(fs::path(TALLYGLASS_FIXTURES) / "browsers" / "chromium-v10" / "Cookies",
+                  chromium / "Default" / "Cookies");
 
     auto model = makeModel({ProviderID::claude});
     auto claude = host(*model, ProviderID::claude);

@@ -9,12 +9,12 @@
 #include "support/ModelKit.h"
 
 #include "app/AppModel.h"
+#include "app/signin/GitHubToken.h"
 #include "app/store/SettingsStore.h"
 #include "auth/CookieStore.h"
 #include "auth/KeychainError.h"
-#include "model/ProviderError.h"
-#include "app/signin/GitHubToken.h"
 #include "auth/KeychainStore.h"
+#include "model/ProviderError.h"
 #include "ui/card/ProviderCard.h"
 #include "ui/card/ProviderCardServices.h"
 #include "ui/theme/ThemeScope.h"
@@ -143,7 +143,8 @@ public:
 
     // Settings without any cached snapshot; only while no model uses the old ones.
     void freshSettings() {
-        settings = std::make_unique<SettingsStore>(folder.path() / ("settings-" + std::to_string(++settingsCount) + ".json"));
+        settings =
+            std::make_unique<SettingsStore>(folder.path() / ("settings-" + std::to_string(++settingsCount) + ".json"));
     }
 
     // Waits until the card's keyring question is answered (no read running).

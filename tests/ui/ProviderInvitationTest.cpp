@@ -1,6 +1,6 @@
-#include "ui/theme/Fonts.h"
-#include "ui/controls/PanelText.h"
 #include "ui/card/ProviderInvitation.h"
+#include "ui/controls/PanelText.h"
+#include "ui/theme/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ namespace tallyglass {
 namespace {
 
 TEST(PanelTextMarkupTest, CodeRunsKeepTogetherBesideBoldAndUnpairedMarkersStay) {
-    const std::unique_ptr<PanelText> text(PanelText::fromMarkup(
-        QStringLiteral("Run `gh auth login` or **paste** a token; a lone ` stays"), Fonts::inter(11),
-        tokenColour(&ThemeTokens::ink)));
+    const std::unique_ptr<PanelText> text(
+        PanelText::fromMarkup(QStringLiteral("Run `gh auth login` or **paste** a token; a lone ` stays"),
+                              Fonts::inter(11), tokenColour(&ThemeTokens::ink)));
     EXPECT_EQ(text->text(), QStringLiteral("Run gh\u00a0auth\u00a0login or paste a token; a lone ` stays"));
     EXPECT_EQ(text->codeRuns(), (QList<QPair<int, int>>{{4, 13}}));
     EXPECT_EQ(text->boldRuns(), (QList<QPair<int, int>>{{21, 5}}));
@@ -38,7 +38,8 @@ TEST(ProviderInvitationTest, TheToolLineShowsItsCommandAsCodeAndWrapsBeforeItsLa
         for (const auto& [start, length] : line->codeRuns()) commands.append(text.mid(start, length));
         EXPECT_EQ(commands, row.command.isEmpty() ? QStringList() : QStringList{row.command});
         // The only place left to break near the end is before the dash: "up" never stands alone.
-        EXPECT_TRUE(text.mid(text.lastIndexOf(QLatin1Char(' ')) + 1).startsWith(QStringLiteral("\u2014\u00a0tallyglass")));
+        EXPECT_TRUE(
+            text.mid(text.lastIndexOf(QLatin1Char(' ')) + 1).startsWith(QStringLiteral("\u2014\u00a0tallyglass")));
     }
 }
 

@@ -92,7 +92,8 @@ TEST(ProviderRailTextTest, TintQuietensTheAccentAndKeepsTrouble) {
     const Row rows[] = {
         {"no status", AppTheme::ultraviolet, std::nullopt, withOpacity(uv.ink, 0.34)},
         {"failed without a snapshot", AppTheme::ultraviolet, ProviderStatus{.error = "x"}, withOpacity(uv.ink, 0.34)},
-        {"no measurable window", AppTheme::ultraviolet, snapshotStatus({windowAt(std::nullopt)}), withOpacity(uv.ink, 0.34)},
+        {"no measurable window", AppTheme::ultraviolet, snapshotStatus({windowAt(std::nullopt)}),
+         withOpacity(uv.ink, 0.34)},
         {"30 % used is fine", AppTheme::ultraviolet, snapshotStatus({windowAt(0.3)}), withOpacity(uv.ink, 0.48)},
         {"30 % used in aurora", AppTheme::aurora, snapshotStatus({windowAt(0.3)}), withOpacity(aurora.ink, 0.48)},
         {"60 % used is a warning", AppTheme::ultraviolet, snapshotStatus({windowAt(0.6)}), QColor(245, 160, 60)},

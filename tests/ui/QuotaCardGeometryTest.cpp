@@ -18,11 +18,10 @@ namespace {
 
 using test::quotaCardFixture;
 
-QuotaCardGeometry layOut(const QuotaWindow& window, const UsageHistory& history, Date now,
-                         qreal width, ProviderID provider = ProviderID::claude) {
-    const auto content =
-        QuotaCardContent::make(window, history.samples(provider, window.label),
-                               history.burnRatePerHour(provider, window.label), now);
+QuotaCardGeometry layOut(const QuotaWindow& window, const UsageHistory& history, Date now, qreal width,
+                         ProviderID provider = ProviderID::claude) {
+    const auto content = QuotaCardContent::make(window, history.samples(provider, window.label),
+                                                history.burnRatePerHour(provider, window.label), now);
     std::optional<QuotaOutlook::Countdown> countdown;
     if (content.resetsAt) countdown = QuotaOutlook::resetCountdown(*content.resetsAt, now);
     return QuotaCardGeometry::make(content, countdown, width);
@@ -49,25 +48,38 @@ TEST_F(QuotaCardGeometryTest, EachLayoutShowsItsLinesInOrder) {
     };
     const Case cases[] = {
         {"Current session",
-         {"Current session", "38", "% left", "62% used", "Mar 14, 2025, 11:40" + at + "AM",
-          "Resets in 2h 14m"},
-         true, true, false, false},  // its trend spans only 0.01: no sparkline
+         {"Current session", "38", "% left", "62% used", "Mar 14, 2025, 11:40" + at + "AM", "Resets in 2h 14m"},
+         true,
+         true,
+         false,
+         false},  // its trend spans only 0.01: no sparkline
         {"Weekly",
          {"Weekly", "60", "% left", "400 / 1000 requests used", "600 requests left", "[symbol]",
           "Runs out in 6 hours at this rate", "Mar 17, 2025, 9:26" + at + "AM", "Resets in 3d 0h"},
-         true, false, true, false},
+         true,
+         false,
+         true,
+         false},
         {"Monthly credits",
-         {"Monthly credits", "4", "% left", "480 / 500 credits used", "Pro plan allowance",
-          "20 credits left", "Additional usage: 12 / 100 credits",
-          "Mar 26, 2025, 2:26" + at + "PM", "Resets in 12d 5h"},
-         true, false, false, false},
+         {"Monthly credits", "4", "% left", "480 / 500 credits used", "Pro plan allowance", "20 credits left",
+          "Additional usage: 12 / 100 credits", "Mar 26, 2025, 2:26" + at + "PM", "Resets in 12d 5h"},
+         true,
+         false,
+         false,
+         false},
         {"On-demand spend",
-         {"On-demand spend", "$4.10 / $20.00 used", "Hard limit set by you",
-          "Apr 3, 2025, 9:26" + at + "AM", "Resets in 20d 0h"},
-         true, false, false, false},
+         {"On-demand spend", "$4.10 / $20.00 used", "Hard limit set by you", "Apr 3, 2025, 9:26" + at + "AM",
+          "Resets in 20d 0h"},
+         true,
+         false,
+         false,
+         false},
         {"Completions",
          {"Completions", "Unlimited", "Included with your plan"},
-         false, false, false, true},  // its used fraction draws no gauge
+         false,
+         false,
+         false,
+         true},  // its used fraction draws no gauge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -110,10 +122,9 @@ TEST_F(QuotaCardGeometryTest, AWindowWithoutFractionKeepsItsOtherLines) {
     const Date now = quotaCardFixture().now();
     w.resetsAt = now.addingTimeInterval(59);
     const auto g = layOut(w, {}, now, 364);
-    EXPECT_EQ(texts(g), (std::vector<std::string>{"Requests", "120 / 300 requests used",
-                                                  "Resets monthly", "180 requests left",
-                                                  "Additional usage enabled",
-                                                  "Mar 14, 2025, 9:27\u202FAM", "Resets in 59s"}));
+    EXPECT_EQ(texts(g),
+              (std::vector<std::string>{"Requests", "120 / 300 requests used", "Resets monthly", "180 requests left",
+                                        "Additional usage enabled", "Mar 14, 2025, 9:27\u202FAM", "Resets in 59s"}));
     EXPECT_FALSE(g.gauge);
 }
 
@@ -123,8 +134,9 @@ TEST_F(QuotaCardGeometryTest, PartsStayInsideTheCardAndApart) {
     auto fixture = quotaCardFixture();
     QuotaWindow wordy = fixture.window("Monthly credits");
     wordy.label = "Premium model requests across every workspace of the organisation";
-    wordy.detail = "Counted across every seat; requests above the allowance are billed at the "
-                   "on-demand rate set by an administrator";
+    wordy.detail =
+        "Counted across every seat; requests above the allowance are billed at the "
+        "on-demand rate set by an administrator";
     wordy.isActive = true;
     QuotaWindow wordyUnlimited = fixture.window("Completions");
     wordyUnlimited.label = wordy.label;

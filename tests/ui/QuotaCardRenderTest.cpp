@@ -23,8 +23,7 @@ struct Panel {
     std::unique_ptr<test::PanelBackdrop> root = std::make_unique<test::PanelBackdrop>();
     std::vector<QuotaCard*> cards;
 
-    Panel(const test::QuotaCardFixture& fixture, AppTheme theme,
-          const std::vector<QuotaWindow>& windows) {
+    Panel(const test::QuotaCardFixture& fixture, AppTheme theme, const std::vector<QuotaWindow>& windows) {
         ThemeScope::install(root.get(), theme);
         auto* layout = new QVBoxLayout(root.get());
         layout->setContentsMargins(18, 18, 18, 18);
@@ -93,8 +92,9 @@ TEST_F(QuotaCardRenderTest, ANarrowColumnGivesWrappedCardsTheirHeight) {
     const std::string longLabel = "Premium model requests across every workspace of the organisation";
     QuotaWindow gauge = fixture.window("Monthly credits");
     gauge.label = longLabel;
-    gauge.detail = "Counted across every seat; requests above the allowance are billed at the "
-                   "on-demand rate";
+    gauge.detail =
+        "Counted across every seat; requests above the allowance are billed at the "
+        "on-demand rate";
     gauge.isActive = true;
     QuotaWindow unlimited = fixture.window("Completions");
     unlimited.label = longLabel;

@@ -73,12 +73,14 @@ TEST_F(QuotaCardTest, GaugeMovesToNewFiguresWithoutOvershootWhenVisible) {
     EXPECT_DOUBLE_EQ(card->displayedGaugeFill(), 0.4);  // it moves there, it does not jump
     double previous = 0.4;
     bool monotonic = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        const double fill = card->displayedGaugeFill();
-        monotonic = monotonic && fill >= previous && fill <= 0.8;
-        previous = fill;
-        return fill == 0.8;
-    }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const double fill = card->displayedGaugeFill();
+            monotonic = monotonic && fill >= previous && fill <= 0.8;
+            previous = fill;
+            return fill == 0.8;
+        },
+        3000));
     EXPECT_TRUE(monotonic);
 
     // A hidden card has nothing to animate: it shows the new figures at once.
@@ -105,8 +107,8 @@ TEST_F(QuotaCardTest, TooltipsOnTheLiveDotAndTheTrend) {
         // The offscreen platform cannot raise the tooltip window and says so; that one
         // complaint is expected here.
         static QtMessageHandler previous = nullptr;
-        previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
                 if (previous && !message.contains(QStringLiteral("does not support raise()"))) {
                     previous(type, context, message);
                 }
@@ -141,8 +143,7 @@ TEST_F(QuotaCardTest, GaugeStopsAreTheThemesGaugeOnlyForTheAccentTint) {
         const ThemeTokens t = tokens(theme);
         QuotaWindow w;
         w.usedFraction = 0.1;
-        EXPECT_EQ(QuotaCardPainter::gaugeStops(tint(w, t), t),
-                  (std::vector<QColor>{t.gauge[0], t.gauge[1]}));
+        EXPECT_EQ(QuotaCardPainter::gaugeStops(tint(w, t), t), (std::vector<QColor>{t.gauge[0], t.gauge[1]}));
         w.usedFraction = 0.6;
         const QColor warning = Semantic::warning();
         EXPECT_EQ(QuotaCardPainter::gaugeStops(tint(w, t), t),

@@ -42,9 +42,7 @@ struct Tree {
     }
 };
 
-QColor opaque(const QColor& c) {
-    return QColor(c.red(), c.green(), c.blue());
-}
+QColor opaque(const QColor& c) { return QColor(c.red(), c.green(), c.blue()); }
 
 TEST(ThemeScope, WithoutAScopeEveryWidgetSeesUltraviolet) {
     const ThemeTokens ultraviolet = tokens(AppTheme::ultraviolet);
@@ -104,8 +102,8 @@ TEST(ThemeScope, AnAnimatedSwitchPassesBetweenThePalettesAndEndsExactlyOnTheTarg
     EXPECT_EQ(scope->tokens(), to);
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps.back(), to);
-    const bool passedBetween = std::any_of(
-        steps.begin(), steps.end(), [&](const ThemeTokens& s) { return s != from && s != to; });
+    const bool passedBetween =
+        std::any_of(steps.begin(), steps.end(), [&](const ThemeTokens& s) { return s != from && s != to; });
     EXPECT_TRUE(passedBetween);
 }
 

@@ -107,8 +107,7 @@ TEST(WindowTint, EachToneTakesItsColourFromThePalette) {
             window.usedFraction = row.used;
             window.severity = row.severity;
             window.isUnlimited = row.unlimited;
-            EXPECT_EQ(tint(window, t), row.expected(t))
-                << rawValue(theme) << " used " << row.used.value_or(-99);
+            EXPECT_EQ(tint(window, t), row.expected(t)) << rawValue(theme) << " used " << row.used.value_or(-99);
         }
     }
     const QColor ink = tokens(AppTheme::aurora).ink;

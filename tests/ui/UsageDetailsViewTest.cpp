@@ -1,10 +1,10 @@
 #include "model/UsageSection.h"
 #include "ui/card/UsageDetailsView.h"
-#include "ui/theme/ThemeScope.h"
 #include "ui/card/UsageDetailsViewBar.h"
 #include "ui/card/UsageDetailsViewRow.h"
 #include "ui/card/UsageDetailsViewSection.h"
 #include "ui/controls/PanelText.h"
+#include "ui/theme/ThemeScope.h"
 
 #include "ui/RenderHarness.h"
 
@@ -12,8 +12,8 @@
 
 #include <QPainter>
 
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -30,7 +30,8 @@ std::vector<UsageSection> threeSections() {
          {{"claude-sonnet-4", "1,284", "62% of included requests", 0.62},
           {"gpt-5 (high reasoning effort, long context window)", "311", std::nullopt, 0.155},
           {"Overdrawn model", "2,140", "Over the included amount", 1.5}}},
-        {"Spend", std::nullopt,
+        {"Spend",
+         std::nullopt,
          {{"On-demand", "$12.40", std::nullopt, std::nullopt},
           {"Credit balance", "$7.60\nof $20.00", "Prepaid credits expire after one year", -0.2}}},
         {"Daily breakdown", "Last 7 days", {{"Mon", "43", std::nullopt, std::nullopt}}},
@@ -107,8 +108,7 @@ TEST(UsageDetailsViewTest, RowsReadAsOneElementAndCarryABarOnlyWithAFraction) {
             EXPECT_DOUBLE_EQ(row.bar()->filledFraction(), *filled);
         }
     }
-    EXPECT_EQ(UsageDetailsViewRow({"Requests", "42", "of 500", std::nullopt}).accessibleName(),
-              "Requests, 42, of 500");
+    EXPECT_EQ(UsageDetailsViewRow({"Requests", "42", "of 500", std::nullopt}).accessibleName(), "Requests, 42, of 500");
 }
 
 // A value that changes on refresh keeps its width when only its digits change, so the

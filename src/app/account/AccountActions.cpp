@@ -1,10 +1,10 @@
 #include "app/account/AccountActions.h"
 
+#include "app/refresh/RefreshScheduler.h"
+#include "app/refresh/SessionRefreshThrottle.h"
 #include "app/signin/BrowserSignIns.h"
 #include "app/signin/CookieFileWatch.h"
 #include "app/signin/GitHubToken.h"
-#include "app/refresh/RefreshScheduler.h"
-#include "app/refresh/SessionRefreshThrottle.h"
 #include "app/signin/SignInPins.h"
 #include "app/store/UsageStore.h"
 #include "auth/CookieStore.h"
@@ -16,7 +16,8 @@
 
 namespace tallyglass {
 
-AccountActions::AccountActions(Parts parts, StatusHooks status) : parts_(std::move(parts)), status_(std::move(status)) {}
+AccountActions::AccountActions(Parts parts, StatusHooks status)
+    : parts_(std::move(parts)), status_(std::move(status)) {}
 
 AccountActions::~AccountActions() = default;
 
@@ -111,8 +112,8 @@ void AccountActions::useBrowserSignIn(ProviderID id, const BrowserProfile& profi
         profile,
         [this, id, label, generation](const BrowserSessions::Source& source) {
             if (!parts_.scheduler.isCurrent(id, generation)) return;
-            const auto outcome = BrowserSessions::importInto(
-                source, {id}, parts_.cookies, std::int64_t(parts_.clock->now().timeIntervalSince1970()));
+            const auto outcome = BrowserSessions::importInto(source, {id}, parts_.cookies,
+                                                             std::int64_t(parts_.clock->now().timeIntervalSince1970()));
             if (outcome.front().stored) {
                 parts_.scheduler.refreshThenLoop(id);
             } else if (outcome.front().found.hasSession) {

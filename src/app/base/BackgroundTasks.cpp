@@ -24,9 +24,7 @@ BackgroundTasks::ID BackgroundTasks::start(Work work) {
     });
 }
 
-void BackgroundTasks::post(std::function<void()> call) const {
-    relay_->post(std::move(call));
-}
+void BackgroundTasks::post(std::function<void()> call) const { relay_->post(std::move(call)); }
 
 BackgroundTasks::Post BackgroundTasks::poster() const {
     return [relay = relay_](std::function<void()> call) { relay->post(std::move(call)); };

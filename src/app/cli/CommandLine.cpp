@@ -1,21 +1,21 @@
 #include "app/cli/CommandLine.h"
 
 #include "app/AppModel.h"
-#include "app/signin/BrowserSessions.h"
 #include "app/cli/CommandLineOptions.h"
 #include "app/cli/CommandLineRoot.h"
-#include "app/store/SettingsStore.h"
-#include "app/store/SnapshotCache.h"
 #include "app/cli/StatusFollower.h"
 #include "app/cli/StatusReport.h"
+#include "app/signin/BrowserSessions.h"
 #include "app/signin/SignInDiscovery.h"
 #include "app/signin/SignInPins.h"
-#include "auth/tools/ToolSignIns.h"
-#include "model/DateTexts.h"
+#include "app/store/SettingsStore.h"
+#include "app/store/SnapshotCache.h"
 #include "auth/CookieStore.h"
 #include "auth/PrivateFiles.h"
 #include "auth/browsers/SecretServiceKeySource.h"
+#include "auth/tools/ToolSignIns.h"
 #include "model/Date.h"
+#include "model/DateTexts.h"
 #include "model/ServiceText.h"
 #include "model/SignInSourceJSON.h"
 #include "model/SignInSourceText.h"
@@ -94,8 +94,8 @@ int runListSources(std::ostream& out, CommandLineRoot& root, const CommandLineSe
         if (pinned) {
             const auto found = std::find_if(sources.begin(), sources.end(),
                                             [&](const SignInSource& source) { return source.kind == *pinned; });
-            choice = SignInSourceText::shortName(found != sources.end() ? *found
-                                                                         : SignInSource{.provider = id, .kind = *pinned}) +
+            choice = SignInSourceText::shortName(
+                         found != sources.end() ? *found : SignInSource{.provider = id, .kind = *pinned}) +
                      " (pinned)";
         }
         out << "  sign in with: " << choice << '\n';
@@ -163,7 +163,8 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
         if (model.savesFoundLockHeld() && problem == SettingsStore::heldText) continue;
         err << "tallyglass: " << problem << (problem == saveProblem ? " The figures were not kept." : "") << '\n';
     }
-    if (model.savesFoundLockHeld()) err << "tallyglass: another tallyglass is holding the settings; nothing was saved\n";
+    if (model.savesFoundLockHeld())
+        err << "tallyglass: another tallyglass is holding the settings; nothing was saved\n";
     return allSucceeded ? 0 : 1;
 }
 
@@ -181,23 +182,23 @@ StatusFollower::Rendered renderStatus(const CommandLineOptions& options, const S
         rendered.changesIn = next->timeIntervalSince(now);
     }
     switch (options.format) {
-    case StatusFormat::text: rendered.line = compactSummary(statuses, now); break;
-    case StatusFormat::json: {
-        nlohmann::json array = nlohmann::json::array();
-        for (const ProviderID id : allProviderIDs) {
-            const ProviderStatus& status = statuses.at(id);
-            array.push_back({{"provider", rawValue(id)},
-                             {"status", statusText(statuses, id)},
-                             {"snapshot", status.snapshot ? status.snapshot->toJSON() : nlohmann::json()}});
+        case StatusFormat::text: rendered.line = compactSummary(statuses, now); break;
+        case StatusFormat::json: {
+            nlohmann::json array = nlohmann::json::array();
+            for (const ProviderID id : allProviderIDs) {
+                const ProviderStatus& status = statuses.at(id);
+                array.push_back({{"provider", rawValue(id)},
+                                 {"status", statusText(statuses, id)},
+                                 {"snapshot", status.snapshot ? status.snapshot->toJSON() : nlohmann::json()}});
+            }
+            rendered.line = StatusReport::dump(array, oneLine ? -1 : 2);
+            // Nothing in it changes with the clock.
+            rendered.changesIn.reset();
+            break;
         }
-        rendered.line = StatusReport::dump(array, oneLine ? -1 : 2);
-        // Nothing in it changes with the clock.
-        rendered.changesIn.reset();
-        break;
-    }
-    case StatusFormat::waybar:
-        rendered.line = StatusReport::dump(StatusReport::waybar(statuses, now, settings.problem()));
-        break;
+        case StatusFormat::waybar:
+            rendered.line = StatusReport::dump(StatusReport::waybar(statuses, now, settings.problem()));
+            break;
     }
     return rendered;
 }
@@ -244,9 +245,7 @@ std::unique_ptr<ChromiumKeySource> keySource(const CommandLineSeams& seams) {
     return std::make_unique<SecretServiceKeySource>();
 }
 
-std::int64_t secondsSince1970() {
-    return std::int64_t(Date::now().timeIntervalSince1970());
-}
+std::int64_t secondsSince1970() { return std::int64_t(Date::now().timeIntervalSince1970()); }
 
 // Profile, file and cookie names come from other programs' files: no control character
 // of theirs reaches the terminal or breaks a line of the tab-separated list.
@@ -279,8 +278,8 @@ int runListBrowsers(std::ostream& out, std::ostream& err, const CommandLineSeams
         out << clean(name) << '\t' << clean(entry.profile.folder.string()) << '\t' << clean(sessions) << '\n';
     }
     for (const BrowserDiscovery::Problem& problem : scan.problems) {
-        out << browserFamily(problem.browser).cliName << '\t' << clean(problem.folder.string()) << "\tcannot read: "
-            << clean(problem.reason) << '\n';
+        out << browserFamily(problem.browser).cliName << '\t' << clean(problem.folder.string())
+            << "\tcannot read: " << clean(problem.reason) << '\n';
     }
     if (scan.profiles.empty() && scan.problems.empty()) {
         err << "tallyglass: no browser profiles found in " << clean(homeFolder(seams).string()) << '\n';
@@ -290,8 +289,8 @@ int runListBrowsers(std::ostream& out, std::ostream& err, const CommandLineSeams
 }
 
 // Takes the named services' sessions over from a browser profile or a cookies.txt file.
-int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::ostream& err,
-                     CommandLineRoot& root, const CommandLineSeams& seams) {
+int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::ostream& err, CommandLineRoot& root,
+                     const CommandLineSeams& seams) {
     const auto keys = keySource(seams);
     std::string error;
     bool unreadable = false;
@@ -322,11 +321,10 @@ int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::
             anyStored = true;
             out << service << ": signed in from " << label << " (" << found << ")\n";
         } else if (outcome.found.hasSession) {
-            out << service << ": the session in " << label << " could not be stored ("
-                << clean(outcome.whyNotStored) << "); the previous sign-in is unchanged\n";
-        } else {
-            out << service << ": no session in " << label << " (" << found
+            out << service << ": the session in " << label << " could not be stored (" << clean(outcome.whyNotStored)
                 << "); the previous sign-in is unchanged\n";
+        } else {
+            out << service << ": no session in " << label << " (" << found << "); the previous sign-in is unchanged\n";
         }
         // Said for every outcome: a cookie left out is why a session may be missing.
         for (const SessionImport::ServiceCookies::Refused& refused : outcome.found.refused) {
@@ -353,19 +351,19 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
     CommandLineRoot root(seams);
     try {
         switch (options.mode) {
-        case Mode::help: out << CommandLineOptions::usage(); return 0;
-        case Mode::version: out << "tallyglass " << TALLYGLASS_VERSION << '\n'; return 0;
-        case Mode::renderPreview:
-            // The program's entry runs the preview renderer before the command line; only a
-            // caller that skipped it gets here.
-            err << "tallyglass: --render-preview is handled by the program's entry, not here.\n";
-            return 1;
-        case Mode::tray: return runTray(argc, argv);
-        case Mode::refresh: return runRefresh(options, argc, argv, out, err, root, seams);
-        case Mode::status: return runStatus(options, argc, argv, out, err, seams);
-        case Mode::listBrowsers: return runListBrowsers(out, err, seams);
-        case Mode::listSources: return runListSources(out, root, seams);
-        case Mode::importCookies: return runImportCookies(options, out, err, root, seams);
+            case Mode::help: out << CommandLineOptions::usage(); return 0;
+            case Mode::version: out << "tallyglass " << TALLYGLASS_VERSION << '\n'; return 0;
+            case Mode::renderPreview:
+                // The program's entry runs the preview renderer before the command line; only a
+                // caller that skipped it gets here.
+                err << "tallyglass: --render-preview is handled by the program's entry, not here.\n";
+                return 1;
+            case Mode::tray: return runTray(argc, argv);
+            case Mode::refresh: return runRefresh(options, argc, argv, out, err, root, seams);
+            case Mode::status: return runStatus(options, argc, argv, out, err, seams);
+            case Mode::listBrowsers: return runListBrowsers(out, err, seams);
+            case Mode::listSources: return runListSources(out, root, seams);
+            case Mode::importCookies: return runImportCookies(options, out, err, root, seams);
         }
     } catch (const std::exception& error) {
         err << "tallyglass: " << error.what() << '\n';

@@ -61,9 +61,12 @@ std::string optionHeading(const OptionSpec& option) {
 std::string roff(std::string_view text) {
     std::string out;
     for (const char c : text) {
-        if (c == '\\') out += "\\e";
-        else if (c == '-') out += "\\-";
-        else out += c;
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
     }
     if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
     return out;
@@ -121,8 +124,8 @@ std::string manPage(std::string_view version, std::string_view date) {
     page << ".TH TALLYGLASS 1 \"" << date << "\" \"tallyglass " << roff(version) << "\" \"User Commands\"\n"
          << ".SH NAME\ntallyglass \\- AI coding\\-service allowance meter for the tray\n"
          << ".SH SYNOPSIS\n"
-         << synopsis()
-         << ".SH DESCRIPTION\n" << roff(summary) << "\n.PP\n"
+         << synopsis() << ".SH DESCRIPTION\n"
+         << roff(summary) << "\n.PP\n"
          << "The tray icon shows the share left of the most pressing allowance; a click opens a panel "
             "with every quota window, its reset time and trend. Figures are read over HTTPS with your own "
             "web sessions or, for GitHub Copilot, a GitHub token kept in the Secret Service.\n"
@@ -145,7 +148,8 @@ std::string manPage(std::string_view version, std::string_view date) {
             "tray program stores new figures, so a bar needs no polling interval (waybar: \\fIexec\\fR "
             "without \\fIinterval\\fR; polybar: \\fItail = true\\fR; i3blocks: \\fIinterval=persist\\fR). "
             "When the tray program is not running it says so once on standard error and keeps following.\n"
-         << ".SH EXIT STATUS\n" << roff(exitStatus) << '\n'
+         << ".SH EXIT STATUS\n"
+         << roff(exitStatus) << '\n'
          << ".SH FILES\n"
          << ".TP\n.I $XDG_CONFIG_HOME/tallyglass/settings.json\n"
             "Cached figures, usage history and the theme (usually under \\fI~/.config\\fR).\n"

@@ -22,8 +22,9 @@ inline constexpr ClassMeaning waybarClasses[] = {
     {"normal", "the most pressing window has more than half left, or nothing is measured yet"},
     {"warning", "at most half left, or the service itself warns"},
     {"critical", "at most a fifth left, or the service itself says it is critical"},
-    {"stale", "the figures shown are older than 20 minutes: the tray program is not running or "
-              "cannot reach the service"},
+    {"stale",
+     "the figures shown are older than 20 minutes: the tray program is not running or "
+     "cannot reach the service"},
     {"error", "the settings file holding the figures cannot be read"},
 };
 

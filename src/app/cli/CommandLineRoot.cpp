@@ -18,8 +18,8 @@ CookieStore& CommandLineRoot::cookies() {
 const ProviderTable& CommandLineRoot::providers() {
     if (!providers_) {
         auto session = std::make_shared<HTTPSession>();
-        providers_ = seams_.makeProviders ? seams_.makeProviders(std::move(session))
-                                          : makeProviderTable(std::move(session));
+        providers_ =
+            seams_.makeProviders ? seams_.makeProviders(std::move(session)) : makeProviderTable(std::move(session));
         connectSessionClearing(cookies(), *providers_);
     }
     return *providers_;

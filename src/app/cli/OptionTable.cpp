@@ -84,24 +84,35 @@ std::vector<OptionSpec> optionTable() {
     const std::string themes = appThemeRawValueList(", ");
     const std::string webServices = providerRawValueList(", ", SignInKind::webSession);
     std::string browsers;
-    for (const std::string& name : optionValues(OptionValue::browsers)) browsers += (browsers.empty() ? "" : ", ") + name;
+    for (const std::string& name : optionValues(OptionValue::browsers))
+        browsers += (browsers.empty() ? "" : ", ") + name;
     using V = OptionValue;
     using R = OptionReading;
     return {
         {.name = "--refresh",
          .help = "Fetch the current usage with the stored sign-ins, update the cache and print one line per service.",
          .mode = Mode::refresh},
-        {.name = "--providers", .valueName = "LIST", .value = V::services, .isList = true, .refines = "--refresh",
+        {.name = "--providers",
+         .valueName = "LIST",
+         .value = V::services,
+         .isList = true,
+         .refines = "--refresh",
          .help = "Only these services, separated by commas (" + services + ").",
          .apply = [](CommandLineOptions& options, std::string_view list) { options.providers = namedProviders(list); }},
-        {.name = "--json", .refines = "--refresh", .help = "Print a JSON array instead of lines.",
+        {.name = "--json",
+         .refines = "--refresh",
+         .help = "Print a JSON array instead of lines.",
          .apply = [](CommandLineOptions& options, std::string_view) { options.json = true; },
          .elsewhere = " (try --status --format json)"},
         {.name = "--status", .help = "Print the cached usage without any network access.", .mode = Mode::status},
-        {.name = "--format", .valueName = "FORMAT", .value = V::formats, .refines = "--status",
+        {.name = "--format",
+         .valueName = "FORMAT",
+         .value = V::formats,
+         .refines = "--status",
          .help = "text (the tray label), json, or waybar (one JSON line for a status-bar custom module).",
          .apply = statusFormat},
-        {.name = "--follow", .refines = "--status",
+        {.name = "--follow",
+         .refines = "--status",
          .help = "Keep running: print one line now and another each time the cached figures or the summary "
                  "change, for status bars that read a command's output as it comes.",
          .apply = [](CommandLineOptions& options, std::string_view) { options.follow = true; }},
@@ -115,7 +126,9 @@ std::vector<OptionSpec> optionTable() {
                  "and expiry, whether it can be used, which one Automatic uses and the pinned choice. Never a "
                  "token.",
          .mode = Mode::listSources},
-        {.name = "--import-cookies", .valueName = "SOURCE", .value = V::browsers,
+        {.name = "--import-cookies",
+         .valueName = "SOURCE",
+         .value = V::browsers,
          .help = "Use the sign-in of your own browser: SOURCE is a browser (its default profile: " + browsers +
                  "), BROWSER:PROFILE, or the path of a cookies.txt file (a path has a '/' or starts with '~' or "
                  "'.'; a bare name is always a browser).",
@@ -128,32 +141,59 @@ std::vector<OptionSpec> optionTable() {
                      if (row.signIn == SignInKind::webSession) options.providers.push_back(row.id);
                  }
              }},
-        {.name = "--providers", .valueName = "LIST", .value = V::services, .isList = true,
-         .refines = "--import-cookies", .help = "Only these services (default: " + webServices + ").",
+        {.name = "--providers",
+         .valueName = "LIST",
+         .value = V::services,
+         .isList = true,
+         .refines = "--import-cookies",
+         .help = "Only these services (default: " + webServices + ").",
          .apply = importProviders},
-        {.name = "--render-preview", .valueName = "DIR", .value = V::directory,
+        {.name = "--render-preview",
+         .valueName = "DIR",
+         .value = V::directory,
          .help = "Draw the panel into PNG files in DIR, one per theme and service (<theme>-<service>.png), and exit.",
-         .reading = R::preview, .mode = Mode::renderPreview,
+         .reading = R::preview,
+         .mode = Mode::renderPreview,
          .applyToPreview = [](Preview& preview, std::string_view folder) { preview.outputDirectory = folder; }},
-        {.name = "--themes", .valueName = "LIST", .value = V::themes, .isList = true, .refines = "--render-preview",
-         .help = "Only these themes, separated by commas (" + themes + ").", .reading = R::preview,
+        {.name = "--themes",
+         .valueName = "LIST",
+         .value = V::themes,
+         .isList = true,
+         .refines = "--render-preview",
+         .help = "Only these themes, separated by commas (" + themes + ").",
+         .reading = R::preview,
          .applyToPreview =
              [](Preview& preview, std::string_view list) {
                  previewList(preview.themes, list, [](std::string_view name) { return appThemeFromRawValue(name); });
              }},
-        {.name = "--providers", .valueName = "LIST", .value = V::services, .isList = true,
-         .refines = "--render-preview", .help = "Only these services (" + services + ").", .reading = R::preview,
+        {.name = "--providers",
+         .valueName = "LIST",
+         .value = V::services,
+         .isList = true,
+         .refines = "--render-preview",
+         .help = "Only these services (" + services + ").",
+         .reading = R::preview,
          .applyToPreview =
              [](Preview& preview, std::string_view list) {
                  previewList(preview.providers, list,
                              [](std::string_view name) { return providerIDFromRawValue(name); });
              }},
-        {.name = "--snapshot-file", .valueName = "FILE", .value = V::file, .refines = "--render-preview",
-         .help = "Draw the snapshots of this JSON file (an array) instead of the cached ones.", .reading = R::preview,
+        {.name = "--snapshot-file",
+         .valueName = "FILE",
+         .value = V::file,
+         .refines = "--render-preview",
+         .help = "Draw the snapshots of this JSON file (an array) instead of the cached ones.",
+         .reading = R::preview,
          .applyToPreview = [](Preview& preview, std::string_view file) { preview.snapshotFile = std::string(file); }},
-        {.name = "--help", .shortName = "-h", .help = "Show this help and exit.", .reading = R::wholeLine,
+        {.name = "--help",
+         .shortName = "-h",
+         .help = "Show this help and exit.",
+         .reading = R::wholeLine,
          .mode = Mode::help},
-        {.name = "--version", .shortName = "-v", .help = "Show the version and exit.", .reading = R::wholeLine,
+        {.name = "--version",
+         .shortName = "-v",
+         .help = "Show the version and exit.",
+         .reading = R::wholeLine,
          .mode = Mode::version},
     };
 }
@@ -161,21 +201,21 @@ std::vector<OptionSpec> optionTable() {
 std::vector<std::string> optionValues(OptionValue value) {
     std::vector<std::string> values;
     switch (value) {
-    case OptionValue::services:
-        for (const ProviderID id : allProviderIDs) values.emplace_back(rawValue(id));
-        break;
-    case OptionValue::themes:
-        for (const AppTheme theme : allAppThemes) values.emplace_back(rawValue(theme));
-        break;
-    case OptionValue::browsers:
-        for (const Browser browser : allBrowsers) values.emplace_back(browserFamily(browser).cliName);
-        break;
-    case OptionValue::formats:
-        for (const std::string_view name : statusFormatNames) values.emplace_back(name);
-        break;
-    case OptionValue::none:
-    case OptionValue::directory:
-    case OptionValue::file: break;
+        case OptionValue::services:
+            for (const ProviderID id : allProviderIDs) values.emplace_back(rawValue(id));
+            break;
+        case OptionValue::themes:
+            for (const AppTheme theme : allAppThemes) values.emplace_back(rawValue(theme));
+            break;
+        case OptionValue::browsers:
+            for (const Browser browser : allBrowsers) values.emplace_back(browserFamily(browser).cliName);
+            break;
+        case OptionValue::formats:
+            for (const std::string_view name : statusFormatNames) values.emplace_back(name);
+            break;
+        case OptionValue::none:
+        case OptionValue::directory:
+        case OptionValue::file: break;
     }
     return values;
 }

@@ -40,8 +40,10 @@ std::string firstSentence(const std::string& help) {
 std::string singleQuoted(std::string_view text) {
     std::string out = "'";
     for (const char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -68,11 +70,15 @@ std::string bash() {
         if (option.value == OptionValue::none) continue;
         valueCases << "        " << option.name << ") ";
         switch (option.value) {
-        case OptionValue::directory: valueCases << "compopt -o filenames; COMPREPLY=($(compgen -d -- \"$value\"))"; break;
-        case OptionValue::file: valueCases << "compopt -o filenames; COMPREPLY=($(compgen -f -- \"$value\"))"; break;
-        default:
-            valueCases << (option.isList ? "_tallyglass_list" : "_tallyglass_one") << " \"$value\" "
-                       << singleQuoted(joined(optionValues(option.value)));
+            case OptionValue::directory:
+                valueCases << "compopt -o filenames; COMPREPLY=($(compgen -d -- \"$value\"))";
+                break;
+            case OptionValue::file:
+                valueCases << "compopt -o filenames; COMPREPLY=($(compgen -f -- \"$value\"))";
+                break;
+            default:
+                valueCases << (option.isList ? "_tallyglass_list" : "_tallyglass_one") << " \"$value\" "
+                           << singleQuoted(joined(optionValues(option.value)));
         }
         valueCases << "; return ;;\n";
     }
@@ -108,7 +114,9 @@ std::string bash() {
               "    case $option in\n"
            << valueCases.str()
            << "    esac\n"
-              "    COMPREPLY=($(compgen -W " << singleQuoted(optionWords) << " -- \"$cur\"))\n"
+              "    COMPREPLY=($(compgen -W "
+           << singleQuoted(optionWords)
+           << " -- \"$cur\"))\n"
               "}\n"
               "complete -F _tallyglass tallyglass\n";
     return script.str();
@@ -123,14 +131,14 @@ std::string zsh() {
         const std::string description = "[" + zshDescription(firstSentence(option.help)) + "]";
         std::string action;
         switch (option.value) {
-        case OptionValue::none: break;
-        case OptionValue::directory: action = ":" + std::string(option.valueName) + ":_files -/"; break;
-        case OptionValue::file: action = ":" + std::string(option.valueName) + ":_files"; break;
-        default: {
-            const std::string values = joined(optionValues(option.value));
-            action = ":" + std::string(option.valueName) + ":" +
-                     (option.isList ? "_sequence compadd - " + values : "(" + values + ")");
-        }
+            case OptionValue::none: break;
+            case OptionValue::directory: action = ":" + std::string(option.valueName) + ":_files -/"; break;
+            case OptionValue::file: action = ":" + std::string(option.valueName) + ":_files"; break;
+            default: {
+                const std::string values = joined(optionValues(option.value));
+                action = ":" + std::string(option.valueName) + ":" +
+                         (option.isList ? "_sequence compadd - " + values : "(" + values + ")");
+            }
         }
         const std::string name = std::string(option.name) + (option.value == OptionValue::none ? "" : "=");
         if (option.shortName.empty()) {
@@ -153,18 +161,19 @@ std::string fish() {
         script << "complete -c tallyglass -l " << option.name.substr(2);
         if (!option.shortName.empty()) script << " -s " << option.shortName.substr(1);
         switch (option.value) {
-        case OptionValue::none: break;
-        case OptionValue::directory: script << " -x -a '(__fish_complete_directories)'"; break;
-        case OptionValue::file: script << " -r -F"; break;
-        default: {
-            const std::string values = joined(optionValues(option.value));
-            if (option.isList) {
-                script << " -x -a " << singleQuoted("(__fish_complete_list , \"string split \\\" \\\" \\\"" +
-                                                    values + "\\\"\")");
-            } else {
-                script << " -x -a " << singleQuoted(values);
+            case OptionValue::none: break;
+            case OptionValue::directory: script << " -x -a '(__fish_complete_directories)'"; break;
+            case OptionValue::file: script << " -r -F"; break;
+            default: {
+                const std::string values = joined(optionValues(option.value));
+                if (option.isList) {
+                    script << " -x -a "
+                           << singleQuoted("(__fish_complete_list , \"string split \\\" \\\" \\\"" + values +
+                                           "\\\"\")");
+                } else {
+                    script << " -x -a " << singleQuoted(values);
+                }
             }
-        }
         }
         script << " -d " << singleQuoted(firstSentence(option.help)) << '\n';
     }

@@ -6,8 +6,7 @@
 
 namespace tallyglass {
 
-StatusFollower::StatusFollower(std::filesystem::path settingsFile, Render render, std::ostream& out,
-                               QObject* parent)
+StatusFollower::StatusFollower(std::filesystem::path settingsFile, Render render, std::ostream& out, QObject* parent)
     : QObject(parent),
       render_(std::move(render)),
       out_(out),

@@ -32,8 +32,7 @@ public:
     };
     using Render = std::function<Rendered()>;
 
-    StatusFollower(std::filesystem::path settingsFile, Render render, std::ostream& out,
-                   QObject* parent = nullptr);
+    StatusFollower(std::filesystem::path settingsFile, Render render, std::ostream& out, QObject* parent = nullptr);
 
     // Prints the first line and starts watching.
     void start();

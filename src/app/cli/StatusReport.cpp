@@ -14,10 +14,10 @@ namespace {
 // The status-bar class names: a muted window reads as normal.
 std::string_view cssClass(WindowTone tone) {
     switch (tone) {
-    case WindowTone::muted:
-    case WindowTone::accent: return "normal";
-    case WindowTone::warning: return "warning";
-    case WindowTone::critical: return "critical";
+        case WindowTone::muted:
+        case WindowTone::accent: return "normal";
+        case WindowTone::warning: return "warning";
+        case WindowTone::critical: return "critical";
     }
     return "normal";
 }
@@ -66,9 +66,7 @@ std::string serviceLine(ProviderID id, const ProviderStatus& status, Date now) {
     return line + details;
 }
 
-int usedPercent(double usedFraction) {
-    return static_cast<int>(std::round(std::clamp(usedFraction, 0.0, 1.0) * 100));
-}
+int usedPercent(double usedFraction) { return static_cast<int>(std::round(std::clamp(usedFraction, 0.0, 1.0) * 100)); }
 
 nlohmann::json waybar(const std::map<ProviderID, ProviderStatus>& statuses, Date now,
                       const std::optional<std::string>& settingsProblem) {
@@ -114,9 +112,12 @@ std::optional<Date> nextChange(const std::map<ProviderID, ProviderStatus>& statu
         // seconds ahead down to 1: it changes as `left` drops below a whole minute. The
         // follower redraws a moment after the time returned.
         const double left = pressing->window->resetsAt->timeIntervalSince(now);
-        if (left >= 86'400) sooner(left - 86'400);
-        else if (left >= 60) sooner(left - 60 * std::floor(left / 60));
-        else if (left >= 1) sooner(left - 1);
+        if (left >= 86'400)
+            sooner(left - 86'400);
+        else if (left >= 60)
+            sooner(left - 60 * std::floor(left / 60));
+        else if (left >= 1)
+            sooner(left - 1);
     }
     if (!wait) return std::nullopt;
     return now.addingTimeInterval(*wait);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/store/SettingsStore.h"
 #include "app/notify/UsageNotification.h"
+#include "app/store/SettingsStore.h"
 #include "model/Date.h"
 
 #include <nlohmann/json.hpp>

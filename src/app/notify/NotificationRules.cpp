@@ -86,21 +86,21 @@ std::optional<UsageNotification> forWindow(ProviderID provider, const QuotaWindo
     notification.key = key;
     notification.summary = NotificationTexts::windowSummary(provider, window);
     switch (*top) {
-    case Kind::limitReached:
-        notification.body = NotificationTexts::limitReached(window, now);
-        notification.isCritical = true;
-        break;
-    case Kind::runningLow: notification.body = NotificationTexts::runningLow(window, now); break;
-    case Kind::runsOutBeforeReset:
-        notification.body = NotificationTexts::runsOutBeforeReset(window, *exhaustion, now);
-        break;
-    case Kind::signedOut: break;
+        case Kind::limitReached:
+            notification.body = NotificationTexts::limitReached(window, now);
+            notification.isCritical = true;
+            break;
+        case Kind::runningLow: notification.body = NotificationTexts::runningLow(window, now); break;
+        case Kind::runsOutBeforeReset:
+            notification.body = NotificationTexts::runsOutBeforeReset(window, *exhaustion, now);
+            break;
+        case Kind::signedOut: break;
     }
     return notification;
 }
 
-std::vector<UsageNotification> forSnapshot(const ProviderSnapshot& snapshot, const UsageHistory& history,
-                                           Date now, NotificationMemory& memory) {
+std::vector<UsageNotification> forSnapshot(const ProviderSnapshot& snapshot, const UsageHistory& history, Date now,
+                                           NotificationMemory& memory) {
     forgetEndedPeriods(snapshot.provider, now, memory);
     std::vector<UsageNotification> due;
     for (const QuotaWindow& window : snapshot.windows) {

@@ -29,13 +29,12 @@ namespace tallyglass::NotificationRules {
 inline constexpr double samePeriodTolerance = 600;
 
 std::optional<UsageNotification> forWindow(ProviderID provider, const QuotaWindow& window,
-                                           std::optional<double> burnRatePerHour, Date now,
-                                           NotificationMemory& memory);
+                                           std::optional<double> burnRatePerHour, Date now, NotificationMemory& memory);
 
 // Every window of the snapshot, with the burn rates of the history; also forgets what
 // was sent for periods of the service that have ended.
-std::vector<UsageNotification> forSnapshot(const ProviderSnapshot& snapshot, const UsageHistory& history,
-                                           Date now, NotificationMemory& memory);
+std::vector<UsageNotification> forSnapshot(const ProviderSnapshot& snapshot, const UsageHistory& history, Date now,
+                                           NotificationMemory& memory);
 
 // A refresh that used to succeed (`hadSnapshot`) now fails for want of a sign-in. A
 // service that never answered (a first-ever authentication failure) gets no warning.

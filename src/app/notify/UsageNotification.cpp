@@ -4,10 +4,10 @@ namespace tallyglass {
 
 std::string_view rawValue(UsageNotificationKind kind) {
     switch (kind) {
-    case UsageNotificationKind::limitReached: return "limitReached";
-    case UsageNotificationKind::runningLow: return "runningLow";
-    case UsageNotificationKind::runsOutBeforeReset: return "runsOutBeforeReset";
-    case UsageNotificationKind::signedOut: return "signedOut";
+        case UsageNotificationKind::limitReached: return "limitReached";
+        case UsageNotificationKind::runningLow: return "runningLow";
+        case UsageNotificationKind::runsOutBeforeReset: return "runsOutBeforeReset";
+        case UsageNotificationKind::signedOut: return "signedOut";
     }
     return "runningLow";
 }

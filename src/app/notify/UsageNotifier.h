@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/notify/NotificationMemory.h"
-#include "app/store/SettingsStore.h"
 #include "app/notify/UsageNotification.h"
+#include "app/store/SettingsStore.h"
 #include "model/ProviderID.h"
 
 #include <QObject>

@@ -40,9 +40,10 @@ struct RefreshScheduler::RefreshLoop {
     std::unique_ptr<RefreshClock::Alarm> alarm;
 };
 
-RefreshScheduler::RefreshScheduler(QObject* receiver, Sources sources, std::shared_ptr<RefreshClock> clock,
-                                   Hooks hooks)
-    : sources_(std::move(sources)), clock_(std::move(clock)), hooks_(std::move(hooks)),
+RefreshScheduler::RefreshScheduler(QObject* receiver, Sources sources, std::shared_ptr<RefreshClock> clock, Hooks hooks)
+    : sources_(std::move(sources)),
+      clock_(std::move(clock)),
+      hooks_(std::move(hooks)),
       tasks_(receiver, shutdownGrace) {}
 
 RefreshScheduler::~RefreshScheduler() {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/base/BackgroundTasks.h"
-#include "app/signin/BrowserFollow.h"
 #include "app/refresh/RefreshClock.h"
+#include "app/signin/BrowserFollow.h"
 #include "app/signin/SignInChain.h"
 #include "app/signin/SignInDiscovery.h"
 #include "model/ProviderID.h"

@@ -71,8 +71,7 @@ private:
 
 Date SystemRefreshClock::now() const { return Date::now(); }
 
-std::unique_ptr<RefreshClock::Alarm> SystemRefreshClock::sleep(double seconds,
-                                                               std::function<void()> wake) {
+std::unique_ptr<RefreshClock::Alarm> SystemRefreshClock::sleep(double seconds, std::function<void()> wake) {
     // A zero expiry would disarm the timer, so "now" is one nanosecond; the cap keeps the
     // millisecond count of the fallback timer within an int.
     seconds = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 86'400.0) : 0.0;

@@ -61,9 +61,7 @@ void GitHubToken::save(std::string token, std::function<void()> stored) {
     queueWrite({[save = keyring_.save, token = std::move(token)] { save(token); }, std::move(stored)});
 }
 
-void GitHubToken::remove(std::function<void()> removed) {
-    queueWrite({keyring_.remove, std::move(removed)});
-}
+void GitHubToken::remove(std::function<void()> removed) { queueWrite({keyring_.remove, std::move(removed)}); }
 
 void GitHubToken::queueWrite(Write write) {
     writes_.push_back(std::move(write));

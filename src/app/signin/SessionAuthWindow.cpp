@@ -178,8 +178,7 @@ void SessionAuthWindow::openKept() {
     open(std::move(onClose));
 }
 
-void SessionAuthWindow::clearProfile(ProviderID provider, QString helperPath,
-                                     std::function<void(bool)> done) {
+void SessionAuthWindow::clearProfile(ProviderID provider, QString helperPath, std::function<void(bool)> done) {
     HelperProcess::start(resolvedHelper(helperPath), {QStringLiteral("--clear"), serviceArgument(provider)},
                          std::move(done), nullptr, QStringLiteral("the sign-in helper"));
 }

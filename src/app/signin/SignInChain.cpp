@@ -15,8 +15,8 @@ bool isStored(const SignInSource& source) {
 }
 
 std::exception_ptr unusable(const SignInSource& source) {
-    return std::make_exception_ptr(ProviderError::authRequired(source.unusableReason.value_or(
-        SignInSourceText::signInSentenceStart(source) + " cannot be used.")));
+    return std::make_exception_ptr(ProviderError::authRequired(
+        source.unusableReason.value_or(SignInSourceText::signInSentenceStart(source) + " cannot be used.")));
 }
 
 }  // namespace

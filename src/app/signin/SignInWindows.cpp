@@ -36,9 +36,7 @@ void SignInWindows::clearProfile(ProviderID provider, std::function<void(bool)> 
 }
 
 std::function<void(ProviderID, SignInCompletion)> SignInWindows::presenter() {
-    return [this](ProviderID provider, SignInCompletion completion) {
-        present(provider, std::move(completion));
-    };
+    return [this](ProviderID provider, SignInCompletion completion) { present(provider, std::move(completion)); };
 }
 
 SessionAuthWindow* SignInWindows::window(ProviderID provider) const {

@@ -26,11 +26,11 @@ Contents load(const fs::path& file) {
         return {.state = FileState::corrupt};
     }
     switch (*read.problem) {
-    case LocalFile::Problem::missing: return {.state = FileState::missing};
-    case LocalFile::Problem::tooLarge: return {.state = FileState::tooLarge};
-    case LocalFile::Problem::malformed: return {.state = FileState::corrupt};
-    case LocalFile::Problem::notAFile: return {.state = FileState::unreadable, .notAFile = true};
-    case LocalFile::Problem::unreadable: break;
+        case LocalFile::Problem::missing: return {.state = FileState::missing};
+        case LocalFile::Problem::tooLarge: return {.state = FileState::tooLarge};
+        case LocalFile::Problem::malformed: return {.state = FileState::corrupt};
+        case LocalFile::Problem::notAFile: return {.state = FileState::unreadable, .notAFile = true};
+        case LocalFile::Problem::unreadable: break;
     }
     return {.state = FileState::unreadable};
 }
@@ -39,15 +39,15 @@ std::string writeFailure(const fs::path& file, int error) {
     const std::string folder = file.parent_path().string();
     std::string reason;
     switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: reason = "the disk is full"; break;
-    case EROFS: reason = "the folder " + folder + " is read-only"; break;
-    case EACCES:
-    case EPERM: reason = "the folder " + folder + " cannot be written (permission denied)"; break;
-    case ENOTDIR:
-    case EEXIST: reason = "a file stands where the folder " + folder + " should be"; break;
-    default: reason = std::strerror(error); break;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: reason = "the disk is full"; break;
+        case EROFS: reason = "the folder " + folder + " is read-only"; break;
+        case EACCES:
+        case EPERM: reason = "the folder " + folder + " cannot be written (permission denied)"; break;
+        case ENOTDIR:
+        case EEXIST: reason = "a file stands where the folder " + folder + " should be"; break;
+        default: reason = std::strerror(error); break;
     }
     return "Settings could not be saved to " + file.string() + ": " + reason + ".";
 }
@@ -82,13 +82,12 @@ std::optional<std::string> SettingsStore::problem() const {
     if (writeProblem_) return writeProblem_;
     const std::string name = "The settings file " + file_.string();
     switch (contents().state) {
-    case FileState::missing:
-    case FileState::readable:
-        return savedSinceSetAside_ ? std::nullopt : setAsideNotice();
-    case FileState::corrupt: return name + " is not valid settings.";
-    case FileState::tooLarge: return name + " is larger than 16 MB; it is not read.";
-    case FileState::unreadable:
-        return contents().notAFile ? name + " is not a regular file; it is not read." : name + " cannot be read.";
+        case FileState::missing:
+        case FileState::readable: return savedSinceSetAside_ ? std::nullopt : setAsideNotice();
+        case FileState::corrupt: return name + " is not valid settings.";
+        case FileState::tooLarge: return name + " is larger than 16 MB; it is not read.";
+        case FileState::unreadable:
+            return contents().notAFile ? name + " is not a regular file; it is not read." : name + " cannot be read.";
     }
     return std::nullopt;
 }
@@ -104,7 +103,8 @@ void SettingsStore::noteWrittenElsewhere(const std::optional<std::filesystem::pa
 
 std::optional<std::string> SettingsStore::setAsideNotice() const {
     if (!setAside_) return std::nullopt;
-    return "The settings file " + file_.string() + " was not valid settings; it was kept as " + setAside_->string() + ".";
+    return "The settings file " + file_.string() + " was not valid settings; it was kept as " + setAside_->string() +
+           ".";
 }
 
 std::optional<nlohmann::json> SettingsStore::value(std::string_view key) const {
@@ -114,9 +114,7 @@ std::optional<nlohmann::json> SettingsStore::value(std::string_view key) const {
     return *found;
 }
 
-bool SettingsStore::update(std::string_view key, const Change& change) {
-    return update({{std::string(key), change}});
-}
+bool SettingsStore::update(std::string_view key, const Change& change) { return update({{std::string(key), change}}); }
 
 namespace {
 

@@ -30,8 +30,11 @@ struct UsageStore::Slot {
 
 UsageStore::UsageStore(SettingsStore& settings, HistoryWritten historyWritten, ProblemChanged problemChanged,
                        QObject* parent)
-    : QObject(parent), settings_(settings), historyWritten_(std::move(historyWritten)),
-      problemChanged_(std::move(problemChanged)), slot_(std::make_shared<Slot>()) {
+    : QObject(parent),
+      settings_(settings),
+      historyWritten_(std::move(historyWritten)),
+      problemChanged_(std::move(problemChanged)),
+      slot_(std::make_shared<Slot>()) {
     retry_.setSingleShot(true);
     retry_.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(retryAfter));
     connect(&retry_, &QTimer::timeout, this, &UsageStore::startWorker);
@@ -98,7 +101,8 @@ void UsageStore::startWorker() {
             slot->done.emplace(std::move(sent), std::move(result));
         }
         // Delivered only while this object exists; its destructor joins this thread first.
-        QMetaObject::invokeMethod(this, [this] { collect(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { collect(); }, Qt::QueuedConnection);
     });
 }
 

@@ -33,8 +33,7 @@ std::filesystem::path ClaudeCodeCredentials::file(const ToolEnvironment& environ
     return ToolReading::folderFrom(environment, "CLAUDE_CONFIG_DIR", ".claude") / ".credentials.json";
 }
 
-std::optional<ToolCredential> ClaudeCodeCredentials::read(const std::filesystem::path& file,
-                                                          const std::string& place) {
+std::optional<ToolCredential> ClaudeCodeCredentials::read(const std::filesystem::path& file, const std::string& place) {
     const LocalFile::JSONReading reading = LocalFile::readJSON(file, LocalFile::smallFileCap, LocalFile::Links::follow);
     if (reading.problem == LocalFile::Problem::missing) return std::nullopt;
 
@@ -58,8 +57,8 @@ std::optional<ToolCredential> ClaudeCodeCredentials::read(const std::filesystem:
     // The prefix (sk-ant-oat01-) is not required: a later token generation must keep
     // working, and the token goes to its own service only. What could break a header is.
     if (!ToolReading::isSendable(*token)) {
-        return ToolReading::unusable(std::move(source),
-                                     "Claude Code's access token in " + place + " has characters a request cannot carry.");
+        return ToolReading::unusable(
+            std::move(source), "Claude Code's access token in " + place + " has characters a request cannot carry.");
     }
     return ToolCredential{.source = std::move(source), .secret = *token};
 }

@@ -32,8 +32,8 @@ std::optional<ToolCredential> CodexCLICredentials::read(const std::filesystem::p
     const bool hasAPIKey = ToolReading::text(document, "OPENAI_API_KEY").has_value();
     // Older files have no auth_mode: an API key and no tokens is API-key mode.
     if (mode == "apikey" || (!mode && hasAPIKey && !hasTokens)) {
-        return ToolReading::unusable(std::move(source),
-                                     "The Codex CLI is signed in with an API key; API-key mode has no plan limits to show.");
+        return ToolReading::unusable(
+            std::move(source), "The Codex CLI is signed in with an API key; API-key mode has no plan limits to show.");
     }
     if (!hasTokens) return ToolReading::unusable(std::move(source), place + " holds no ChatGPT sign-in.");
 
@@ -64,15 +64,15 @@ std::optional<ToolCredential> CodexCLICredentials::read(const std::filesystem::p
         return ToolReading::unusable(std::move(source), place + " holds no ChatGPT access token.");
     }
     if (!ToolReading::isSendable(*accessToken)) {
-        return ToolReading::unusable(std::move(source),
-                                     "The Codex CLI's access token in " + place + " has characters a request cannot carry.");
+        return ToolReading::unusable(
+            std::move(source), "The Codex CLI's access token in " + place + " has characters a request cannot carry.");
     }
     std::optional<std::string> accountID = ToolReading::text(*tokens, "account_id");
     if (!accountID || accountID->empty()) accountID = claimedAccount;
     // It goes into a header of its own (ChatGPT-Account-Id).
     if (accountID && !ToolReading::isSendable(*accountID)) {
-        return ToolReading::unusable(std::move(source),
-                                     "The Codex CLI's account id in " + place + " has characters a request cannot carry.");
+        return ToolReading::unusable(
+            std::move(source), "The Codex CLI's account id in " + place + " has characters a request cannot carry.");
     }
     return ToolCredential{.source = std::move(source), .secret = *accessToken, .accountID = std::move(accountID)};
 }

@@ -26,12 +26,12 @@ constexpr const char* busyWriting =
 // Why SQLite could not read the database, in the editor's terms.
 std::string unreadable(int status) {
     switch (status & 0xff) {
-    case SQLITE_ERROR: return "The Cursor editor's database cannot be read (no ItemTable).";
-    // A read-only reader cannot rebuild an index the editor left half written.
-    case SQLITE_READONLY:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return busyWriting;
-    default: return "The Cursor editor's database cannot be read (" + SQLiteReading::describe(status) + ").";
+        case SQLITE_ERROR: return "The Cursor editor's database cannot be read (no ItemTable).";
+        // A read-only reader cannot rebuild an index the editor left half written.
+        case SQLITE_READONLY:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return busyWriting;
+        default: return "The Cursor editor's database cannot be read (" + SQLiteReading::describe(status) + ").";
     }
 }
 
@@ -59,7 +59,8 @@ Keys readKeys(const fs::path& link, const std::string& place) {
     const Companion shm = companion(fs::path(file.string() + "-shm"));
     const Companion journal = companion(fs::path(file.string() + "-journal"));
     if (wal == Companion::other || shm == Companion::other || journal == Companion::other) {
-        return {.problem = "Beside " + place + " is a -wal, -shm or -journal that is not a regular file; it is not read."};
+        return {.problem =
+                    "Beside " + place + " is a -wal, -shm or -journal that is not a regular file; it is not read."};
     }
     // A rollback journal: a writer is (or was, and crashed) in the middle of a change that
     // an immutable read would see half done. A WAL without its index: the editor is

@@ -29,7 +29,7 @@ std::filesystem::path GitHubCLICredentials::file(const ToolEnvironment& environm
 }
 
 std::optional<GitHubCLICredentials::Hosts> GitHubCLICredentials::readHosts(const std::filesystem::path& file,
-                                                                        const std::string& place) {
+                                                                           const std::string& place) {
     const LocalFile::Reading reading = LocalFile::read(file, LocalFile::smallFileCap, LocalFile::Links::follow);
     if (reading.problem == LocalFile::Problem::missing) return std::nullopt;
     if (!reading.ok()) {

@@ -43,7 +43,8 @@ std::optional<std::string> scalar(std::string_view text) {
         }
         return std::nullopt;  // no closing quote
     }
-    if (const auto comment = text.find(" #"); comment != std::string_view::npos) text = trimmed(text.substr(0, comment));
+    if (const auto comment = text.find(" #"); comment != std::string_view::npos)
+        text = trimmed(text.substr(0, comment));
     // Flow collections, anchors, aliases, tags, block scalars: not what the CLI writes.
     if (text.find_first_of("[]{}&*!|>") == 0) return std::nullopt;
     return std::string(text);

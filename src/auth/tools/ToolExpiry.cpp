@@ -10,10 +10,10 @@ namespace {
 // What the user does to get a fresh token: the tool renews its own sign-in when used.
 std::string renewal(SignInSourceKind kind) {
     switch (kind) {
-    case SignInSourceKind::claudeCode: return "it renews the next time you run claude";
-    case SignInSourceKind::codexCLI: return "it renews the next time you run codex";
-    case SignInSourceKind::cursorEditor: return "it renews the next time you open Cursor";
-    default: return "sign in with the tool again";
+        case SignInSourceKind::claudeCode: return "it renews the next time you run claude";
+        case SignInSourceKind::codexCLI: return "it renews the next time you run codex";
+        case SignInSourceKind::cursorEditor: return "it renews the next time you open Cursor";
+        default: return "sign in with the tool again";
     }
 }
 

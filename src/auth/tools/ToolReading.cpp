@@ -45,11 +45,11 @@ std::string fileProblem(const LocalFile::JSONReading& reading, const std::string
 std::optional<LocalFile::Stamp> folderStamp(const std::filesystem::path& folder) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-    return LocalFile::Stamp{.device = std::uint64_t(info.st_dev),
-                            .inode = std::uint64_t(info.st_ino),
-                            .size = 0,
-                            .modifiedNanoseconds = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 +
-                                                   info.st_mtim.tv_nsec};
+    return LocalFile::Stamp{
+        .device = std::uint64_t(info.st_dev),
+        .inode = std::uint64_t(info.st_ino),
+        .size = 0,
+        .modifiedNanoseconds = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 std::filesystem::path folderFrom(const ToolEnvironment& environment, const std::string& variable,

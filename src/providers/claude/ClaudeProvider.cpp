@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view noOrganization = "No Claude organization found for this account.";
 
 bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
 }  // namespace
@@ -50,8 +50,7 @@ std::string ClaudeProvider::pathSegment(std::string_view identifier) {
     return segment;
 }
 
-Endpoint ClaudeProvider::endpoint(std::string path, std::string captureName,
-                                  std::vector<URLQueryItem> query) const {
+Endpoint ClaudeProvider::endpoint(std::string path, std::string captureName, std::vector<URLQueryItem> query) const {
     Endpoint e;
     e.method = HTTPMethod::get;
     e.url = base + "/" + path;
@@ -62,10 +61,9 @@ Endpoint ClaudeProvider::endpoint(std::string path, std::string captureName,
 }
 
 Endpoint ClaudeProvider::organizationEndpoint(const std::string& orgID, std::string_view subpath,
-                                              std::string captureName,
-                                              std::vector<URLQueryItem> query) const {
-    return endpoint("api/organizations/" + pathSegment(orgID) + "/" + std::string(subpath),
-                    std::move(captureName), std::move(query));
+                                              std::string captureName, std::vector<URLQueryItem> query) const {
+    return endpoint("api/organizations/" + pathSegment(orgID) + "/" + std::string(subpath), std::move(captureName),
+                    std::move(query));
 }
 
 std::string ClaudeProvider::resolveOrgID(const SignInCredential& credential, const RequestAuth& auth,
@@ -73,14 +71,14 @@ std::string ClaudeProvider::resolveOrgID(const SignInCredential& credential, con
     if (credential.cookies) {
         if (const std::optional<URL> url = URL::parse(base)) {
             for (const Cookie& cookie : *credential.cookies) {
-                if (cookie.name == "lastActiveOrg" && !cookie.value.empty() && CookieStore::belongsToURL(cookie, *url)) {
+                if (cookie.name == "lastActiveOrg" && !cookie.value.empty() &&
+                    CookieStore::belongsToURL(cookie, *url)) {
                     return cookie.value;
                 }
             }
         }
     }
-    const auto orgs =
-        http.fetch<std::vector<ClaudeOrg>>(endpoint("api/organizations", "organizations"), auth, stop);
+    const auto orgs = http.fetch<std::vector<ClaudeOrg>>(endpoint("api/organizations", "organizations"), auth, stop);
     // Only the first organization counts: the service lists the account's own first. An
     // empty uuid names nothing and would leave an empty path segment.
     if (orgs.empty() || !orgs.front().uuid || orgs.front().uuid->empty()) {
@@ -113,8 +111,8 @@ ProviderSnapshot ClaudeProvider::webSnapshot(const SignInCredential& credential,
     const Endpoint orgsEndpoint = endpoint("api/organizations", "organizations");
     const Endpoint creditsEndpoint = organizationEndpoint(orgID, "prepaid/credits", "prepaid_credits");
     const Endpoint spendEndpoint = organizationEndpoint(orgID, "overage_spend_limit", "overage_spend_limit");
-    const Endpoint resetsEndpoint = organizationEndpoint(
-        orgID, "usage", "usage_resets", {{"cedar_ember", "1"}, {"skip_spend", "1"}});
+    const Endpoint resetsEndpoint =
+        organizationEndpoint(orgID, "usage", "usage_resets", {{"cedar_ember", "1"}, {"skip_spend", "1"}});
 
     std::optional<ClaudeUsageResponse> usage;
     std::optional<std::vector<ClaudeOrg>> orgs;
@@ -125,20 +123,18 @@ ProviderSnapshot ClaudeProvider::webSnapshot(const SignInCredential& credential,
         // All five start now. A failed usage request leaves this scope by its exception,
         // which stops the other children and waits for them.
         TaskGroup group{stop};
-        auto usageChild = group.spawn(
-            [&](std::stop_token s) { return http.fetch<ClaudeUsageResponse>(usageEndpoint, auth, s); });
+        auto usageChild =
+            group.spawn([&](std::stop_token s) { return http.fetch<ClaudeUsageResponse>(usageEndpoint, auth, s); });
         auto orgsChild = group.spawnOptional([&](std::stop_token s) {
             return http.fetch<std::optional<std::vector<ClaudeOrg>>>(orgsEndpoint, auth, s);
         });
         auto creditsChild = group.spawnOptional([&](std::stop_token s) {
             return http.fetch<std::optional<ClaudeCreditBalance>>(creditsEndpoint, auth, s);
         });
-        auto spendChild = group.spawnOptional([&](std::stop_token s) {
-            return http.fetch<std::optional<ClaudeSpendLimit>>(spendEndpoint, auth, s);
-        });
-        auto resetsChild = group.spawnOptional([&](std::stop_token s) {
-            return http.fetch<std::optional<ClaudeResetResponse>>(resetsEndpoint, auth, s);
-        });
+        auto spendChild = group.spawnOptional(
+            [&](std::stop_token s) { return http.fetch<std::optional<ClaudeSpendLimit>>(spendEndpoint, auth, s); });
+        auto resetsChild = group.spawnOptional(
+            [&](std::stop_token s) { return http.fetch<std::optional<ClaudeResetResponse>>(resetsEndpoint, auth, s); });
         usage = usageChild.get();
         orgs = orgsChild.get();
         credits = creditsChild.get();
@@ -162,8 +158,8 @@ std::vector<QuotaWindow> ClaudeProvider::windows(const ClaudeUsageResponse& usag
 const ClaudeOrg* ClaudeProvider::chosenOrganization(const std::optional<std::vector<ClaudeOrg>>& orgs,
                                                     const std::string& orgID) {
     if (!orgs || orgs->empty()) return nullptr;
-    const auto match = std::find_if(orgs->begin(), orgs->end(),
-                                    [&](const ClaudeOrg& org) { return org.uuid == orgID; });
+    const auto match =
+        std::find_if(orgs->begin(), orgs->end(), [&](const ClaudeOrg& org) { return org.uuid == orgID; });
     return match != orgs->end() ? &*match : &orgs->front();
 }
 
@@ -186,8 +182,7 @@ ProviderSnapshot ClaudeProvider::makeSnapshot(const std::string& orgID, const Cl
                                               const std::optional<std::vector<ClaudeOrg>>& orgs,
                                               const std::optional<ClaudeCreditBalance>& credits,
                                               const std::optional<ClaudeSpendLimit>& spendLimit,
-                                              const std::optional<ClaudeResetResponse>& resets,
-                                              Date fetchedAt) {
+                                              const std::optional<ClaudeResetResponse>& resets, Date fetchedAt) {
     ProviderSnapshot snapshot;
     snapshot.provider = ProviderID::claude;
     if (const ClaudeOrg* org = chosenOrganization(orgs, orgID)) {

@@ -81,12 +81,10 @@ public:
 private:
     ProviderSnapshot webSnapshot(const SignInCredential& credential, std::stop_token stop) const;
     ProviderSnapshot oauthSnapshot(const SignInCredential& credential, std::stop_token stop) const;
-    std::string resolveOrgID(const SignInCredential& credential, const RequestAuth& auth,
-                             std::stop_token stop) const;
-    Endpoint endpoint(std::string path, std::string captureName,
-                      std::vector<URLQueryItem> query = {}) const;
-    Endpoint organizationEndpoint(const std::string& orgID, std::string_view subpath,
-                                  std::string captureName, std::vector<URLQueryItem> query = {}) const;
+    std::string resolveOrgID(const SignInCredential& credential, const RequestAuth& auth, std::stop_token stop) const;
+    Endpoint endpoint(std::string path, std::string captureName, std::vector<URLQueryItem> query = {}) const;
+    Endpoint organizationEndpoint(const std::string& orgID, std::string_view subpath, std::string captureName,
+                                  std::vector<URLQueryItem> query = {}) const;
 };
 
 }  // namespace tallyglass

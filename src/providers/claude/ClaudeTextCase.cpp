@@ -27,9 +27,7 @@ std::string utf8(const icu::UnicodeString& text) {
 
 }  // namespace
 
-std::string capitalizedFirst(std::string_view text) {
-    return utf8(capitalized(icu::UnicodeString::fromUTF8(text)));
-}
+std::string capitalizedFirst(std::string_view text) { return utf8(capitalized(icu::UnicodeString::fromUTF8(text))); }
 
 std::string capitalizedWords(std::string_view text) {
     const icu::UnicodeString source = icu::UnicodeString::fromUTF8(text);

@@ -15,8 +15,8 @@ namespace {
 std::string fixed(double value, int precision) {
     if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
     std::array<char, 400> buffer{};  // the largest double has 309 integer digits
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, precision);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, precision);
     return std::string(buffer.data(), result.ptr);
 }
 
@@ -86,21 +86,20 @@ std::optional<UsageSection> productBreakdown(const ClaudeUsageResponse& usage) {
     if (!usage.breakdown || usage.breakdown->rows.empty()) return std::nullopt;
     std::vector<UsageStat> rows;
     for (const auto& product : usage.breakdown->rows) {
-        rows.push_back(UsageStat{product.displayName, fixed(product.percent, 0) + "%", std::nullopt,
-                                 product.percent / 100});
+        rows.push_back(
+            UsageStat{product.displayName, fixed(product.percent, 0) + "%", std::nullopt, product.percent / 100});
     }
     return UsageSection{"This week by product", "Share of this week's usage", std::move(rows)};
 }
 
 }  // namespace
 
-std::vector<UsageSection> sections(const ClaudeUsageResponse& usage,
-                                   const std::optional<ClaudeCreditBalance>& credits,
+std::vector<UsageSection> sections(const ClaudeUsageResponse& usage, const std::optional<ClaudeCreditBalance>& credits,
                                    const std::optional<ClaudeSpendLimit>& spend,
                                    const std::optional<ClaudeResetResponse>& resets) {
     std::vector<UsageSection> result;
-    for (auto section : {usageCredits(usage, credits, spend), cloudCredits(usage), limitResets(resets),
-                         productBreakdown(usage)}) {
+    for (auto section :
+         {usageCredits(usage, credits, spend), cloudCredits(usage), limitResets(resets), productBreakdown(usage)}) {
         if (section) result.push_back(std::move(*section));
     }
     return result;

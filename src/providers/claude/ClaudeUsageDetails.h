@@ -14,8 +14,7 @@ namespace tallyglass::ClaudeUsageDetails {
 // The detail tables of a Claude snapshot, in order: "Usage credits", "Cloud session
 // credits", "Usage limit resets", "This week by product"; a section without rows is left
 // out. Date texts follow the user's locale and time zone.
-std::vector<UsageSection> sections(const ClaudeUsageResponse& usage,
-                                   const std::optional<ClaudeCreditBalance>& credits,
+std::vector<UsageSection> sections(const ClaudeUsageResponse& usage, const std::optional<ClaudeCreditBalance>& credits,
                                    const std::optional<ClaudeSpendLimit>& spend,
                                    const std::optional<ClaudeResetResponse>& resets);
 

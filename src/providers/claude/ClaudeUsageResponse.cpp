@@ -28,9 +28,7 @@ double clampedFraction(double percent) { return std::clamp(percent / 100.0, 0.0,
 
 }  // namespace
 
-std::span<const ClaudeUsageResponse::LegacyLabel> ClaudeUsageResponse::legacyLabels() {
-    return legacyLabelTable;
-}
+std::span<const ClaudeUsageResponse::LegacyLabel> ClaudeUsageResponse::legacyLabels() { return legacyLabelTable; }
 
 std::vector<QuotaWindow> ClaudeUsageResponse::limitWindows() const {
     std::vector<QuotaWindow> windows;
@@ -95,8 +93,7 @@ ClaudeUsageResponse::LegacyEntry ClaudeUsageResponse::LegacyEntry::decode(const 
 ClaudeUsageResponse ClaudeUsageResponse::decode(const Decoder& d) {
     ClaudeUsageResponse usage;
     usage.hasLimits = d.contains("limits") && !d.member("limits").isNull();
-    usage.limits = d.optional<std::vector<ClaudeLimitEntry>>("limits").value_or(
-        std::vector<ClaudeLimitEntry>{});
+    usage.limits = d.optional<std::vector<ClaudeLimitEntry>>("limits").value_or(std::vector<ClaudeLimitEntry>{});
     usage.spend = d.optional<ClaudeSpend>("spend");
     usage.breakdown = d.optional<ClaudeProductBreakdown>("seven_day_breakdown");
     usage.cloudCredit = d.optional<ClaudeCloudCredit>("iguana_necktie");

@@ -47,8 +47,7 @@ std::string trimmedToken(std::string_view token) {
 }  // namespace
 
 CopilotProvider::CopilotProvider(std::shared_ptr<HTTPSession> session, std::string_view apiOrigin)
-    : http(copilotClient(std::move(session))),
-      userURL(withoutTrailingSlash(apiOrigin) + "/copilot_internal/user") {}
+    : http(copilotClient(std::move(session))), userURL(withoutTrailingSlash(apiOrigin) + "/copilot_internal/user") {}
 
 Endpoint CopilotProvider::userEndpoint() const {
     Endpoint endpoint;
@@ -132,8 +131,7 @@ std::vector<QuotaWindow> CopilotProvider::makeWindows(const CopilotUserResponse&
         const CopilotQuotaSnapshot& q = found->second;
         if (q.hasQuota == false) continue;
 
-        const bool credits =
-            key == "premium_interactions" && response.usesTokenBasedBilling(q);
+        const bool credits = key == "premium_interactions" && response.usesTokenBasedBilling(q);
 
         QuotaWindow window;
         window.label = credits ? "Included AI credits" : label;
@@ -181,8 +179,7 @@ ProviderSnapshot CopilotProvider::snapshot(const CopilotUserResponse& response, 
 
     std::vector<QuotaWindow> windows = makeWindows(response, resetDate);
     if (windows.empty()) {
-        throw ProviderError::notEntitled(
-            "No Copilot quota data for this account \u2014 is Copilot enabled?");
+        throw ProviderError::notEntitled("No Copilot quota data for this account \u2014 is Copilot enabled?");
     }
 
     ProviderSnapshot result;

@@ -72,8 +72,7 @@ public:
     static std::optional<Date> oneMonthBefore(Date date);
 
 private:
-    static std::vector<QuotaWindow> makeWindows(const CopilotUserResponse& response,
-                                                std::optional<Date> resetDate);
+    static std::vector<QuotaWindow> makeWindows(const CopilotUserResponse& response, std::optional<Date> resetDate);
 };
 
 }  // namespace tallyglass

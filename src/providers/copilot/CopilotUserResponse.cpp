@@ -59,15 +59,12 @@ std::optional<std::string> CopilotUserResponse::planLabel() const {
 
 std::vector<ProviderCapability> CopilotUserResponse::capabilities() const {
     const std::array<std::pair<ProviderCapability, std::optional<bool>>, 6> chips{{
-        {{.label = "Chat", .symbol = "bubble.left.and.text.bubble.right", .isEnabled = false},
-         chatEnabled},
+        {{.label = "Chat", .symbol = "bubble.left.and.text.bubble.right", .isEnabled = false}, chatEnabled},
         {{.label = "CLI", .symbol = "terminal", .isEnabled = false}, cliEnabled},
         {{.label = "MCP", .symbol = "puzzlepiece.extension", .isEnabled = false}, isMcpEnabled},
         {{.label = "Desktop app", .symbol = "macwindow", .isEnabled = false}, copilotAppEnabled},
-        {{.label = "Preview features", .symbol = "flask", .isEnabled = false},
-         editorPreviewFeaturesEnabled},
-        {{.label = "Cloud sessions", .symbol = "icloud", .isEnabled = false},
-         cloudSessionStorageEnabled},
+        {{.label = "Preview features", .symbol = "flask", .isEnabled = false}, editorPreviewFeaturesEnabled},
+        {{.label = "Cloud sessions", .symbol = "icloud", .isEnabled = false}, cloudSessionStorageEnabled},
     }};
     std::vector<ProviderCapability> result;
     for (const auto& [chip, flag] : chips) {
@@ -109,8 +106,8 @@ std::vector<UsageSection> CopilotUserResponse::usageSections() const {
 
     std::vector<UsageStat> rows;
     const auto addRow = [&rows](std::string label, std::string value) {
-        rows.push_back(UsageStat{.label = std::move(label), .value = std::move(value),
-                                 .detail = std::nullopt, .fraction = std::nullopt});
+        rows.push_back(UsageStat{
+            .label = std::move(label), .value = std::move(value), .detail = std::nullopt, .fraction = std::nullopt});
     };
     if (premium->overagePermitted) {
         addRow("Additional usage", *premium->overagePermitted ? "Enabled" : "Off");

@@ -13,9 +13,8 @@ namespace {
 // A fresh calendar per call: ICU calendars must not be shared between threads, and the
 // fetch flow reads the calendar from several child requests at once.
 std::unique_ptr<icu::Calendar> calendarAt(Date date, const std::optional<std::string>& timeZoneID) {
-    icu::TimeZone* zone =
-        timeZoneID ? icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*timeZoneID))
-                   : icu::TimeZone::createDefault();
+    icu::TimeZone* zone = timeZoneID ? icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*timeZoneID))
+                                     : icu::TimeZone::createDefault();
     if (zone == nullptr) return nullptr;
     UErrorCode status = U_ZERO_ERROR;
     auto calendar = std::make_unique<icu::GregorianCalendar>(zone, status);  // adopts zone

@@ -12,8 +12,7 @@
 namespace tallyglass {
 namespace {
 
-std::optional<QuotaWindow> includedRequestsWindow(const std::optional<CursorUsage>& usage,
-                                                  std::optional<Date> reset) {
+std::optional<QuotaWindow> includedRequestsWindow(const std::optional<CursorUsage>& usage, std::optional<Date> reset) {
     if (!usage) return std::nullopt;
     const auto gpt4 = usage->models.find("gpt-4");
     if (gpt4 == usage->models.end()) return std::nullopt;
@@ -33,8 +32,7 @@ std::optional<QuotaWindow> includedRequestsWindow(const std::optional<CursorUsag
     window.limit = limit;
     window.resetsAt = reset;
     if (model.numTokens && *model.numTokens > 0) {
-        window.detail =
-            QuotaWindow::compact(static_cast<double>(*model.numTokens)) + " tokens processed";
+        window.detail = QuotaWindow::compact(static_cast<double>(*model.numTokens)) + " tokens processed";
     }
     return window;
 }
@@ -71,15 +69,13 @@ std::optional<std::string> planName(const std::optional<CursorUsageSummary>& sum
             return CursorText::capitalized(CursorText::underscoresAsSpaces(*word));
         }
     }
-    if (summary && summary->membershipType)
-        return CursorText::capitalized(*summary->membershipType);
+    if (summary && summary->membershipType) return CursorText::capitalized(*summary->membershipType);
     return std::nullopt;
 }
 
 }  // namespace
 
-CursorProvider::CursorProvider(std::shared_ptr<HTTPSession> session, std::string origin)
-    : origin_(std::move(origin)) {
+CursorProvider::CursorProvider(std::shared_ptr<HTTPSession> session, std::string origin) : origin_(std::move(origin)) {
     while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
     http.session = std::move(session);
     http.provider = ProviderID::cursor;
@@ -88,8 +84,7 @@ CursorProvider::CursorProvider(std::shared_ptr<HTTPSession> session, std::string
     http.maxAttempts = 3;
 }
 
-Endpoint CursorProvider::endpoint(HTTPMethod method, std::string_view path,
-                                  std::string captureName) const {
+Endpoint CursorProvider::endpoint(HTTPMethod method, std::string_view path, std::string captureName) const {
     Endpoint endpoint;
     endpoint.method = method;
     endpoint.url = origin_ + "/" + std::string(path);
@@ -101,13 +96,12 @@ Endpoint CursorProvider::endpoint(HTTPMethod method, std::string_view path,
 }
 
 Endpoint CursorProvider::invoiceEndpoint(Date at) const {
-    const auto month = CursorCalendar::monthOfYear(at, timeZoneID)
-                           .value_or(CursorCalendar::MonthOfYear{.month = 1, .year = 2000});
-    Endpoint invoice =
-        endpoint(HTTPMethod::post, "api/dashboard/get-monthly-invoice", "monthly_invoice");
+    const auto month =
+        CursorCalendar::monthOfYear(at, timeZoneID).value_or(CursorCalendar::MonthOfYear{.month = 1, .year = 2000});
+    Endpoint invoice = endpoint(HTTPMethod::post, "api/dashboard/get-monthly-invoice", "monthly_invoice");
     invoice.headers["Content-Type"] = "application/json";
-    invoice.body = "{\"month\":" + std::to_string(month.month) +
-                   ",\"year\":" + std::to_string(month.year) + ",\"includeUsageEvents\":false}";
+    invoice.body = "{\"month\":" + std::to_string(month.month) + ",\"year\":" + std::to_string(month.year) +
+                   ",\"includeUsageEvents\":false}";
     return invoice;
 }
 
@@ -129,13 +123,11 @@ RequestAuth CursorProvider::requestAuth(const SignInCredential& credential) cons
 
 ProviderSnapshot CursorProvider::fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const {
     const RequestAuth auth = requestAuth(credential);
-    const CursorMe me =
-        http.fetch<CursorMe>(endpoint(HTTPMethod::get, "api/auth/me", "auth_me"), auth, stop);
+    const CursorMe me = http.fetch<CursorMe>(endpoint(HTTPMethod::get, "api/auth/me", "auth_me"), auth, stop);
 
     TaskGroup group{stop};
     auto summary = group.spawn([&](std::stop_token s) {
-        return http.fetch<CursorUsageSummary>(
-            endpoint(HTTPMethod::get, "api/usage-summary", "usage_summary"), auth, s);
+        return http.fetch<CursorUsageSummary>(endpoint(HTTPMethod::get, "api/usage-summary", "usage_summary"), auth, s);
     });
     auto usage = group.spawnOptional([&](std::stop_token s) {
         Endpoint request = endpoint(HTTPMethod::get, "api/usage", "usage");
@@ -143,8 +135,8 @@ ProviderSnapshot CursorProvider::fetchSnapshot(const SignInCredential& credentia
         return http.fetch<std::optional<CursorUsage>>(request, auth, s);
     });
     auto stripe = group.spawnOptional([&](std::stop_token s) {
-        return http.fetch<std::optional<CursorStripe>>(
-            endpoint(HTTPMethod::get, "api/auth/stripe", "auth_stripe"), auth, s);
+        return http.fetch<std::optional<CursorStripe>>(endpoint(HTTPMethod::get, "api/auth/stripe", "auth_stripe"),
+                                                       auth, s);
     });
     auto invoice = group.spawnOptional([&](std::stop_token s) {
         // The month is read when this child starts, as close to the request as possible.
@@ -168,15 +160,15 @@ ProviderSnapshot CursorProvider::fetchSnapshot(const SignInCredential& credentia
         // An account without an individual usage summary still has the rest.
         if (error.kind() != ProviderError::Kind::notEntitled) throw;
     }
-    return snapshot(me, summaryRecord, usageRecord, stripeRecord, invoiceRecord, hardLimitRecord,
-                    now(), timeZoneID);
+    return snapshot(me, summaryRecord, usageRecord, stripeRecord, invoiceRecord, hardLimitRecord, now(), timeZoneID);
 }
 
-ProviderSnapshot CursorProvider::snapshot(
-    const CursorMe& me, const std::optional<CursorUsageSummary>& summary,
-    const std::optional<CursorUsage>& usage, const std::optional<CursorStripe>& stripe,
-    const std::optional<CursorInvoice>& invoice, const std::optional<CursorHardLimit>& hardLimit,
-    Date fetchedAt, const std::optional<std::string>& timeZoneID) {
+ProviderSnapshot CursorProvider::snapshot(const CursorMe& me, const std::optional<CursorUsageSummary>& summary,
+                                          const std::optional<CursorUsage>& usage,
+                                          const std::optional<CursorStripe>& stripe,
+                                          const std::optional<CursorInvoice>& invoice,
+                                          const std::optional<CursorHardLimit>& hardLimit, Date fetchedAt,
+                                          const std::optional<std::string>& timeZoneID) {
     ProviderSnapshot result;
     result.provider = ProviderID::cursor;
 

@@ -47,13 +47,10 @@ public:
 
     // The snapshot of one refresh's records. Reads nothing but `fetchedAt` and the
     // calendar of the given zone.
-    static ProviderSnapshot snapshot(const CursorMe& me,
-                                     const std::optional<CursorUsageSummary>& summary,
-                                     const std::optional<CursorUsage>& usage,
-                                     const std::optional<CursorStripe>& stripe,
+    static ProviderSnapshot snapshot(const CursorMe& me, const std::optional<CursorUsageSummary>& summary,
+                                     const std::optional<CursorUsage>& usage, const std::optional<CursorStripe>& stripe,
                                      const std::optional<CursorInvoice>& invoice,
-                                     const std::optional<CursorHardLimit>& hardLimit,
-                                     Date fetchedAt,
+                                     const std::optional<CursorHardLimit>& hardLimit, Date fetchedAt,
                                      const std::optional<std::string>& timeZoneID = std::nullopt);
 
 private:

@@ -21,8 +21,7 @@ std::vector<std::string> CursorStripe::notes() const {
         notes.push_back("Trial — " + std::to_string(*daysRemainingOnTrial) + "d left");
     }
     if (subscriptionStatus && CursorText::lowercased(*subscriptionStatus) != "active") {
-        notes.push_back(
-            CursorText::capitalized(CursorText::underscoresAsSpaces(*subscriptionStatus)));
+        notes.push_back(CursorText::capitalized(CursorText::underscoresAsSpaces(*subscriptionStatus)));
     }
     if (verifiedStudent == true) notes.push_back("Student");
     return notes;

@@ -27,8 +27,8 @@ std::string formatted(QuotaUnit unit, double value) {
 }  // namespace
 
 std::string capitalized(std::string_view text) {
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::UnicodeString result;
     bool atWordStart = true;
     for (int32_t i = 0; i < source.length(); i = source.moveIndex32(i, 1)) {
@@ -45,8 +45,8 @@ std::string capitalized(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::UnicodeString result;
     for (int32_t i = 0; i < source.length(); i = source.moveIndex32(i, 1)) {
         result.append(u_tolower(source.char32At(i)));
@@ -60,12 +60,8 @@ std::string underscoresAsSpaces(std::string_view text) {
     return result;
 }
 
-std::string percentUsed(double percent) {
-    return formatted(QuotaUnit::percent, percent) + " used";
-}
+std::string percentUsed(double percent) { return formatted(QuotaUnit::percent, percent) + " used"; }
 
-std::string dollars(double amount) {
-    return formatted(QuotaUnit::usd, amount);
-}
+std::string dollars(double amount) { return formatted(QuotaUnit::usd, amount); }
 
 }  // namespace tallyglass::CursorText

@@ -79,10 +79,8 @@ std::vector<UsageSection> CursorUsageSummary::sections() const {
     if (!individualUsage) return {};
     std::vector<UsageStat> rows;
     if (const auto& plan = individualUsage->plan) {
-        if (plan->autoPercentUsed)
-            rows.push_back(row("Auto usage", CursorText::percentUsed(*plan->autoPercentUsed)));
-        if (plan->apiPercentUsed)
-            rows.push_back(row("API usage", CursorText::percentUsed(*plan->apiPercentUsed)));
+        if (plan->autoPercentUsed) rows.push_back(row("Auto usage", CursorText::percentUsed(*plan->autoPercentUsed)));
+        if (plan->apiPercentUsed) rows.push_back(row("API usage", CursorText::percentUsed(*plan->apiPercentUsed)));
     }
     if (const auto& onDemand = individualUsage->onDemand; onDemand && onDemand->enabled) {
         rows.push_back(row("On-demand usage", *onDemand->enabled ? "Enabled" : "Off"));

@@ -11,8 +11,7 @@ namespace {
 std::string removingAll(std::string text, std::string_view part) {
     std::string result;
     std::size_t start = 0;
-    for (std::size_t found; (found = text.find(part, start)) != std::string::npos;
-         start = found + part.size()) {
+    for (std::size_t found; (found = text.find(part, start)) != std::string::npos; start = found + part.size()) {
         result.append(text, start, found - start);
     }
     result.append(text, start);
@@ -30,9 +29,7 @@ bool mentionsGuest(const std::optional<std::string>& plan) {
     return plan && openai::lowercased(*plan).find("guest") != std::string::npos;
 }
 
-std::optional<Date> dateOf(const std::optional<LenientDate>& date) {
-    return date ? date->value : std::nullopt;
-}
+std::optional<Date> dateOf(const std::optional<LenientDate>& date) { return date ? date->value : std::nullopt; }
 
 }  // namespace
 
@@ -47,8 +44,7 @@ OpenAIAccountCheck::Account::Info OpenAIAccountCheck::Account::Info::decode(cons
     return info;
 }
 
-OpenAIAccountCheck::Account::Entitlement OpenAIAccountCheck::Account::Entitlement::decode(
-    const Decoder& d) {
+OpenAIAccountCheck::Account::Entitlement OpenAIAccountCheck::Account::Entitlement::decode(const Decoder& d) {
     Entitlement entitlement;
     entitlement.subscriptionPlan = d.optional<std::string>("subscription_plan");
     entitlement.hasActiveSubscription = d.optional<bool>("has_active_subscription");
@@ -75,8 +71,7 @@ OpenAIAccountCheck OpenAIAccountCheck::decode(const Decoder& d) {
     return check;
 }
 
-const std::vector<OpenAIAccountCheck::InterestingFeature>&
-OpenAIAccountCheck::interestingFeatures() {
+const std::vector<OpenAIAccountCheck::InterestingFeature>& OpenAIAccountCheck::interestingFeatures() {
     static const std::vector<InterestingFeature> table{
         {"GPT-5", "sparkles", "gpt5"},
         {"GPT-5 Pro", "sparkles.square.filled.on.square", "gpt5_pro"},
@@ -102,8 +97,7 @@ std::vector<OpenAIAccountCheck::Account> OpenAIAccountCheck::orderedAccounts() c
     std::set<std::string> taken;
     for (const std::string& id : candidates) {
         if (!taken.insert(id).second) continue;
-        if (const auto found = accounts->find(id); found != accounts->end())
-            result.push_back(found->second);
+        if (const auto found = accounts->find(id); found != accounts->end()) result.push_back(found->second);
     }
     return result;
 }
@@ -111,8 +105,7 @@ std::vector<OpenAIAccountCheck::Account> OpenAIAccountCheck::orderedAccounts() c
 std::optional<OpenAIAccountCheck::Account> OpenAIAccountCheck::primary() const {
     const std::vector<Account> ordered = orderedAccounts();
     for (const Account& account : ordered) {
-        if (account.entitlement && account.entitlement->hasActiveSubscription == true)
-            return account;
+        if (account.entitlement && account.entitlement->hasActiveSubscription == true) return account;
     }
     if (ordered.empty()) return std::nullopt;
     return ordered.front();
@@ -150,14 +143,12 @@ std::string OpenAIAccountCheck::tidiedPlan(std::string_view plan) {
 std::optional<std::string> OpenAIAccountCheck::planLabel() const {
     const std::optional<Account> chosen = primary();
     if (!chosen) return std::nullopt;
-    const std::optional<std::string> planType =
-        chosen->account ? chosen->account->planType : std::nullopt;
+    const std::optional<std::string> planType = chosen->account ? chosen->account->planType : std::nullopt;
 
     if (planType) {
         if (auto known = label(*planType)) return known;
     }
-    if (chosen->account && chosen->account->planDisplayName &&
-        !chosen->account->planDisplayName->empty()) {
+    if (chosen->account && chosen->account->planDisplayName && !chosen->account->planDisplayName->empty()) {
         return chosen->account->planDisplayName;
     }
     if (chosen->entitlement && chosen->entitlement->subscriptionPlan) {
@@ -181,8 +172,7 @@ std::optional<Date> OpenAIAccountCheck::cycleEnd() const {
 std::vector<ProviderCapability> OpenAIAccountCheck::capabilityChips() const {
     const std::optional<Account> chosen = primary();
     std::set<std::string, std::less<>> features;
-    if (chosen && chosen->features)
-        features.insert(chosen->features->begin(), chosen->features->end());
+    if (chosen && chosen->features) features.insert(chosen->features->begin(), chosen->features->end());
 
     std::vector<ProviderCapability> chips;
     for (const InterestingFeature& feature : interestingFeatures()) {

@@ -12,8 +12,7 @@ namespace {
 constexpr std::string_view planUsage = "Plan usage";
 constexpr double day = 86400;
 
-UsageStat row(std::string label, std::string value,
-              std::optional<std::string> detail = std::nullopt) {
+UsageStat row(std::string label, std::string value, std::optional<std::string> detail = std::nullopt) {
     UsageStat stat;
     stat.label = std::move(label);
     stat.value = std::move(value);
@@ -109,8 +108,7 @@ std::optional<std::string> OpenAICodexUsage::duration(std::optional<double> seco
     return openai::wholeNumber(n) + "s";
 }
 
-std::vector<QuotaWindow> OpenAICodexUsage::windows(const std::optional<Limit>& limit,
-                                                   std::string_view name, Date now) {
+std::vector<QuotaWindow> OpenAICodexUsage::windows(const std::optional<Limit>& limit, std::string_view name, Date now) {
     std::vector<QuotaWindow> result;
     if (!limit) return result;
     const bool blocked = limit->limitReached == true || limit->allowed == false;
@@ -154,8 +152,7 @@ std::vector<QuotaWindow> OpenAICodexUsage::windows(Date now) const {
     std::vector<QuotaWindow> all = windows(rateLimit, planUsage, now);
     if (additionalRateLimits) {
         for (const NamedLimit& named : *additionalRateLimits) {
-            std::vector<QuotaWindow> more =
-                windows(named.rateLimit, named.limitName.value_or("Codex"), now);
+            std::vector<QuotaWindow> more = windows(named.rateLimit, named.limitName.value_or("Codex"), now);
             all.insert(all.end(), more.begin(), more.end());
         }
     }
@@ -181,15 +178,13 @@ std::vector<UsageSection> OpenAICodexUsage::sections() const {
     }
     if (rateLimitResetCredits && rateLimitResetCredits->availableCount) {
         creditRows.push_back(
-            row("Usage limit resets",
-                std::to_string(*rateLimitResetCredits->availableCount) + " available"));
+            row("Usage limit resets", std::to_string(*rateLimitResetCredits->availableCount) + " available"));
     }
     if (rateLimitResetCredits && rateLimitResetCredits->applicableAvailableCount) {
-        creditRows.push_back(row("Usable resets now",
-                                 std::to_string(*rateLimitResetCredits->applicableAvailableCount)));
+        creditRows.push_back(
+            row("Usable resets now", std::to_string(*rateLimitResetCredits->applicableAvailableCount)));
     }
-    if (!creditRows.empty())
-        result.push_back(UsageSection{"Credits & resets", std::nullopt, std::move(creditRows)});
+    if (!creditRows.empty()) result.push_back(UsageSection{"Credits & resets", std::nullopt, std::move(creditRows)});
 
     std::vector<UsageStat> modelRows;
     if (modelUsage) {
@@ -198,17 +193,14 @@ std::vector<UsageSection> OpenAICodexUsage::sections() const {
             if (!usage.available) continue;
             std::optional<std::string> detail;
             if (usage.availableAt && usage.availableAt->value) {
-                detail =
-                    "Available " + DateTexts::abbreviatedDateShortTime(*usage.availableAt->value);
+                detail = "Available " + DateTexts::abbreviatedDateShortTime(*usage.availableAt->value);
             } else if (usage.creditsWouldEnable == true) {
                 detail = "Available with credits";
             }
-            modelRows.push_back(
-                row(model, *usage.available ? "Available" : "Unavailable", std::move(detail)));
+            modelRows.push_back(row(model, *usage.available ? "Available" : "Unavailable", std::move(detail)));
         }
     }
-    if (!modelRows.empty())
-        result.push_back(UsageSection{"Model availability", std::nullopt, std::move(modelRows)});
+    if (!modelRows.empty()) result.push_back(UsageSection{"Model availability", std::nullopt, std::move(modelRows)});
 
     return result;
 }

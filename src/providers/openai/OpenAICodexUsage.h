@@ -83,8 +83,7 @@ struct OpenAICodexUsage {
     // "Credits & resets" and "Model availability", each only when it has rows.
     std::vector<UsageSection> sections() const;
 
-    static std::vector<QuotaWindow> windows(const std::optional<Limit>& limit,
-                                            std::string_view name, Date now);
+    static std::vector<QuotaWindow> windows(const std::optional<Limit>& limit, std::string_view name, Date now);
     // Seconds as a short length: 5h, 7d, 90m, 45s; none for zero, negative or absent.
     static std::optional<std::string> duration(std::optional<double> seconds);
     // Second and later windows with the same label get " #2", " #3", ...

@@ -40,8 +40,7 @@ OpenAIDailyUsage::Model OpenAIDailyUsage::Model::decode(const Decoder& d) {
 OpenAIDailyUsage::Day OpenAIDailyUsage::Day::decode(const Decoder& d) {
     Day day;
     day.date = d.required<std::string>("date");
-    day.productSurfaceUsageValues =
-        d.required<std::map<std::string, double>>("product_surface_usage_values");
+    day.productSurfaceUsageValues = d.required<std::map<std::string, double>>("product_surface_usage_values");
     day.models = d.optional<std::vector<Model>>("models");
     return day;
 }
@@ -83,15 +82,13 @@ std::vector<UsageSection> OpenAIDailyUsage::sections() const {
     if (units != "percent" && units != "credits") return {};
     std::vector<const Day*> days;
     for (const Day& day : data) days.push_back(&day);
-    std::stable_sort(days.begin(), days.end(),
-                     [](const Day* a, const Day* b) { return a->date < b->date; });
+    std::stable_sort(days.begin(), days.end(), [](const Day* a, const Day* b) { return a->date < b->date; });
     if (days.empty()) return {};
     const Day& newest = *days.back();
 
     std::vector<UsageSection> result;
 
-    UsageSection daily{
-        "Daily usage \u00b7 last 7 days", "Approximate; may be delayed up to 6 hours.", {}};
+    UsageSection daily{"Daily usage \u00b7 last 7 days", "Approximate; may be delayed up to 6 hours.", {}};
     const std::size_t count = std::min(days.size(), shownDays);
     for (std::size_t i = 0; i < count; ++i) {
         const Day& day = *days[days.size() - 1 - i];
@@ -124,8 +121,7 @@ std::vector<UsageSection> OpenAIDailyUsage::sections() const {
     sortByValueThenKey(models);
     if (!models.empty()) {
         UsageSection byModel{"Usage by model", newest.date, {}};
-        for (const auto& [model, total] : models)
-            byModel.rows.push_back(row(model, formatted(total)));
+        for (const auto& [model, total] : models) byModel.rows.push_back(row(model, formatted(total)));
         result.push_back(std::move(byModel));
     }
 

@@ -3,9 +3,7 @@
 namespace tallyglass {
 namespace {
 
-bool isMissing(const std::optional<std::string>& text) {
-    return !text || text->empty();
-}
+bool isMissing(const std::optional<std::string>& text) { return !text || text->empty(); }
 
 }  // namespace
 

@@ -36,12 +36,10 @@ std::string planFromType(const std::string& type) {
 
 }  // namespace
 
-OpenAIProvider::OpenAIProvider(std::shared_ptr<HTTPSession> session, std::string origin)
-    : base_(std::move(origin)) {
+OpenAIProvider::OpenAIProvider(std::shared_ptr<HTTPSession> session, std::string origin) : base_(std::move(origin)) {
     http.session = std::move(session);
     http.provider = ProviderID::openai;
-    http.style =
-        DecodingStyle{DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601};
+    http.style = DecodingStyle{DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601};
     http.maxAttempts = 3;
 }
 
@@ -58,8 +56,7 @@ Endpoint OpenAIProvider::backendEndpoint(std::string_view path, std::string capt
 }
 
 OpenAIProvider::Token OpenAIProvider::accessToken(const RequestAuth& auth, std::stop_token stop) const {
-    if (std::optional<std::string> cached = accessTokens_.cached(now()))
-        return Token{std::move(cached), true};
+    if (std::optional<std::string> cached = accessTokens_.cached(now())) return Token{std::move(cached), true};
 
     Endpoint endpoint;
     endpoint.url = base_ + "/api/auth/session";
@@ -83,18 +80,20 @@ OpenAIProvider::Token OpenAIProvider::accessToken(const RequestAuth& auth, std::
 
 ProviderSnapshot OpenAIProvider::fetchSnapshot(const SignInCredential& credential, std::stop_token stop) const {
     switch (credential.source.kind) {
-    case SignInSourceKind::codexLog:
-        if (!credential.codexLimits) throw ProviderError::authRequired("The Codex CLI's log holds no usage figures.");
-        return logSnapshot(*credential.codexLimits, credential.source, now());
-    case SignInSourceKind::codexCLI: {
-        std::map<std::string, std::string> headers;
-        if (credential.accountID && !credential.accountID->empty()) headers["ChatGPT-Account-Id"] = *credential.accountID;
-        const RequestAuth auth = RequestAuth::bearer(
-            credential.secret, std::move(headers),
-            credential.userAgent.empty() ? std::nullopt : std::optional(credential.userAgent));
-        return snapshot(auth, std::nullopt, Required::usageOnly, credential.source, stop);
-    }
-    default: return sessionSnapshot(credential, stop);
+        case SignInSourceKind::codexLog:
+            if (!credential.codexLimits)
+                throw ProviderError::authRequired("The Codex CLI's log holds no usage figures.");
+            return logSnapshot(*credential.codexLimits, credential.source, now());
+        case SignInSourceKind::codexCLI: {
+            std::map<std::string, std::string> headers;
+            if (credential.accountID && !credential.accountID->empty())
+                headers["ChatGPT-Account-Id"] = *credential.accountID;
+            const RequestAuth auth =
+                RequestAuth::bearer(credential.secret, std::move(headers),
+                                    credential.userAgent.empty() ? std::nullopt : std::optional(credential.userAgent));
+            return snapshot(auth, std::nullopt, Required::usageOnly, credential.source, stop);
+        }
+        default: return sessionSnapshot(credential, stop);
     }
 }
 
@@ -114,11 +113,9 @@ ProviderSnapshot OpenAIProvider::sessionSnapshot(const SignInCredential& credent
 }
 
 ProviderSnapshot OpenAIProvider::snapshot(const RequestAuth& auth, const std::optional<std::string>& token,
-                                          Required required, const SignInSource& source,
-                                          std::stop_token stop) const {
+                                          Required required, const SignInSource& source, std::stop_token stop) const {
     const Endpoint meEndpoint = backendEndpoint("backend-api/me", "me", token);
-    const Endpoint checkEndpoint =
-        backendEndpoint("backend-api/accounts/check/v4-2023-04-27", "accounts_check", token);
+    const Endpoint checkEndpoint = backendEndpoint("backend-api/accounts/check/v4-2023-04-27", "accounts_check", token);
     const Endpoint usageEndpoint = backendEndpoint("backend-api/wham/usage", "wham_usage", token);
     const Endpoint dailyEndpoint =
         backendEndpoint("backend-api/wham/usage/daily-token-usage-breakdown", "daily_usage", token);
@@ -140,9 +137,8 @@ ProviderSnapshot OpenAIProvider::snapshot(const RequestAuth& auth, const std::op
                 return std::nullopt;
             }
         });
-        auto checkTask = group.spawnOptional([&](std::stop_token s) {
-            return http.fetch<std::optional<OpenAIAccountCheck>>(checkEndpoint, auth, s);
-        });
+        auto checkTask = group.spawnOptional(
+            [&](std::stop_token s) { return http.fetch<std::optional<OpenAIAccountCheck>>(checkEndpoint, auth, s); });
         auto usageTask = group.spawn([&](std::stop_token s) -> std::optional<OpenAICodexUsage> {
             try {
                 return http.fetch<OpenAICodexUsage>(usageEndpoint, auth, s);
@@ -153,9 +149,8 @@ ProviderSnapshot OpenAIProvider::snapshot(const RequestAuth& auth, const std::op
                 throw;
             }
         });
-        auto dailyTask = group.spawnOptional([&](std::stop_token s) {
-            return http.fetch<std::optional<OpenAIDailyUsage>>(dailyEndpoint, auth, s);
-        });
+        auto dailyTask = group.spawnOptional(
+            [&](std::stop_token s) { return http.fetch<std::optional<OpenAIDailyUsage>>(dailyEndpoint, auth, s); });
 
         me = meTask.get();
         check = checkTask.get();

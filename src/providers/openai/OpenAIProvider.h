@@ -1,9 +1,9 @@
 #pragma once
 
+#include "auth/tools/CodexRateLimits.h"
 #include "model/Date.h"
 #include "model/ProviderID.h"
 #include "model/ProviderSnapshot.h"
-#include "auth/tools/CodexRateLimits.h"
 #include "net/Endpoint.h"
 #include "net/HTTPClient.h"
 #include "providers/UsageProviderBox.h"
@@ -54,8 +54,7 @@ public:
 
     const std::string& base() const { return base_; }
 
-    static constexpr std::string_view notSignedIn =
-        "Not signed in to ChatGPT — click Connect to sign in.";
+    static constexpr std::string_view notSignedIn = "Not signed in to ChatGPT — click Connect to sign in.";
 
 private:
     struct Token {

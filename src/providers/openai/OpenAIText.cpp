@@ -6,15 +6,9 @@
 namespace tallyglass::openai {
 namespace {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -51,11 +45,7 @@ std::string printed(const char* format, double value) {
 
 }  // namespace
 
-std::string oneDecimal(double value) {
-    return printed("%.1f", value);
-}
-std::string wholeNumber(double value) {
-    return printed("%.0f", value);
-}
+std::string oneDecimal(double value) { return printed("%.1f", value); }
+std::string wholeNumber(double value) { return printed("%.0f", value); }
 
 }  // namespace tallyglass::openai

@@ -1,11 +1,11 @@
 #include "ui/card/ErrorBanner.h"
 
-#include "ui/theme/Fonts.h"
-#include "ui/controls/PlainTextButton.h"
-#include "ui/theme/Semantic.h"
-#include "ui/controls/SymbolView.h"
-#include "ui/theme/ThemeScope.h"
 #include "ui/controls/PanelText.h"
+#include "ui/controls/PlainTextButton.h"
+#include "ui/controls/SymbolView.h"
+#include "ui/theme/Fonts.h"
+#include "ui/theme/Semantic.h"
+#include "ui/theme/ThemeScope.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

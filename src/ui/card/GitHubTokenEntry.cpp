@@ -1,11 +1,11 @@
 #include "ui/card/GitHubTokenEntry.h"
 
 #include "model/ProviderID.h"
-#include "ui/controls/CapsuleButton.h"
-#include "ui/theme/Fonts.h"
 #include "ui/card/GitHubTokenField.h"
-#include "ui/controls/PlainTextButton.h"
+#include "ui/controls/CapsuleButton.h"
 #include "ui/controls/PanelText.h"
+#include "ui/controls/PlainTextButton.h"
+#include "ui/theme/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -22,16 +22,16 @@ GitHubTokenEntry::GitHubTokenEntry(std::function<void(std::string)> onSave, std:
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(10);
 
-    hint_ = PanelText::fromMarkup(QString::fromUtf8(hintMarkup), Fonts::inter(12),
-                                    tokenColour(&ThemeTokens::ink, 0.48), this);
+    hint_ = PanelText::fromMarkup(QString::fromUtf8(hintMarkup), Fonts::inter(12), tokenColour(&ThemeTokens::ink, 0.48),
+                                  this);
     stack->addWidget(hint_);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(7);
     field_ = new GitHubTokenField(this);
     row->addWidget(field_, 1, Qt::AlignVCenter);
-    connect_ = new CapsuleButton(QStringLiteral("Connect"), Fonts::inter(12, QFont::DemiBold), QMargins(14, 8, 14, 8),
-                                 this);
+    connect_ =
+        new CapsuleButton(QStringLiteral("Connect"), Fonts::inter(12, QFont::DemiBold), QMargins(14, 8, 14, 8), this);
     row->addWidget(connect_, 0, Qt::AlignVCenter);
     stack->addLayout(row);
 
@@ -68,8 +68,6 @@ void GitHubTokenEntry::save() {
     if (onSave_) onSave_(token.toStdString());
 }
 
-void GitHubTokenEntry::updateButton() {
-    connect_->setEnabled(!trimmed(field_->lineEdit()->text()).isEmpty());
-}
+void GitHubTokenEntry::updateButton() { connect_->setEnabled(!trimmed(field_->lineEdit()->text()).isEmpty()); }
 
 }  // namespace tallyglass

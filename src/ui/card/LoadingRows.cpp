@@ -9,8 +9,8 @@
 namespace tallyglass {
 
 namespace {
-constexpr int totalHeight = LoadingRows::rowCount * LoadingRows::rowHeight +
-                            (LoadingRows::rowCount - 1) * LoadingRows::rowSpacing;
+constexpr int totalHeight =
+    LoadingRows::rowCount * LoadingRows::rowHeight + (LoadingRows::rowCount - 1) * LoadingRows::rowSpacing;
 
 QPainterPath rounded(const QRectF& r, qreal radius) {
     QPainterPath path;

@@ -1,7 +1,7 @@
 #include "ui/card/ProviderActionsPopup.h"
 
-#include "ui/theme/Fonts.h"
 #include "ui/card/ProviderActionsStyle.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Semantic.h"
 #include "ui/theme/ThemeScope.h"
 

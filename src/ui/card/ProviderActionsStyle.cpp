@@ -56,17 +56,18 @@ void ProviderActionsStyle::drawControl(ControlElement element, const QStyleOptio
     const QPalette::ColorRole role = selected ? QPalette::HighlightedText : QPalette::Text;
     painter->setPen(item->palette.color(enabled ? QPalette::Active : QPalette::Disabled, role));
     painter->setFont(item->font);
-    painter->drawText(r.adjusted(itemPadding, 0, -itemPadding, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+    painter->drawText(r.adjusted(itemPadding, 0, -itemPadding, 0),
+                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                       item->text.section(QLatin1Char('\t'), 0, 0));
     painter->restore();
 }
 
 int ProviderActionsStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     switch (metric) {
-    case PM_MenuPanelWidth: return 0;
-    case PM_MenuHMargin:
-    case PM_MenuVMargin: return margin;
-    default: return QProxyStyle::pixelMetric(metric, option, widget);
+        case PM_MenuPanelWidth: return 0;
+        case PM_MenuHMargin:
+        case PM_MenuVMargin: return margin;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
 

@@ -100,8 +100,8 @@ std::vector<ProviderActionsMenu::Item> ProviderCard::actionItems() const {
                              self->services_.openURL(QUrl(qs(dashboardURL(self->providerID_))));
                          }
                      }});
-    const auto disconnectItem = ProviderActionsMenu::Item{QStringLiteral("Disconnect"), true,
-                                                          [self] { self->disconnectService(); }};
+    const auto disconnectItem =
+        ProviderActionsMenu::Item{QStringLiteral("Disconnect"), true, [self] { self->disconnectService(); }};
     if (signsInWithToken()) {
         if (presence_ != nullptr && presence_->presence() == GitHubToken::Presence::readable) {
             items.push_back(disconnectItem);
@@ -211,17 +211,16 @@ void ProviderCard::replaceBody(ProviderCardBody kind, const ProviderStatus& curr
 
 QWidget* ProviderCard::makeBody(ProviderCardBody kind, const ProviderStatus& current) {
     switch (kind) {
-        case ProviderCardBody::loadingRows:
-            return new LoadingRows(this);
+        case ProviderCardBody::loadingRows: return new LoadingRows(this);
         case ProviderCardBody::tokenEntry:
-            return new GitHubTokenEntry([this](std::string token) { saveToken(std::move(token)); },
-                                        services_.openURL, this);
+            return new GitHubTokenEntry([this](std::string token) { saveToken(std::move(token)); }, services_.openURL,
+                                        this);
         case ProviderCardBody::invitation:
-            return new ProviderInvitation(providerID_, [this] { model_.connect(providerID_); }, browserOffers(), this);
+            return new ProviderInvitation(
+                providerID_, [this] { model_.connect(providerID_); }, browserOffers(), this);
         case ProviderCardBody::snapshot:
             return new SnapshotView(*current.snapshot, model_.history(), services_.openURL, this);
-        case ProviderCardBody::nothing:
-            return nullptr;
+        case ProviderCardBody::nothing: return nullptr;
     }
     return nullptr;
 }
@@ -230,15 +229,13 @@ std::vector<ProviderInvitation::BrowserOffer> ProviderCard::browserOffers() {
     std::vector<ProviderInvitation::BrowserOffer> offers;
     if (model_.isPreview()) return offers;
     for (const BrowserProfile& profile : model_.browserSignIns().offers(providerID_)) {
-        offers.push_back({qs(BrowserSessions::label(profile)),
-                          [this, profile] { model_.useBrowserSignIn(providerID_, profile); }});
+        offers.push_back(
+            {qs(BrowserSessions::label(profile)), [this, profile] { model_.useBrowserSignIn(providerID_, profile); }});
     }
     return offers;
 }
 
-void ProviderCard::saveToken(std::string token) {
-    model_.saveGitHubToken(std::move(token));
-}
+void ProviderCard::saveToken(std::string token) { model_.saveGitHubToken(std::move(token)); }
 
 void ProviderCard::disconnectService() {
     // The token owner reads the keyring again once the token is removed.

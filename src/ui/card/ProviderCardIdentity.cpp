@@ -1,10 +1,10 @@
 #include "ui/card/ProviderCardIdentity.h"
 
-#include "ui/theme/Fonts.h"
 #include "ui/card/PlanBadge.h"
 #include "ui/card/ProviderIconTile.h"
-#include "ui/controls/SymbolView.h"
 #include "ui/controls/PanelText.h"
+#include "ui/controls/SymbolView.h"
+#include "ui/theme/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,14 +1,14 @@
 #include "ui/card/ProviderInvitation.h"
 
 #include "model/ProviderTraits.h"
-#include "ui/controls/CapsuleButton.h"
-#include "ui/theme/Fonts.h"
-#include "ui/controls/PlainTextButton.h"
 #include "ui/card/ProviderIconTile.h"
+#include "ui/controls/CapsuleButton.h"
+#include "ui/controls/PanelText.h"
+#include "ui/controls/PlainTextButton.h"
 #include "ui/controls/SymbolView.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Symbols.h"
 #include "ui/theme/ThemeScope.h"
-#include "ui/controls/PanelText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -73,9 +73,7 @@ QString ProviderInvitation::title(ProviderID provider) {
            QStringLiteral(" isn't connected");
 }
 
-QString ProviderInvitation::offerText(const QString& label) {
-    return QStringLiteral("Use sign-in from ") + label;
-}
+QString ProviderInvitation::offerText(const QString& label) { return QStringLiteral("Use sign-in from ") + label; }
 
 ProviderInvitation::ProviderInvitation(ProviderID provider, std::function<void()> onConnect,
                                        std::vector<BrowserOffer> offers, QWidget* parent)
@@ -88,7 +86,7 @@ ProviderInvitation::ProviderInvitation(ProviderID provider, std::function<void()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     auto* heading = new PanelText(title(provider), kerned(Fonts::inter(15, QFont::DemiBold), -0.2),
-                                    tokenColour(&ThemeTokens::ink), this);
+                                  tokenColour(&ThemeTokens::ink), this);
     heading->setLineAlignment(Qt::AlignHCenter);
     texts->addWidget(heading);
     auto* body = new PanelText(QString::fromUtf8(hint), Fonts::inter(12), tokenColour(&ThemeTokens::ink, 0.48), this);

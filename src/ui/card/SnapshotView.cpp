@@ -1,11 +1,11 @@
 #include "ui/card/SnapshotView.h"
 
-#include "ui/controls/ChipFlow.h"
-#include "ui/theme/Fonts.h"
-#include "ui/quota/QuotaCard.h"
 #include "ui/card/UsageAccountFooter.h"
 #include "ui/card/UsageDetailsView.h"
+#include "ui/controls/ChipFlow.h"
 #include "ui/controls/PanelText.h"
+#include "ui/quota/QuotaCard.h"
+#include "ui/theme/Fonts.h"
 
 #include <QVBoxLayout>
 
@@ -51,8 +51,8 @@ SnapshotView::SnapshotView(const ProviderSnapshot& snapshot, const UsageHistory&
     auto* noQuotaBox = new QWidget(this);
     auto* noQuotaLayout = new QVBoxLayout(noQuotaBox);
     noQuotaLayout->setContentsMargins(0, 6, 0, 6);
-    noQuota_ = new PanelText(QString::fromUtf8(noQuotaMessage), Fonts::inter(12),
-                               tokenColour(&ThemeTokens::ink, 0.48), noQuotaBox);
+    noQuota_ = new PanelText(QString::fromUtf8(noQuotaMessage), Fonts::inter(12), tokenColour(&ThemeTokens::ink, 0.48),
+                             noQuotaBox);
     noQuotaLayout->addWidget(noQuota_);
     stack_->addWidget(noQuotaBox);
 

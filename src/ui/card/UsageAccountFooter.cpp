@@ -2,12 +2,12 @@
 
 #include "model/ProviderSnapshot.h"
 
-#include "ui/theme/Fonts.h"
-#include "ui/controls/LinkNotice.h"
 #include "ui/card/UsageAccountFooterLabel.h"
 #include "ui/card/UsageAccountFooterLink.h"
 #include "ui/card/UsageAccountFooterText.h"
+#include "ui/controls/LinkNotice.h"
 #include "ui/controls/PanelText.h"
+#include "ui/theme/Fonts.h"
 
 #include <QVBoxLayout>
 

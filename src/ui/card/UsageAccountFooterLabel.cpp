@@ -5,8 +5,7 @@
 
 namespace tallyglass {
 
-UsageAccountFooterLabel::UsageAccountFooterLabel(const QString& account, QWidget* parent)
-    : QLabel(parent) {
+UsageAccountFooterLabel::UsageAccountFooterLabel(const QString& account, QWidget* parent) : QLabel(parent) {
     // The account name comes from the service: never let QLabel read it as markup.
     setTextFormat(Qt::PlainText);
     setText(account);

@@ -1,7 +1,7 @@
 #include "ui/card/UsageAccountFooterLink.h"
 
-#include "ui/theme/Fonts.h"
 #include "ui/controls/KeyboardFocus.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Symbols.h"
 #include "ui/theme/ThemeScope.h"
 
@@ -32,10 +32,9 @@ UsageAccountFooterLink::UsageAccountFooterLink(QString symbolName, QString text,
 
 QSize UsageAccountFooterLink::sizeHint() const {
     const QFontMetricsF metrics(textFont());
-    const qreal width = QFontMetricsF(symbolFont()).horizontalAdvance(glyph_) + symbolTextSpacing +
-                        metrics.horizontalAdvance(text());
-    return {static_cast<int>(std::ceil(width)),
-            static_cast<int>(std::ceil(std::max(metrics.height(), fontSize)))};
+    const qreal width =
+        QFontMetricsF(symbolFont()).horizontalAdvance(glyph_) + symbolTextSpacing + metrics.horizontalAdvance(text());
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(std::max(metrics.height(), fontSize)))};
 }
 
 QSize UsageAccountFooterLink::minimumSizeHint() const { return sizeHint(); }

@@ -19,8 +19,8 @@ std::optional<std::string> cycleLine(const ProviderSnapshot& snapshot) {
     const bool utc = traits(snapshot.provider).billingDatesInUTC;
 
     const Zone zone = utc ? Zone::utc : Zone::user;
-    std::string line = "Usage period: " + DateTexts::abbreviatedDate(*snapshot.cycleStart, zone) +
-                       enDashSeparator + DateTexts::abbreviatedDate(*snapshot.cycleEnd, zone);
+    std::string line = "Usage period: " + DateTexts::abbreviatedDate(*snapshot.cycleStart, zone) + enDashSeparator +
+                       DateTexts::abbreviatedDate(*snapshot.cycleEnd, zone);
     if (utc) line += " (UTC)";
     return line;
 }

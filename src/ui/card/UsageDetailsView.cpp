@@ -8,8 +8,7 @@
 
 namespace tallyglass {
 
-UsageDetailsView::UsageDetailsView(const std::vector<UsageSection>& sections, QWidget* parent)
-    : QWidget(parent) {
+UsageDetailsView::UsageDetailsView(const std::vector<UsageSection>& sections, QWidget* parent) : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(cardSpacing);

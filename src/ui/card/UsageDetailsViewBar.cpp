@@ -38,8 +38,7 @@ void UsageDetailsViewBar::paintEvent(QPaintEvent*) {
     const QRectF track(rect());
     fillCapsule(painter, track, withOpacity(t.ink, 0.08));
     if (filled_ > 0) {
-        fillCapsule(painter, QRectF(track.topLeft(), QSizeF(track.width() * filled_, track.height())),
-                    t.accent);
+        fillCapsule(painter, QRectF(track.topLeft(), QSizeF(track.width() * filled_, track.height())), t.accent);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "model/UsageStat.h"
 
-#include "ui/theme/Fonts.h"
 #include "ui/card/UsageDetailsViewBar.h"
 #include "ui/controls/PanelText.h"
+#include "ui/theme/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

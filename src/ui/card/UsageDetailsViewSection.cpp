@@ -2,10 +2,10 @@
 
 #include "model/UsageSection.h"
 
-#include "ui/theme/Fonts.h"
-#include "ui/theme/ThemeScope.h"
 #include "ui/card/UsageDetailsViewRow.h"
 #include "ui/controls/PanelText.h"
+#include "ui/theme/Fonts.h"
+#include "ui/theme/ThemeScope.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,8 +13,7 @@
 
 namespace tallyglass {
 
-UsageDetailsViewSection::UsageDetailsViewSection(const UsageSection& section, QWidget* parent)
-    : QWidget(parent) {
+UsageDetailsViewSection::UsageDetailsViewSection(const UsageSection& section, QWidget* parent) : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);

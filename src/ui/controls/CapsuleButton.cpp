@@ -38,8 +38,8 @@ QSize CapsuleButton::sizeHint() const {
             static_cast<int>(std::ceil(metrics.height())) + padding_.top() + padding_.bottom()};
 }
 
-void CapsuleButton::paintShadow(QPainter& painter, const QWidget& button, const QWidget& painted,
-                                const ThemeTokens& t, qreal opacity, qreal radius, QPointF offset) {
+void CapsuleButton::paintShadow(QPainter& painter, const QWidget& button, const QWidget& painted, const ThemeTokens& t,
+                                qreal opacity, qreal radius, QPointF offset) {
     if (!button.isVisibleTo(&painted)) return;
     const QRectF r(button.mapTo(&painted, QPoint(0, 0)), QSizeF(button.size()));
     const qreal drawn = button.isEnabled() ? 1.0 : disabledOpacity;

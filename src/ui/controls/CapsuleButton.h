@@ -31,8 +31,8 @@ public:
 
     // Paints, through a painter of an ancestor, the shadow of `button` (icon[1] at
     // `opacity`, blurred by `radius`, moved by `offset`).
-    static void paintShadow(QPainter& painter, const QWidget& button, const QWidget& painted,
-                            const ThemeTokens& t, qreal opacity, qreal radius, QPointF offset);
+    static void paintShadow(QPainter& painter, const QWidget& button, const QWidget& painted, const ThemeTokens& t,
+                            qreal opacity, qreal radius, QPointF offset);
 
     static constexpr qreal disabledOpacity = 0.45;
 

@@ -8,8 +8,8 @@
 
 namespace tallyglass {
 
-ChipFlow::ChipFlow(const std::vector<ProviderCapability>& capabilities,
-                   const std::vector<std::string>& notes, QWidget* parent)
+ChipFlow::ChipFlow(const std::vector<ProviderCapability>& capabilities, const std::vector<std::string>& notes,
+                   QWidget* parent)
     : QWidget(parent) {
     auto* flow = new FlowLayout(spacing, this);
     for (const ProviderCapability& capability : capabilities) {

@@ -17,8 +17,8 @@ class ChipFlow : public QWidget {
     Q_OBJECT
 
 public:
-    ChipFlow(const std::vector<ProviderCapability>& capabilities,
-             const std::vector<std::string>& notes, QWidget* parent = nullptr);
+    ChipFlow(const std::vector<ProviderCapability>& capabilities, const std::vector<std::string>& notes,
+             QWidget* parent = nullptr);
 
     // The chips in display order.
     std::vector<const ChipFlowChip*> chips() const;

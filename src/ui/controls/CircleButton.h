@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/controls/PanelButton.h"
 #include <QString>
+#include "ui/controls/PanelButton.h"
 
 class QVariantAnimation;
 

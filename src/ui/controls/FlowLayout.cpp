@@ -15,8 +15,7 @@ FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-QSizeF FlowLayout::sizeThatFits(std::span<const QSizeF> sizes, std::optional<qreal> proposedWidth,
-                                qreal spacing) {
+QSizeF FlowLayout::sizeThatFits(std::span<const QSizeF> sizes, std::optional<qreal> proposedWidth, qreal spacing) {
     qreal x = 0, y = 0, lineHeight = 0;
     for (const QSizeF& size : sizes) {
         // The x > 0 guard keeps an over-wide item on the line it starts instead of
@@ -32,8 +31,8 @@ QSizeF FlowLayout::sizeThatFits(std::span<const QSizeF> sizes, std::optional<qre
     return {proposedWidth ? *proposedWidth : x, y + lineHeight};
 }
 
-std::vector<QPointF> FlowLayout::placeSubviews(std::span<const QSizeF> sizes, QPointF origin,
-                                               qreal maxX, qreal spacing) {
+std::vector<QPointF> FlowLayout::placeSubviews(std::span<const QSizeF> sizes, QPointF origin, qreal maxX,
+                                               qreal spacing) {
     std::vector<QPointF> corners;
     corners.reserve(sizes.size());
     qreal x = origin.x(), y = origin.y(), lineHeight = 0;
@@ -84,8 +83,7 @@ QSize FlowLayout::sizeHint() const {
     // Unbounded: the one-line size, which is what the flow would like best.
     const QMargins m = contentsMargins();
     const QSizeF fit = sizeThatFits(idealSizes(visibleItems()), std::nullopt, spacing_);
-    return QSize(static_cast<int>(std::ceil(fit.width())), static_cast<int>(std::ceil(fit.height())))
-        .grownBy(m);
+    return QSize(static_cast<int>(std::ceil(fit.width())), static_cast<int>(std::ceil(fit.height()))).grownBy(m);
 }
 
 QSize FlowLayout::minimumSize() const {

@@ -34,12 +34,10 @@ public:
     // The size the flow needs for a proposed width; an absent width means "unbounded",
     // in which case everything lies on one line and the width counts one spacing after
     // every item, the last included. A finite proposal is always the width taken.
-    static QSizeF sizeThatFits(std::span<const QSizeF> sizes, std::optional<qreal> proposedWidth,
-                               qreal spacing);
+    static QSizeF sizeThatFits(std::span<const QSizeF> sizes, std::optional<qreal> proposedWidth, qreal spacing);
     // The top-leading corner of every item when the flow starts at `origin` and must
     // wrap before `maxX`.
-    static std::vector<QPointF> placeSubviews(std::span<const QSizeF> sizes, QPointF origin,
-                                              qreal maxX, qreal spacing);
+    static std::vector<QPointF> placeSubviews(std::span<const QSizeF> sizes, QPointF origin, qreal maxX, qreal spacing);
 
     void addItem(QLayoutItem* item) override;
     int count() const override;

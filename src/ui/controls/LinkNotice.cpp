@@ -1,12 +1,12 @@
 #include "ui/controls/LinkNotice.h"
 
-#include "ui/theme/Fonts.h"
+#include "ui/UiLog.h"
 #include "ui/controls/LinkOpener.h"
 #include "ui/controls/PanelText.h"
 #include "ui/controls/PlainTextButton.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Semantic.h"
 #include "ui/theme/ThemeScope.h"
-#include "ui/UiLog.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -63,8 +63,8 @@ void LinkNotice::showFor(const QUrl& url) {
     // all of it. A page address too long even so is shortened at its end.
     const QFont font = Fonts::inter(10);
     const int room = parentWidget()->width() - 2 * sideMargin - 24;
-    QString page = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                       .toString(QUrl::FullyEncoded);
+    QString page =
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
     if (url.hasQuery() || url.hasFragment()) page += QStringLiteral("?\u2026");
     const QString shown = QFontMetrics(font).elidedText(page, Qt::ElideRight, room);
     address_ = new PanelText(shown, font, tokenColour(&ThemeTokens::ink, 0.48), this, PanelText::Wrap::none);
@@ -85,7 +85,8 @@ bool LinkNotice::showIn(QWidget* widget, const QUrl& url) {
 void LinkNotice::openFrom(QWidget* origin, const QUrl& url) {
     if (LinkNotice* shown = origin != nullptr ? origin->window()->findChild<LinkNotice*>() : nullptr) shown->hide();
     LinkOpener::open(url, origin, [origin = QPointer<QWidget>(origin), url] {
-        if (!showIn(origin, url)) qCWarning(uiLog, "could not open %s in a browser", qUtf8Printable(url.toDisplayString()));
+        if (!showIn(origin, url))
+            qCWarning(uiLog, "could not open %s in a browser", qUtf8Printable(url.toDisplayString()));
     });
 }
 
@@ -96,7 +97,8 @@ void LinkNotice::place() {
     // Above the panel's footer, found by name: the notice is raised from inside cards too,
     // which sit below the panel's own parts.
     const QWidget* footer = panel->findChild<QWidget*>(QString::fromLatin1(footerName));
-    const int bottom = footer != nullptr && footer->isVisible() ? footer->mapTo(panel, QPoint(0, 0)).y() : panel->height();
+    const int bottom =
+        footer != nullptr && footer->isVisible() ? footer->mapTo(panel, QPoint(0, 0)).y() : panel->height();
     setGeometry(sideMargin, bottom - gapAboveFooter - height, width, height);
 }
 

@@ -22,8 +22,7 @@ public:
     // `failed` runs on the main thread, at most once, while `context` exists. Only web
     // addresses (http, https) are opened; anything else fails. `opener` replaces xdg-open
     // (tests).
-    static void open(const QUrl& url, const QObject* context, std::function<void()> failed,
-                     const QString& opener = {});
+    static void open(const QUrl& url, const QObject* context, std::function<void()> failed, const QString& opener = {});
 };
 
 }  // namespace tallyglass

@@ -1,7 +1,7 @@
 #include "ui/controls/PanelText.h"
 
-#include "ui/theme/Fonts.h"
 #include "ui/controls/TextMeasure.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/ThemeScope.h"
 
 #include <QFontMetricsF>

@@ -23,8 +23,7 @@ class PanelText : public QWidget {
 public:
     enum class Wrap { words, none };
 
-    PanelText(const QString& text, QFont font, ThemeColour colour, QWidget* parent = nullptr,
-              Wrap wrap = Wrap::words);
+    PanelText(const QString& text, QFont font, ThemeColour colour, QWidget* parent = nullptr, Wrap wrap = Wrap::words);
 
     // `markup` with each **…** pair turned into a bold run and each `…` pair into a run in
     // the code font that never breaks across lines (the markers removed). An unpaired

@@ -85,8 +85,7 @@ QImage blurred(QPainter& painter, const QRectF& area, qreal sigma, const QColor&
         for (int x = 0; x < width; ++x) {
             const float a = std::clamp(alpha[std::size_t(y) * width + x] * opacity, 0.0f, 255.0f);
             const auto premultiply = [a](int component) { return int(component * a / 255.0f + 0.5f); };
-            line[x] = qRgba(premultiply(rgb.red()), premultiply(rgb.green()),
-                            premultiply(rgb.blue()), int(a + 0.5f));
+            line[x] = qRgba(premultiply(rgb.red()), premultiply(rgb.green()), premultiply(rgb.blue()), int(a + 0.5f));
         }
     }
     out.setDevicePixelRatio(dpr);
@@ -102,22 +101,23 @@ void paintGlow(QPainter& painter, const QPainterPath& shape, const QColor& color
     const qreal reach = glowReach(radius);
     const QRectF area = shape.boundingRect().adjusted(-reach, -reach, reach, reach);
     QPointF origin;
-    const QImage glow = blurred(painter, area, radius / 2, color, [&](QPainter& p) {
-        p.fillPath(shape, Qt::black);
-    }, origin);
+    const QImage glow = blurred(
+        painter, area, radius / 2, color, [&](QPainter& p) { p.fillPath(shape, Qt::black); }, origin);
     if (!glow.isNull()) painter.drawImage(origin, glow);
 }
 
-void paintInnerShade(QPainter& painter, const QPainterPath& shape, const QColor& color,
-                     qreal width, qreal radius) {
+void paintInnerShade(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal width, qreal radius) {
     if (shape.isEmpty() || color.alpha() == 0) return;
     const QRectF area = shape.boundingRect();
     QPointF origin;
-    const QImage shade = blurred(painter, area, radius / 2, color, [&](QPainter& p) {
-        p.setClipPath(shape);
-        // Twice the width, centred on the edge: the half inside the clip is the border.
-        p.strokePath(shape, QPen(Qt::black, 2 * width));
-    }, origin);
+    const QImage shade = blurred(
+        painter, area, radius / 2, color,
+        [&](QPainter& p) {
+            p.setClipPath(shape);
+            // Twice the width, centred on the edge: the half inside the clip is the border.
+            p.strokePath(shape, QPen(Qt::black, 2 * width));
+        },
+        origin);
     if (shade.isNull()) return;
     painter.save();
     painter.setClipPath(shape, Qt::IntersectClip);

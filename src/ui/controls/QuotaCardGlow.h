@@ -19,7 +19,6 @@ qreal glowReach(qreal radius);
 
 // Strokes `shape` with a `width`-point line inside its edge, blurred by `radius` and kept
 // inside the shape: a soft inset shade.
-void paintInnerShade(QPainter& painter, const QPainterPath& shape, const QColor& color,
-                     qreal width, qreal radius);
+void paintInnerShade(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal width, qreal radius);
 
 }  // namespace tallyglass

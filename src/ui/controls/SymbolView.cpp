@@ -11,8 +11,7 @@
 
 namespace tallyglass {
 
-SymbolView::SymbolView(std::string_view symbolName, qreal pointSize, ThemeColour colour, QSize frame,
-                       QWidget* parent)
+SymbolView::SymbolView(std::string_view symbolName, qreal pointSize, ThemeColour colour, QSize frame, QWidget* parent)
     : QWidget(parent), pointSize_(pointSize), colour_(std::move(colour)), frame_(frame) {
     setSymbol(symbolName);
     setFixedSize(frame_);

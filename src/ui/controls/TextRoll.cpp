@@ -42,8 +42,7 @@ bool TextRoll::isRolling() const { return animation_->state() == QAbstractAnimat
 
 std::vector<TextRoll::Layer> TextRoll::layers() const {
     if (progress_ >= 1 || previous_.isEmpty()) return {{text_, 0, 1}};
-    return {{previous_, -travel * progress_, 1 - progress_},
-            {text_, travel * (1 - progress_), progress_}};
+    return {{previous_, -travel * progress_, 1 - progress_}, {text_, travel * (1 - progress_), progress_}};
 }
 
 }  // namespace tallyglass

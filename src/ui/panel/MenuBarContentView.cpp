@@ -1,16 +1,16 @@
 #include "ui/panel/MenuBarContentView.h"
 
 #include "app/AppModel.h"
-#include "ui/theme/Atmosphere.h"
+#include "ui/card/ProviderCard.h"
 #include "ui/controls/CircleButton.h"
 #include "ui/controls/LinkNotice.h"
-#include "ui/panel/PanelFooter.h"
-#include "ui/panel/PanelHeader.h"
 #include "ui/controls/PanelScrollArea.h"
 #include "ui/controls/PanelScrollHeight.h"
-#include "ui/card/ProviderCard.h"
+#include "ui/panel/PanelFooter.h"
+#include "ui/panel/PanelHeader.h"
 #include "ui/panel/ProviderRail.h"
 #include "ui/panel/ThemePicker.h"
+#include "ui/theme/Atmosphere.h"
 #include "ui/theme/ThemeScope.h"
 
 #include <QEasingCurve>
@@ -101,8 +101,7 @@ MenuBarContentView::MenuBarContentView(AppModel& model, bool usesStaticLayout, Q
     connect(pickerAnimation_, &QVariantAnimation::finished, this,
             [this] { setPickerReveal(showThemePicker_ ? 1 : 0); });
 
-    connect(&model_, &AppModel::themeChanged, this,
-            [this](AppTheme theme) { scope_->setTheme(theme, isVisible()); });
+    connect(&model_, &AppModel::themeChanged, this, [this](AppTheme theme) { scope_->setTheme(theme, isVisible()); });
     // Spring response 0.28 s without bounce: an ease-out of about that length.
     tabAnimation_->setDuration(tabMilliseconds);
     tabAnimation_->setEasingCurve(QEasingCurve::OutCubic);
@@ -250,10 +249,13 @@ void MenuBarContentView::scheduleRelayout() {
     if (relayoutPending_) return;
     relayoutPending_ = true;
     // Queued, so the card has handled the same change (and knows its new height) first.
-    QMetaObject::invokeMethod(this, [this] {
-        relayoutPending_ = false;
-        relayout();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            relayoutPending_ = false;
+            relayout();
+        },
+        Qt::QueuedConnection);
 }
 
 void MenuBarContentView::relayout() {

@@ -1,9 +1,9 @@
 #include "ui/panel/PanelFooter.h"
 
 #include "app/AppModel.h"
-#include "ui/theme/Fonts.h"
 #include "ui/controls/LinkNotice.h"
 #include "ui/controls/PlainTextButton.h"
+#include "ui/theme/Fonts.h"
 
 #include <QFontMetricsF>
 

@@ -2,8 +2,8 @@
 
 #include "app/AppModel.h"
 #include "ui/controls/CircleButton.h"
-#include "ui/theme/Fonts.h"
 #include "ui/controls/TextRoll.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/ThemeScope.h"
 
 #include <QFontMetricsF>

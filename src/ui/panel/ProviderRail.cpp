@@ -1,9 +1,9 @@
 #include "ui/panel/ProviderRail.h"
 
 #include "app/AppModel.h"
+#include "ui/controls/QuotaCardGlow.h"
 #include "ui/panel/ProviderRailTab.h"
 #include "ui/panel/ProviderRailText.h"
-#include "ui/controls/QuotaCardGlow.h"
 #include "ui/theme/ThemeScope.h"
 
 #include <QEasingCurve>
@@ -136,7 +136,8 @@ void ProviderRail::paintEvent(QPaintEvent*) {
     // Glows first, so no glow lies over a neighbouring tab's face.
     for (const ProviderRailTab* tab : tabs_) {
         const qreal w = tab->selectionWeight();
-        if (w > 0) paintGlow(painter, shapeOf(QRectF(tab->geometry()), 0), scaled(withOpacity(t.accent, 0.22), w), glowRadius);
+        if (w > 0)
+            paintGlow(painter, shapeOf(QRectF(tab->geometry()), 0), scaled(withOpacity(t.accent, 0.22), w), glowRadius);
     }
     for (const ProviderRailTab* tab : tabs_) {
         const QRectF r(tab->geometry());

@@ -1,12 +1,12 @@
 #include "ui/panel/ProviderRailTab.h"
 
-#include "ui/theme/Fonts.h"
+#include "ui/controls/TextRoll.h"
 #include "ui/panel/ProviderRail.h"
 #include "ui/panel/ProviderRailText.h"
 #include "ui/quota/QuotaCardTabular.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Semantic.h"
 #include "ui/theme/Symbols.h"
-#include "ui/controls/TextRoll.h"
 #include "ui/theme/ThemeScope.h"
 
 #include <QFontMetricsF>
@@ -27,9 +27,7 @@ QColor mix(const QColor& from, const QColor& to, qreal t) {
 
 // Every tab is as tall as a percentage needs, so the row does not shift when a figure
 // turns into a word.
-qreal headlineLineHeight() {
-    return QFontMetricsF(ProviderRailText::headlineFont(QStringLiteral("0%"))).height();
-}
+qreal headlineLineHeight() { return QFontMetricsF(ProviderRailText::headlineFont(QStringLiteral("0%"))).height(); }
 
 }  // namespace
 
@@ -110,13 +108,14 @@ void ProviderRailTab::paintEvent(QPaintEvent*) {
         painter.setFont(font);
         painter.setOpacity(baseOpacity * layer.opacity);
         // Texts of either size share one baseline-centred line box.
-        const qreal baseline = line.center().y() - metrics.height() / 2 + metrics.ascent() +
-                               layer.offset * line.height();
+        const qreal baseline =
+            line.center().y() - metrics.height() / 2 + metrics.ascent() + layer.offset * line.height();
         // Equal-width digits: a rolling figure keeps its place as its digits change.
         const qreal x = centreX - QuotaCardTabular::advance(font, layer.text) / 2;
         QuotaCardTabular::draw(painter, QPointF(x, baseline), font, layer.text);
     }
-    if (showsFocus()) paintFocusRing(painter, QRectF(rect()), ProviderRail::cornerRadius, ThemeScope::tokensFor(this).accentText);
+    if (showsFocus())
+        paintFocusRing(painter, QRectF(rect()), ProviderRail::cornerRadius, ThemeScope::tokensFor(this).accentText);
 }
 
 }  // namespace tallyglass

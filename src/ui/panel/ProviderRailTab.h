@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/controls/PanelButton.h"
 #include <QColor>
+#include "ui/controls/PanelButton.h"
 
 #include "model/ProviderID.h"
 

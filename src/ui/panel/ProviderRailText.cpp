@@ -45,8 +45,8 @@ QColor tint(const std::map<ProviderID, ProviderStatus>& statuses, ProviderID id,
 bool isPercentage(const QString& headline) { return headline.endsWith(QLatin1Char('%')); }
 
 QFont headlineFont(const QString& headline) {
-    QFont font = isPercentage(headline) ? Fonts::inter(percentageSize, QFont::Bold)
-                                        : Fonts::inter(wordSize, QFont::DemiBold);
+    QFont font =
+        isPercentage(headline) ? Fonts::inter(percentageSize, QFont::Bold) : Fonts::inter(wordSize, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, kerning);
     return font;
 }

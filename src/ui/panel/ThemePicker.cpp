@@ -1,9 +1,9 @@
 #include "ui/panel/ThemePicker.h"
 
 #include "app/AppModel.h"
+#include "ui/panel/ThemeSwatch.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/ThemeScope.h"
-#include "ui/panel/ThemeSwatch.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -82,8 +82,7 @@ void ThemePicker::paintEvent(QPaintEvent*) {
     painter.setOpacity(revealOpacity_);
     painter.setFont(captionFont());
     painter.setPen(withOpacity(t.ink, 0.34));
-    painter.drawText(QRectF(0, 0, width(), captionHeight()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("THEME"));
+    painter.drawText(QRectF(0, 0, width(), captionHeight()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("THEME"));
 }
 
 }  // namespace tallyglass

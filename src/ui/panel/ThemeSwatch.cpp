@@ -68,8 +68,8 @@ void ThemeSwatch::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(swatch, cornerRadius, cornerRadius);
     painter.fillPath(shape, own.bg);
 
-    const QRectF dot(swatch.center().x() - dotDiameter / 2, swatch.center().y() - dotDiameter / 2,
-                     dotDiameter, dotDiameter);
+    const QRectF dot(swatch.center().x() - dotDiameter / 2, swatch.center().y() - dotDiameter / 2, dotDiameter,
+                     dotDiameter);
     QLinearGradient gauge(dot.topLeft(), dot.topRight());
     gauge.setColorAt(0, own.gauge[0]);
     gauge.setColorAt(1, own.gauge[1]);

@@ -74,8 +74,7 @@ void QuotaCard::setWindow(QuotaWindow window) {
 }
 
 void QuotaCard::setHistory(const UsageHistory& history) {
-    setHistory(history.samples(provider_, window_.label),
-               history.burnRatePerHour(provider_, window_.label));
+    setHistory(history.samples(provider_, window_.label), history.burnRatePerHour(provider_, window_.label));
 }
 
 void QuotaCard::setHistory(std::vector<UsageSample> samples, std::optional<double> burnRatePerHour) {

@@ -13,8 +13,7 @@ std::optional<QString> qt(const std::optional<std::string>& text) {
 
 }  // namespace
 
-QuotaCardContent QuotaCardContent::make(const QuotaWindow& window,
-                                        const std::vector<UsageSample>& samples,
+QuotaCardContent QuotaCardContent::make(const QuotaWindow& window, const std::vector<UsageSample>& samples,
                                         std::optional<double> burnRatePerHour, Date now) {
     QuotaCardContent c;
     c.layout = QuotaCardText::layout(window);

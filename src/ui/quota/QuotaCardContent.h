@@ -18,20 +18,19 @@ namespace tallyglass {
 struct QuotaCardContent {
     QuotaCardLayout layout = QuotaCardLayout::gauge;
     QString label;
-    bool isActive = false;                  // the live dot (gauge card)
-    std::optional<int> percentLeft;         // the headline number (gauge card)
-    std::optional<double> gaugeFraction;    // the bar (gauge card and spend row)
+    bool isActive = false;                // the live dot (gauge card)
+    std::optional<int> percentLeft;       // the headline number (gauge card)
+    std::optional<double> gaugeFraction;  // the bar (gauge card and spend row)
     std::optional<QString> quantity;
     std::optional<QString> detail;
-    std::optional<QString> amountLeft;      // gauge card
+    std::optional<QString> amountLeft;  // gauge card
     std::optional<QString> overage;
-    std::optional<QString> projection;      // gauge card
-    std::optional<Date> resetsAt;           // the reset label (not on an unlimited row)
-    std::optional<QString> resetDate;       // its absolute line
-    std::vector<UsageSample> trend;         // the sparkline; empty when it is not shown
+    std::optional<QString> projection;  // gauge card
+    std::optional<Date> resetsAt;       // the reset label (not on an unlimited row)
+    std::optional<QString> resetDate;   // its absolute line
+    std::vector<UsageSample> trend;     // the sparkline; empty when it is not shown
 
-    static QuotaCardContent make(const QuotaWindow& window,
-                                 const std::vector<UsageSample>& samples,
+    static QuotaCardContent make(const QuotaWindow& window, const std::vector<UsageSample>& samples,
                                  std::optional<double> burnRatePerHour, Date now);
 
     friend bool operator==(const QuotaCardContent&, const QuotaCardContent&) = default;

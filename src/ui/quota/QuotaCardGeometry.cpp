@@ -1,10 +1,10 @@
 #include "ui/quota/QuotaCardGeometry.h"
 
 #include "model/QuotaOutlook.h"
-#include "ui/theme/Fonts.h"
 #include "ui/quota/GaugeBar.h"
 #include "ui/quota/QuotaCardTabular.h"
 #include "ui/quota/Sparkline.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Symbols.h"
 
 #include <QFontMetricsF>
@@ -25,8 +25,7 @@ QFont font(qreal size, QFont::Weight weight, qreal kerning = 0) {
     return f;
 }
 
-Line text(const QString& text, QFont font, Ink ink, qreal opacity, bool wraps,
-          bool tabular = false) {
+Line text(const QString& text, QFont font, Ink ink, qreal opacity, bool wraps, bool tabular = false) {
     Line line;
     line.text = text;
     line.font = std::move(font);
@@ -108,20 +107,17 @@ private:
 Line dateLine(const QString& date) { return text(date, font(10, QFont::Normal), Ink::ink, 0.34, false); }
 
 Line countdownLine(const QuotaOutlook::Countdown& countdown) {
-    Line line = countdown.isResetting
-                    ? text(QString::fromStdString(countdown.text), font(11, QFont::DemiBold),
-                           Ink::active, 1, false)
-                    : text(QString::fromStdString(countdown.text), font(11, QFont::DemiBold),
-                           Ink::ink, 0.72, false, true);
+    Line line =
+        countdown.isResetting
+            ? text(QString::fromStdString(countdown.text), font(11, QFont::DemiBold), Ink::active, 1, false)
+            : text(QString::fromStdString(countdown.text), font(11, QFont::DemiBold), Ink::ink, 0.72, false, true);
     line.isCountdown = true;
     return line;
 }
 
 // The run-out warning: the symbol beside its title, the title wrapping after the symbol.
-void addProjection(QuotaCardGeometry& g, Column& column, qreal x, qreal width,
-                   const QString& projection) {
-    const Line symbol = text(symbolGlyph("chart.line.uptrend.xyaxis"), Fonts::symbols(12),
-                             Ink::warning, 1, false);
+void addProjection(QuotaCardGeometry& g, Column& column, qreal x, qreal width, const QString& projection) {
+    const Line symbol = text(symbolGlyph("chart.line.uptrend.xyaxis"), Fonts::symbols(12), Ink::warning, 1, false);
     const Line title = text(projection, font(10, QFont::DemiBold), Ink::warning, 1, true);
     constexpr qreal gap = 4;
     const QSizeF symbolSize = measure(symbol, width);
@@ -135,8 +131,7 @@ void addProjection(QuotaCardGeometry& g, Column& column, qreal x, qreal width,
 }
 
 qreal gaugeCard(QuotaCardGeometry& g, const QuotaCardContent& c,
-                const std::optional<QuotaOutlook::Countdown>& countdown, qreal x, qreal y,
-                qreal width) {
+                const std::optional<QuotaOutlook::Countdown>& countdown, qreal x, qreal y, qreal width) {
     // Header: label, live dot, spacer (at least 4), percentage; 7 points between each.
     Line number;
     Line suffix;
@@ -144,11 +139,9 @@ qreal gaugeCard(QuotaCardGeometry& g, const QuotaCardContent& c,
     qreal rowAscent = 0;
     qreal rowHeight = 0;
     if (c.percentLeft) {
-        number = text(QString::number(*c.percentLeft), font(26, QFont::Bold, -0.9), Ink::tint, 1,
-                      false, true);
+        number = text(QString::number(*c.percentLeft), font(26, QFont::Bold, -0.9), Ink::tint, 1, false, true);
         number.isPercentNumber = true;
-        suffix = text(QStringLiteral("% left"), font(12, QFont::DemiBold), Ink::tint, 0.75, false,
-                      true);
+        suffix = text(QStringLiteral("% left"), font(12, QFont::DemiBold), Ink::tint, 0.75, false, true);
         const QFontMetricsF n(number.font);
         const QFontMetricsF s(suffix.font);
         rowWidth = measure(number, width).width() + 1 + measure(suffix, width).width();
@@ -157,8 +150,7 @@ qreal gaugeCard(QuotaCardGeometry& g, const QuotaCardContent& c,
     }
     constexpr qreal spacing = 7;
     const int others = 1 + (c.isActive ? 1 : 0) + (c.percentLeft ? 1 : 0);  // besides the label
-    const qreal reserved = others * spacing + 4 + (c.isActive ? QuotaCardGeometry::liveDotSize : 0) +
-                           rowWidth;
+    const qreal reserved = others * spacing + 4 + (c.isActive ? QuotaCardGeometry::liveDotSize : 0) + rowWidth;
     const Line label = text(c.label, font(13, QFont::DemiBold), Ink::ink, 1, true);
     const QSizeF labelSize = measure(label, std::max<qreal>(0, width - reserved));
     const qreal headerHeight =
@@ -221,9 +213,8 @@ qreal gaugeCard(QuotaCardGeometry& g, const QuotaCardContent& c,
     return std::max(left.bottom(), column.bottom());
 }
 
-qreal spendRow(QuotaCardGeometry& g, const QuotaCardContent& c,
-               const std::optional<QuotaOutlook::Countdown>& countdown, qreal x, qreal y,
-               qreal width) {
+qreal spendRow(QuotaCardGeometry& g, const QuotaCardContent& c, const std::optional<QuotaOutlook::Countdown>& countdown,
+               qreal x, qreal y, qreal width) {
     Column column(g, x, y, width, 8);
     column.add(text(c.label, font(13, QFont::DemiBold), Ink::ink, 1, true));
     if (c.quantity) column.add(text(*c.quantity, font(17, QFont::DemiBold), Ink::tint, 1, false, true));
@@ -235,28 +226,22 @@ qreal spendRow(QuotaCardGeometry& g, const QuotaCardContent& c,
     return column.bottom();
 }
 
-qreal unlimitedRow(QuotaCardGeometry& g, const QuotaCardContent& c, qreal x, qreal y,
-                   qreal width) {
+qreal unlimitedRow(QuotaCardGeometry& g, const QuotaCardContent& c, qreal x, qreal y, qreal width) {
     constexpr qreal spacing = 10;
     constexpr qreal stripHeight = 9;
-    const Line word = text(QStringLiteral("Unlimited"), font(11, QFont::DemiBold, 0.2), Ink::ink,
-                           0.48, false);
+    const Line word = text(QStringLiteral("Unlimited"), font(11, QFont::DemiBold, 0.2), Ink::ink, 0.48, false);
     const QSizeF wordSize = measure(word, width);
     const Line label = text(c.label, font(13, QFont::DemiBold), Ink::ink, 0.9, true);
-    const QSizeF labelSize =
-        measure(label, std::max<qreal>(0, width - wordSize.width() - 2 * spacing));
+    const QSizeF labelSize = measure(label, std::max<qreal>(0, width - wordSize.width() - 2 * spacing));
     const qreal rowHeight = std::max({labelSize.height(), stripHeight, wordSize.height()});
-    const qreal stripWidth =
-        std::max<qreal>(0, width - labelSize.width() - wordSize.width() - 2 * spacing);
+    const qreal stripWidth = std::max<qreal>(0, width - labelSize.width() - wordSize.width() - 2 * spacing);
 
     Column column(g, x, y, width, 6);
     const qreal top = column.next(rowHeight);
     g.lines.push_back(placed(label, {x, top + (rowHeight - labelSize.height()) / 2}, labelSize));
-    g.dashes = QRectF(x + labelSize.width() + spacing, top + (rowHeight - stripHeight) / 2,
-                      stripWidth, stripHeight);
-    g.lines.push_back(placed(word,
-                             {x + width - wordSize.width(), top + (rowHeight - wordSize.height()) / 2},
-                             wordSize));
+    g.dashes = QRectF(x + labelSize.width() + spacing, top + (rowHeight - stripHeight) / 2, stripWidth, stripHeight);
+    g.lines.push_back(
+        placed(word, {x + width - wordSize.width(), top + (rowHeight - wordSize.height()) / 2}, wordSize));
     if (c.detail) column.add(text(*c.detail, font(11, QFont::Normal), Ink::ink, 0.48, true));
     return column.bottom();
 }
@@ -264,22 +249,19 @@ qreal unlimitedRow(QuotaCardGeometry& g, const QuotaCardContent& c, qreal x, qre
 }  // namespace
 
 QuotaCardGeometry QuotaCardGeometry::make(const QuotaCardContent& content,
-                                          const std::optional<QuotaOutlook::Countdown>& countdown,
-                                          qreal width) {
+                                          const std::optional<QuotaOutlook::Countdown>& countdown, qreal width) {
     QuotaCardGeometry g;
     const qreal vertical = content.layout == QuotaCardLayout::unlimited ? 13 : 14;
     const qreal inner = std::max<qreal>(0, width - 2 * horizontalPadding);
     qreal bottom = vertical;
     switch (content.layout) {
-    case QuotaCardLayout::gauge:
-        bottom = gaugeCard(g, content, countdown, horizontalPadding, vertical, inner);
-        break;
-    case QuotaCardLayout::spend:
-        bottom = spendRow(g, content, countdown, horizontalPadding, vertical, inner);
-        break;
-    case QuotaCardLayout::unlimited:
-        bottom = unlimitedRow(g, content, horizontalPadding, vertical, inner);
-        break;
+        case QuotaCardLayout::gauge:
+            bottom = gaugeCard(g, content, countdown, horizontalPadding, vertical, inner);
+            break;
+        case QuotaCardLayout::spend:
+            bottom = spendRow(g, content, countdown, horizontalPadding, vertical, inner);
+            break;
+        case QuotaCardLayout::unlimited: bottom = unlimitedRow(g, content, horizontalPadding, vertical, inner); break;
     }
     g.height = std::ceil(bottom + vertical);
     return g;

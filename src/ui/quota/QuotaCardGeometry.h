@@ -20,14 +20,14 @@ struct QuotaCardGeometry {
     enum class Ink { ink, tint, active, warning };
 
     struct Line {
-        QRectF rect;               // the text's box; wrapped lines fill it from the top
-        qreal baseline = 0;        // first baseline, for single-line texts
+        QRectF rect;         // the text's box; wrapped lines fill it from the top
+        qreal baseline = 0;  // first baseline, for single-line texts
         QString text;
         QFont font;
         Ink ink = Ink::ink;
-        qreal opacity = 1;         // multiplied into the colour
-        bool wraps = false;        // word-wrapped within rect.width()
-        bool tabular = false;      // digits of equal width (single line)
+        qreal opacity = 1;             // multiplied into the colour
+        bool wraps = false;            // word-wrapped within rect.width()
+        bool tabular = false;          // digits of equal width (single line)
         bool isPercentNumber = false;  // the headline number, which rolls when it changes
         bool isCountdown = false;
     };
@@ -40,8 +40,7 @@ struct QuotaCardGeometry {
     std::optional<QRectF> dashes;     // the unlimited row's strip, 9 tall (may be 0 wide)
 
     static QuotaCardGeometry make(const QuotaCardContent& content,
-                                  const std::optional<QuotaOutlook::Countdown>& countdown,
-                                  qreal width);
+                                  const std::optional<QuotaOutlook::Countdown>& countdown, qreal width);
 
     // Card frame.
     static constexpr qreal cornerRadius = 15;

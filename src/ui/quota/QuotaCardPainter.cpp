@@ -1,10 +1,10 @@
 #include "ui/quota/QuotaCardPainter.h"
 
-#include "ui/quota/GaugeBar.h"
 #include "ui/controls/QuotaCardGlow.h"
+#include "ui/quota/GaugeBar.h"
 #include "ui/quota/QuotaCardTabular.h"
-#include "ui/theme/Semantic.h"
 #include "ui/quota/Sparkline.h"
+#include "ui/theme/Semantic.h"
 #include "ui/theme/WindowTint.h"
 
 #include <QFontMetricsF>
@@ -68,13 +68,12 @@ void paintLiveDot(QPainter& painter, const QRectF& dot) {
     painter.fillPath(circle, Semantic::active());
 }
 
-void drawLine(QPainter& painter, const QuotaCardGeometry::Line& line, const QColor& color,
-              qreal xOffset = 0, qreal yOffset = 0) {
+void drawLine(QPainter& painter, const QuotaCardGeometry::Line& line, const QColor& color, qreal xOffset = 0,
+              qreal yOffset = 0) {
     painter.setPen(color);
     painter.setFont(line.font);
     if (line.tabular) {
-        QuotaCardTabular::draw(painter, {line.rect.left() + xOffset, line.baseline + yOffset},
-                               line.font, line.text);
+        QuotaCardTabular::draw(painter, {line.rect.left() + xOffset, line.baseline + yOffset}, line.font, line.text);
     } else if (line.wraps) {
         QTextOption option(Qt::AlignLeft | Qt::AlignTop);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -104,10 +103,10 @@ void QuotaCardPainter::paint(QPainter& painter, const ThemeTokens& t, QSizeF siz
     const QColor windowTint = tint(window, t);
     const auto color = [&](const QuotaCardGeometry::Line& line) {
         switch (line.ink) {
-        case QuotaCardGeometry::Ink::ink: return faded(t.ink, line.opacity);
-        case QuotaCardGeometry::Ink::tint: return faded(windowTint, line.opacity);
-        case QuotaCardGeometry::Ink::active: return faded(Semantic::active(), line.opacity);
-        case QuotaCardGeometry::Ink::warning: return faded(Semantic::warning(), line.opacity);
+            case QuotaCardGeometry::Ink::ink: return faded(t.ink, line.opacity);
+            case QuotaCardGeometry::Ink::tint: return faded(windowTint, line.opacity);
+            case QuotaCardGeometry::Ink::active: return faded(Semantic::active(), line.opacity);
+            case QuotaCardGeometry::Ink::warning: return faded(Semantic::warning(), line.opacity);
         }
         return t.ink;
     };

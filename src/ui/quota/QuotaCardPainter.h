@@ -21,9 +21,9 @@ struct QuotaCardPainter {
     const QuotaWindow& window;
     const QuotaCardGeometry& geometry;
     const std::vector<UsageSample>& trend;
-    double gaugeFill = 0;                   // the fill drawn now, 0…1
-    std::optional<int> rollingOutPercent;   // the old headline number while it rolls out
-    double rollProgress = 1;                // 0 at the start of the roll, 1 when done
+    double gaugeFill = 0;                  // the fill drawn now, 0…1
+    std::optional<int> rollingOutPercent;  // the old headline number while it rolls out
+    double rollProgress = 1;               // 0 at the start of the roll, 1 when done
 
     void paint(QPainter& painter, const ThemeTokens& t, QSizeF size) const;
 

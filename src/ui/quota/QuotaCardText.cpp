@@ -20,8 +20,8 @@ std::optional<std::string> amountLeft(const QuotaWindow& window) {
     const double left = *window.limit - *window.used;
     // Only amounts that overflowed to infinity can get here without a finite difference.
     if (!std::isfinite(left)) return std::nullopt;
-    std::string text = window.format(std::max(left, 0.0)) + " " +
-                       std::string(unitWord(window.unit).value_or("")) + " left";
+    std::string text =
+        window.format(std::max(left, 0.0)) + " " + std::string(unitWord(window.unit).value_or("")) + " left";
     // A unit without a word leaves two spaces behind.
     std::string collapsed;
     for (char c : text) {

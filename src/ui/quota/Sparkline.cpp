@@ -12,8 +12,7 @@ namespace tallyglass {
 QPainterPath Sparkline::curve(const QRectF& frame) const {
     std::vector<UsageSample> points;
     for (const UsageSample& sample : samples) {
-        if (std::isfinite(sample.fraction) &&
-            std::isfinite(sample.date.timeIntervalSinceReferenceDate)) {
+        if (std::isfinite(sample.fraction) && std::isfinite(sample.date.timeIntervalSinceReferenceDate)) {
             points.push_back(sample);
         }
     }
@@ -26,9 +25,8 @@ QPainterPath Sparkline::curve(const QRectF& frame) const {
     const double height = upper - lower;
     for (std::size_t i = 0; i < points.size(); ++i) {
         // Samples that share one moment (or come out of order) are spread by position.
-        const double across =
-            span > 0 ? (points[i].date.timeIntervalSinceReferenceDate - first) / span
-                     : double(i) / double(points.size() - 1);
+        const double across = span > 0 ? (points[i].date.timeIntervalSinceReferenceDate - first) / span
+                                       : double(i) / double(points.size() - 1);
         const double up = (points[i].fraction - lower) / height;
         const QPointF p(frame.left() + std::clamp(across, 0.0, 1.0) * frame.width(),
                         frame.bottom() - up * frame.height());

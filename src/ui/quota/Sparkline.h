@@ -25,9 +25,7 @@ struct Sparkline {
     static constexpr qreal lineWidth = 1.4;
     static constexpr const char* toolTip = "Usage trend over the last few hours";
 
-    QuotaCardText::SparklineDomain domain() const {
-        return QuotaCardText::sparklineDomain(samples);
-    }
+    QuotaCardText::SparklineDomain domain() const { return QuotaCardText::sparklineDomain(samples); }
 
     // The line through the samples in `frame` (straight segments; the area uses the same
     // points). Samples that are not finite numbers are skipped; empty without two points.

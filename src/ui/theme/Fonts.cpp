@@ -12,9 +12,7 @@
 #include <cmath>
 
 // Resources of a static library are registered by name, outside any namespace.
-static void initFontResources() {
-    Q_INIT_RESOURCE(ui_fonts);
-}
+static void initFontResources() { Q_INIT_RESOURCE(ui_fonts); }
 
 namespace tallyglass::Fonts {
 
@@ -45,11 +43,9 @@ void ensureLoaded() {
     attempted = true;
     initFontResources();
     static const char* const files[] = {
-        ":/fonts/Inter-Regular.otf",         ":/fonts/Inter-Medium.otf",
-        ":/fonts/Inter-SemiBold.otf",        ":/fonts/Inter-Bold.otf",
-        ":/fonts/MaterialIcons-Regular.ttf",
-        ":/fonts/InterTabular-Regular.otf",  ":/fonts/InterTabular-Medium.otf",
-        ":/fonts/InterTabular-SemiBold.otf", ":/fonts/InterTabular-Bold.otf",
+        ":/fonts/Inter-Regular.otf",       ":/fonts/Inter-Medium.otf",          ":/fonts/Inter-SemiBold.otf",
+        ":/fonts/Inter-Bold.otf",          ":/fonts/MaterialIcons-Regular.ttf", ":/fonts/InterTabular-Regular.otf",
+        ":/fonts/InterTabular-Medium.otf", ":/fonts/InterTabular-SemiBold.otf", ":/fonts/InterTabular-Bold.otf",
     };
     bool all = true;
     for (const char* file : files) {

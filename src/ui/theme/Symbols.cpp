@@ -53,8 +53,8 @@ constexpr std::array<std::pair<std::string_view, char16_t>, 30> table{{
 constexpr char16_t fallbackCodepoint = 0xE836;  // radio_button_unchecked
 
 const char16_t* lookup(std::string_view name) {
-    const auto found = std::find_if(table.begin(), table.end(),
-                                    [name](const auto& entry) { return entry.first == name; });
+    const auto found =
+        std::find_if(table.begin(), table.end(), [name](const auto& entry) { return entry.first == name; });
     return found == table.end() ? nullptr : &found->second;
 }
 
@@ -65,17 +65,10 @@ QString symbolGlyph(std::string_view systemSymbolName) {
     return QString(QChar(codepoint != nullptr ? *codepoint : fallbackCodepoint));
 }
 
-bool hasSymbol(std::string_view systemSymbolName) {
-    return lookup(systemSymbolName) != nullptr;
-}
+bool hasSymbol(std::string_view systemSymbolName) { return lookup(systemSymbolName) != nullptr; }
 
-QString fallbackSymbolGlyph() {
-    return QString(QChar(fallbackCodepoint));
-}
+QString fallbackSymbolGlyph() { return QString(QChar(fallbackCodepoint)); }
 
-std::string_view providerSymbolName(ProviderID provider) {
-    return traits(provider).symbol;
-}
-
+std::string_view providerSymbolName(ProviderID provider) { return traits(provider).symbol; }
 
 }  // namespace tallyglass

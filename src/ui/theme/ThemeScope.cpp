@@ -19,9 +19,8 @@ ThemeScope::ThemeScope(QWidget* root, AppTheme theme)
     animation_->setDuration(animationMilliseconds);
     // A critically damped spring settles without overshoot; OutCubic has its shape.
     animation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        apply(ThemeTokens::interpolated(from_, target_, value.toDouble()));
-    });
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { apply(ThemeTokens::interpolated(from_, target_, value.toDouble())); });
     // The eased value may stop a hair short of 1: land exactly on the target.
     connect(animation_, &QVariantAnimation::finished, this, [this] { apply(target_); });
 }
@@ -50,9 +49,7 @@ const ThemeTokens& ThemeScope::tokensFor(const QWidget* widget) {
     return fallback;
 }
 
-bool ThemeScope::isAnimating() const {
-    return animation_->state() == QAbstractAnimation::Running;
-}
+bool ThemeScope::isAnimating() const { return animation_->state() == QAbstractAnimation::Running; }
 
 void ThemeScope::setTheme(AppTheme theme, bool animated) {
     theme_ = theme;

@@ -20,8 +20,7 @@ QColor mix(const QColor& from, const QColor& to, double t) {
 }
 
 template <std::size_t N>
-std::array<QColor, N> mix(const std::array<QColor, N>& from, const std::array<QColor, N>& to,
-                          double t) {
+std::array<QColor, N> mix(const std::array<QColor, N>& from, const std::array<QColor, N>& to, double t) {
     std::array<QColor, N> out;
     for (std::size_t i = 0; i < N; ++i) out[i] = mix(from[i], to[i], t);
     return out;

@@ -35,6 +35,6 @@ int main(int argc, char** argv) {
         environment.now = [] { return Date::now(); };
         return environment;
     };
-    return runCommandLine(argc - 1, argv + 1, std::cout, std::cerr,
-                          [](int, char**) { return 2; }, seams);
+    return runCommandLine(
+        argc - 1, argv + 1, std::cout, std::cerr, [](int, char**) { return 2; }, seams);
 }

@@ -35,9 +35,8 @@ const SecretSchema* chromiumSchema(bool v2) {
 
 void storeKeyPassword(bool v2, const char* application, const std::string& password) {
     GError* error = nullptr;
-    secret_password_store_sync(chromiumSchema(v2), SECRET_COLLECTION_DEFAULT,
-                               "Chromium Safe Storage", password.c_str(), nullptr, &error,
-                               "application", application, nullptr);
+    secret_password_store_sync(chromiumSchema(v2), SECRET_COLLECTION_DEFAULT, "Chromium Safe Storage", password.c_str(),
+                               nullptr, &error, "application", application, nullptr);
     if (error) {
         ADD_FAILURE() << error->message;
         g_error_free(error);
@@ -47,8 +46,7 @@ void storeKeyPassword(bool v2, const char* application, const std::string& passw
 void clearKeyPasswords() {
     for (const bool v2 : {false, true}) {
         for (const char* application : {"chromium", "chrome"}) {
-            secret_password_clear_sync(chromiumSchema(v2), nullptr, nullptr, "application",
-                                       application, nullptr);
+            secret_password_clear_sync(chromiumSchema(v2), nullptr, nullptr, "application", application, nullptr);
         }
     }
 }
@@ -58,9 +56,7 @@ CookieReadResult readV11(ChromiumKeySource& keys) {
     return ChromiumCookieReader::read(fixture("chromium-v11/Cookies"), decryptor);
 }
 
-std::string fixturePassword() {
-    return fileText(fixture("chromium-v11/keyring-password"));
-}
+std::string fixturePassword() { return fileText(fixture("chromium-v11/keyring-password")); }
 
 // Stores and wipes Chromium key items, so only inside scripts/test-session.
 class ChromiumKeyringTest : public ::testing::Test {
@@ -86,30 +82,24 @@ TEST_F(ChromiumKeyringTest, DecryptsV11CookiesWithThePasswordFromEitherSchema) {
         const auto result = readV11(keys);
         ASSERT_TRUE(result.ok()) << *result.error;
         ASSERT_EQ(result.cookies.size(), fixtureValues().size());
-        for (const Cookie& cookie : result.cookies)
-            EXPECT_EQ(cookie.value, fixtureValues().at(cookie.name));
+        for (const Cookie& cookie : result.cookies) EXPECT_EQ(cookie.value, fixtureValues().at(cookie.name));
     }
 }
 
 TEST_F(ChromiumKeyringTest, WrongMissingAndLockedKeysAreClearReasons) {
     const auto missing = readV11(keys);
-    EXPECT_EQ(missing.error,
-              "Chromium's cookie key is not in the keyring (no \"Chromium Safe Storage\" item).");
+    EXPECT_EQ(missing.error, "Chromium's cookie key is not in the keyring (no \"Chromium Safe Storage\" item).");
 
     storeKeyPassword(true, "chromium", "peanuts");
     const auto wrong = readV11(keys);
-    EXPECT_EQ(
-        wrong.error,
-        "Chromium's cookies could not be decrypted with the key from the keyring (wrong key?).");
+    EXPECT_EQ(wrong.error, "Chromium's cookies could not be decrypted with the key from the keyring (wrong key?).");
 
     clearKeyPasswords();
     storeKeyPassword(true, "chromium", fixturePassword());
     TestKeyring::lockDefaultCollection();
     PromptWatch watch;
     const auto locked = readV11(keys);
-    EXPECT_EQ(
-        locked.error,
-        "The keyring holding Chromium's cookie key is locked \u2014 unlock it, then try again.");
+    EXPECT_EQ(locked.error, "The keyring holding Chromium's cookie key is locked \u2014 unlock it, then try again.");
     EXPECT_EQ(watch.prompts(), 0);
     EXPECT_TRUE(TestKeyring::defaultCollectionLocked());
 
@@ -136,9 +126,8 @@ TEST(ChromiumKeyringWithoutSecretService, SaysNoKeyringOrKWallet) {
         std::fputs(failure.c_str(), stderr);
         std::exit(0);
     };
-    EXPECT_EXIT(
-        failureOnPrivateBus("GNOME"), ::testing::ExitedWithCode(0),
-        "^No keyring \\(Secret Service\\) is running, so Chromium's cookie key cannot be read\\.$");
+    EXPECT_EXIT(failureOnPrivateBus("GNOME"), ::testing::ExitedWithCode(0),
+                "^No keyring \\(Secret Service\\) is running, so Chromium's cookie key cannot be read\\.$");
     EXPECT_EXIT(failureOnPrivateBus("KDE"), ::testing::ExitedWithCode(0),
                 "^Chromium's cookie key is kept in KWallet, which tallyglass cannot read yet\\.$");
 }

@@ -16,8 +16,7 @@ TEST(KeychainError, DescriptionIsTheTextShownInTheCard) {
         {KeychainError::denied(2002, "The name org.freedesktop.secrets was not provided"),
          "The system keyring refused access to the stored token (2002: The name "
          "org.freedesktop.secrets was not provided)."},
-        {KeychainError::denied(9000, ""),
-         "The system keyring refused access to the stored token (9000: unknown)."},
+        {KeychainError::denied(9000, ""), "The system keyring refused access to the stored token (9000: unknown)."},
         {KeychainError::notFound(), "No token stored."},
         {KeychainError::unreadable(), "The stored token could not be decoded."},
         {KeychainError::aclMismatch(), "The system keyring is locked \u2014 unlock it, then refresh."},

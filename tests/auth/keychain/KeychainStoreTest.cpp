@@ -124,8 +124,7 @@ TEST_F(LockedKeychainStoreTest, LockedKeyringIsReportedAndNeitherUnlockedNorChan
     const std::optional<KeychainError> error = readError(kKey);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), KeychainError::Kind::aclMismatch);
-    EXPECT_EQ(error->errorDescription(),
-              "The system keyring is locked \u2014 unlock it, then refresh.");
+    EXPECT_EQ(error->errorDescription(), "The system keyring is locked \u2014 unlock it, then refresh.");
 
     // Neither a save nor a removal may unlock (that needs a password prompt) or lose
     // the stored token.
@@ -149,7 +148,9 @@ std::string readFailureOn(const std::string& busAddress) {
     const std::optional<KeychainError> error = readError(kKey);
     if (!error) return "read succeeded";
     const auto kind = error->kind();
-    return (kind == KeychainError::Kind::denied ? "denied: " : kind == KeychainError::Kind::unavailable ? "unavailable: " : "other: ") +
+    return (kind == KeychainError::Kind::denied        ? "denied: "
+            : kind == KeychainError::Kind::unavailable ? "unavailable: "
+                                                       : "other: ") +
            error->errorDescription();
 }
 

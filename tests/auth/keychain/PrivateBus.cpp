@@ -28,7 +28,8 @@ PrivateBus::PrivateBus() {
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" << folder_.path().string() << R"(</listen>
+  <listen>unix:dir=)" << folder_.path().string()
+                          << R"(</listen>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -37,8 +38,7 @@ PrivateBus::PrivateBus() {
 </busconfig>
 )";
 
-    const std::string command = "dbus-daemon --fork --print-address=1 --print-pid=1 --config-file=" +
-                                config.string();
+    const std::string command = "dbus-daemon --fork --print-address=1 --print-pid=1 --config-file=" + config.string();
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("cannot start dbus-daemon");
     address_ = readLine(pipe);

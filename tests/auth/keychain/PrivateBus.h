@@ -2,8 +2,8 @@
 
 #include "support/TemporaryFolder.h"
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace tallyglass {
 

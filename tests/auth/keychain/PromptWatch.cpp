@@ -15,17 +15,15 @@ constexpr char kPrompterName[] = "org.gnome.keyring.SystemPrompter";
 constexpr char kPrompterInterface[] = "org.gnome.keyring.internal.Prompter";
 
 // Runs on GDBus's worker thread, so no main loop is needed to see the calls.
-GDBusMessage* countPrompts(GDBusConnection* connection, GDBusMessage* message, gboolean incoming,
-                           gpointer data) {
+GDBusMessage* countPrompts(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) {
     if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL ||
         g_strcmp0(g_dbus_message_get_interface(message), kPrompterInterface) != 0) {
         return message;
     }
     ++*static_cast<std::atomic<int>*>(data);
-    GDBusMessage* refusal = g_dbus_message_new_method_error_literal(
-        message, "org.freedesktop.DBus.Error.AccessDenied", "prompts are refused in this test");
-    g_dbus_connection_send_message(connection, refusal, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
-                                   nullptr);
+    GDBusMessage* refusal = g_dbus_message_new_method_error_literal(message, "org.freedesktop.DBus.Error.AccessDenied",
+                                                                    "prompts are refused in this test");
+    g_dbus_connection_send_message(connection, refusal, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
     g_object_unref(refusal);
     g_object_unref(message);
     return nullptr;
@@ -52,10 +50,10 @@ PromptWatch::PromptWatch() {
     }
     filter_ = g_dbus_connection_add_filter(connection_, countPrompts, &prompts_, nullptr);
 
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", kPrompterName, 4u /* DO_NOT_QUEUE */),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "RequestName",
+                                                  g_variant_new("(su)", kPrompterName, 4u /* DO_NOT_QUEUE */),
+                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     guint32 result = 0;
     if (reply) {
         g_variant_get(reply, "(u)", &result);

@@ -47,16 +47,14 @@ struct ServiceRef {
 };
 
 GHashTable* attributes(const std::string& key) {
-    return secret_attributes_build(schema(), "service", "app.tallyglass", "account", key.c_str(),
-                                   nullptr);
+    return secret_attributes_build(schema(), "service", "app.tallyglass", "account", key.c_str(), nullptr);
 }
 
 GList* search(const std::string& key) {
     ServiceRef s;
     GHashTable* attrs = attributes(key);
     GError* error = nullptr;
-    GList* items =
-        secret_service_search_sync(s.ptr, schema(), attrs, SECRET_SEARCH_ALL, nullptr, &error);
+    GList* items = secret_service_search_sync(s.ptr, schema(), attrs, SECRET_SEARCH_ALL, nullptr, &error);
     g_hash_table_unref(attrs);
     check(error, "search");
     return items;
@@ -64,8 +62,8 @@ GList* search(const std::string& key) {
 
 SecretCollection* defaultCollection(SecretService* s) {
     GError* error = nullptr;
-    SecretCollection* collection = secret_collection_for_alias_sync(
-        s, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(s, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
     check(error, "default collection");
     if (!collection) throw std::runtime_error("the test session has no default collection");
     return collection;
@@ -109,15 +107,12 @@ void TestKeyring::clear(const std::string& key) {
     g_list_free_full(items, g_object_unref);
 }
 
-void TestKeyring::storeRaw(const std::string& key, std::string_view bytes,
-                           const char* contentType) {
+void TestKeyring::storeRaw(const std::string& key, std::string_view bytes, const char* contentType) {
     ServiceRef s;
     GHashTable* attrs = attributes(key);
-    SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()),
-                                          contentType);
+    SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), contentType);
     GError* error = nullptr;
-    secret_service_store_sync(s.ptr, schema(), attrs, SECRET_COLLECTION_DEFAULT, "raw", value,
-                              nullptr, &error);
+    secret_service_store_sync(s.ptr, schema(), attrs, SECRET_COLLECTION_DEFAULT, "raw", value, nullptr, &error);
     secret_value_unref(value);
     g_hash_table_unref(attrs);
     check(error, "store");
@@ -159,11 +154,10 @@ void TestKeyring::unlockDefaultCollection() {
     GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(s.ptr));
 
     GError* error = nullptr;
-    GVariant* opened = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
-        "org.freedesktop.Secret.Service", "OpenSession",
-        g_variant_new("(sv)", "plain", g_variant_new_string("")), G_VARIANT_TYPE("(vo)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    GVariant* opened = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                   "org.freedesktop.Secret.Service", "OpenSession",
+                                                   g_variant_new("(sv)", "plain", g_variant_new_string("")),
+                                                   G_VARIANT_TYPE("(vo)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     check(error, "open plain session");
     GVariant* output = nullptr;
     const gchar* session = nullptr;
@@ -173,21 +167,17 @@ void TestKeyring::unlockDefaultCollection() {
     g_variant_unref(opened);
 
     GVariant* master = g_variant_new(
-        "(o@ay@ays)", sessionPath.c_str(),
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kLoginPassword, sizeof kLoginPassword - 1,
-                                  1),
-        "text/plain");
+        "(o@ay@ays)", sessionPath.c_str(), g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kLoginPassword, sizeof kLoginPassword - 1, 1), "text/plain");
     GVariant* unlocked = g_dbus_connection_call_sync(
         bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
         "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
-        g_variant_new("(o@(oayays))", path.c_str(), master), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-        nullptr, &error);
+        g_variant_new("(o@(oayays))", path.c_str(), master), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (unlocked) g_variant_unref(unlocked);
 
-    GVariant* closed = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.secrets", sessionPath.c_str(), "org.freedesktop.Secret.Session",
-        "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    GVariant* closed = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", sessionPath.c_str(),
+                                                   "org.freedesktop.Secret.Session", "Close", nullptr, nullptr,
+                                                   G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     if (closed) g_variant_unref(closed);
     check(error, "unlock");
 }

@@ -16,9 +16,8 @@ namespace {
 // Stores an item the way the GitHub CLI's keyring library does: attributes service and
 // username, nothing else, in the default collection.
 void storeAsGitHubCLI(const std::string& username, const std::string& secret) {
-    const std::string command =
-        "secret-tool store --label=\"Password for '" + username + "' on 'gh:github.com'\" service gh:github.com username '" +
-        username + "'";
+    const std::string command = "secret-tool store --label=\"Password for '" + username +
+                                "' on 'gh:github.com'\" service gh:github.com username '" + username + "'";
     FILE* pipe = popen(command.c_str(), "w");
     ASSERT_TRUE(pipe);
     std::fwrite(secret.data(), 1, secret.size(), pipe);
@@ -27,14 +26,16 @@ void storeAsGitHubCLI(const std::string& username, const std::string& secret) {
 
 void clearGitHubCLIItems() {
     for (const char* username : {"octocat", "''"}) {
-        std::system(("secret-tool clear service gh:github.com username " + std::string(username) + " 2>/dev/null").c_str());
+        std::system(
+            ("secret-tool clear service gh:github.com username " + std::string(username) + " 2>/dev/null").c_str());
     }
 }
 
 class ToolKeyringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TestKeyring::inTestSession()) GTEST_FAIL() << "run inside scripts/test-session: these tests store keyring items";
+        if (!TestKeyring::inTestSession())
+            GTEST_FAIL() << "run inside scripts/test-session: these tests store keyring items";
         clearGitHubCLIItems();
     }
     void TearDown() override {

@@ -15,7 +15,7 @@ TEST(ClaudeOrg, PlanLabel) {
         {R"({"rate_limit_tier": "default_claude_max_20x"})", "Max 20×"},
         {R"({"rate_limit_tier": "claude_pro"})", "Pro"},
         {R"({"rate_limit_tier": "default_raven"})", "Raven"},
-        {R"({"rate_limit_tier": "max"})", "Max"},  // "ma" is no number
+        {R"({"rate_limit_tier": "max"})", "Max"},                  // "ma" is no number
         {R"({"rate_limit_tier": "CLAUDE_TEAM"})", "Claude Team"},  // only the exact prefixes go
         {R"({"rate_limit_tier": "claude_enterprise__10x_x"})", "Enterprise 10× X"},
         {R"({"rate_limit_tier": "claude_max_99999999999999999999x"})", "Max 99999999999999999999x"},

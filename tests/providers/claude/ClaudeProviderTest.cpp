@@ -70,8 +70,13 @@ protected:
     // last-used organization when given.
     void signIn(const std::optional<std::string>& lastActiveOrg) {
         const auto cookie = [](std::string name, std::string value) {
-            return Cookie{.name = std::move(name), .value = std::move(value), .domain = "127.0.0.1",
-                          .path = "/", .secure = false, .httpOnly = true, .expires = std::nullopt};
+            return Cookie{.name = std::move(name),
+                          .value = std::move(value),
+                          .domain = "127.0.0.1",
+                          .path = "/",
+                          .secure = false,
+                          .httpOnly = true,
+                          .expires = std::nullopt};
         };
         std::vector<Cookie> cookies{cookie("sessionKey", "sk-ant-test")};
         if (lastActiveOrg) cookies.push_back(cookie("lastActiveOrg", *lastActiveOrg));
@@ -138,9 +143,8 @@ TEST_F(ClaudeProviderTest, RefreshWithTheLastActiveOrganizationCookie) {
 
     EXPECT_EQ(snapshot.notes, std::vector<std::string>{"Usage credits on"});
     ASSERT_TRUE(snapshot.usageDetails);
-    EXPECT_EQ(titles(*snapshot.usageDetails),
-              (std::vector<std::string>{"Usage credits", "Cloud session credits", "Usage limit resets",
-                                        "This week by product"}));
+    EXPECT_EQ(titles(*snapshot.usageDetails), (std::vector<std::string>{"Usage credits", "Cloud session credits",
+                                                                        "Usage limit resets", "This week by product"}));
     EXPECT_EQ(snapshot.usageDetails->at(2).rows.at(0).detail, "Expires Mar 31, 2025");
 }
 
@@ -204,7 +208,8 @@ TEST_F(ClaudeProviderTest, ACookieNamingNoListedOrganizationShowsTheFirstOne) {
 TEST_F(ClaudeProviderTest, AFirstOrganizationWithoutUUIDEndsTheRefresh) {
     serve("/api/organizations", "organizations-first-without-uuid.json");
 
-    const ProviderError error = providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
+    const ProviderError error =
+        providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
 
     EXPECT_EQ(error, ProviderError::parseFailed("No Claude organization found for this account."));
     EXPECT_EQ(server.requests().size(), 1u);  // the second organization is not tried
@@ -212,7 +217,9 @@ TEST_F(ClaudeProviderTest, AFirstOrganizationWithoutUUIDEndsTheRefresh) {
 
 TEST_F(ClaudeProviderTest, AnEmptyOrganizationListEndsTheRefresh) {
     server.reply("/api/organizations", Reply{.status = 200, .body = "[]"});
-    EXPECT_EQ(providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); }).errorDescription(),
+    EXPECT_EQ(providerErrorFrom([&] {
+                  provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {});
+              }).errorDescription(),
               "No Claude organization found for this account.");
 }
 
@@ -226,11 +233,10 @@ TEST_F(ClaudeProviderTest, FailingExtrasBecomeNotesAndTheSpendWindowReturns) {
     const ProviderSnapshot snapshot = provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {});
 
     EXPECT_EQ(snapshot.notes, (std::vector<std::string>{"Usage credits on", "Credit balance unavailable",
-                                                        "Monthly spend unavailable",
-                                                        "Usage resets unavailable"}));
+                                                        "Monthly spend unavailable", "Usage resets unavailable"}));
     // Without the spend-limit endpoint the usage body's spend shows as a window.
-    EXPECT_EQ(labels(snapshot.windows), (std::vector<std::string>{"Current session", "Weekly — all models",
-                                                                  "Extra usage credits"}));
+    EXPECT_EQ(labels(snapshot.windows),
+              (std::vector<std::string>{"Current session", "Weekly — all models", "Extra usage credits"}));
     const QuotaWindow& spend = snapshot.windows[2];
     EXPECT_EQ(spend.unit, QuotaUnit::usd);
     EXPECT_EQ(spend.used, 12.5);
@@ -271,8 +277,9 @@ TEST_F(ClaudeProviderTest, UnusableUsageBodiesFailAsAFormatChange) {
         signIn(teamOrg);
         serveOrganization(teamOrg);
         server.reply(orgPath(teamOrg, "usage"), Reply{.status = 200, .body = body});
-        EXPECT_EQ(providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); }),
-                  ProviderError::parseFailed("Claude response format changed (organizations_usage)."));
+        EXPECT_EQ(
+            providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); }),
+            ProviderError::parseFailed("Claude response format changed (organizations_usage)."));
     }
 }
 
@@ -284,7 +291,8 @@ TEST_F(ClaudeProviderTest, AnUnauthorisedUsageRequestFailsTheRefreshAndStopsTheO
     server.reply(orgPath(teamOrg, "overage_spend_limit"), Reply{.neverAnswer = true});
 
     // The extras never answer: the call can only return because they were stopped.
-    const ProviderError error = providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
+    const ProviderError error =
+        providerErrorFrom([&] { provider().fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
 
     EXPECT_EQ(error, ProviderError::authRequired("Session expired — click Connect to sign in again."));
     EXPECT_TRUE(error.isAuthRequired());
@@ -293,13 +301,14 @@ TEST_F(ClaudeProviderTest, AnUnauthorisedUsageRequestFailsTheRefreshAndStopsTheO
 TEST_F(ClaudeProviderTest, StoppingTheRefreshStopsEveryChild) {
     signIn(teamOrg);
     for (const std::string& path : {std::string("/api/organizations"), orgPath(teamOrg, "usage"),
-                                   orgPath(teamOrg, "prepaid/credits"),
-                                   orgPath(teamOrg, "overage_spend_limit")}) {
+                                    orgPath(teamOrg, "prepaid/credits"), orgPath(teamOrg, "overage_spend_limit")}) {
         server.reply(path, Reply{.neverAnswer = true});
     }
     const ClaudeProvider claude = provider();
     std::stop_source stop;
-    auto refresh = std::async(std::launch::async, [&] { return claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), stop.get_token()); });
+    auto refresh = std::async(std::launch::async, [&] {
+        return claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), stop.get_token());
+    });
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (server.requests().size() < 5 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
@@ -314,10 +323,8 @@ TEST_F(ClaudeProviderTest, StoppingTheRefreshStopsEveryChild) {
 // An organization identifier from the cookie stays one path segment, whatever it holds.
 TEST_F(ClaudeProviderTest, TheOrganizationIdentifierCannotLeaveItsPathSegment) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"../x", "/api/organizations/..%2Fx/usage"},
-        {"..", "/api/organizations/%2E%2E/usage"},
-        {"a/b?c=1", "/api/organizations/a%2Fb%3Fc%3D1/usage"},
-        {"org#top", "/api/organizations/org%23top/usage"},
+        {"../x", "/api/organizations/..%2Fx/usage"},           {"..", "/api/organizations/%2E%2E/usage"},
+        {"a/b?c=1", "/api/organizations/a%2Fb%3Fc%3D1/usage"}, {"org#top", "/api/organizations/org%23top/usage"},
         {"org%2F", "/api/organizations/org%252F/usage"},
     };
     for (const auto& [identifier, usageTarget] : cases) {
@@ -326,7 +333,8 @@ TEST_F(ClaudeProviderTest, TheOrganizationIdentifierCannotLeaveItsPathSegment) {
         signIn(identifier);
         ClaudeProvider claude{std::make_shared<HTTPSession>(), isolated.url(), isolated.url()};
         claude.http.wait = [](double, std::stop_token) {};
-        EXPECT_THROW(claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}), ProviderError);  // nothing is served
+        EXPECT_THROW(claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}),
+                     ProviderError);  // nothing is served
 
         // The usage request (mandatory, so always sent) and whichever extras went out
         // before its failure stopped them all used the encoded segment.
@@ -347,8 +355,10 @@ TEST_F(ClaudeProviderTest, ConcurrentRefreshesOfOneProviderAgree) {
     signIn(teamOrg);
     serveOrganization(teamOrg);
     const ClaudeProvider claude = provider();
-    auto first = std::async(std::launch::async, [&] { return claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
-    auto second = std::async(std::launch::async, [&] { return claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
+    auto first = std::async(std::launch::async,
+                            [&] { return claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
+    auto second = std::async(
+        std::launch::async, [&] { return claude.fetchSnapshot(test::storedSessionOf(ProviderID::claude, store), {}); });
     EXPECT_EQ(first.get(), second.get());
 }
 

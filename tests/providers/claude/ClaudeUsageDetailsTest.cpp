@@ -10,9 +10,8 @@ namespace {
 
 template <class T>
 T decode(const std::string& json) {
-    return DecodingStyle{DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601}
-        .makeDecoder()
-        .decode<T>(json);
+    return DecodingStyle{DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601}.makeDecoder().decode<T>(
+        json);
 }
 
 template <class T>

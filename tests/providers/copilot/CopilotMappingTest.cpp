@@ -24,9 +24,7 @@ CopilotUserResponse decoded(const std::string& json) {
     return CopilotProvider(nullptr).http.style.makeDecoder().decode<CopilotUserResponse>(json);
 }
 
-ProviderSnapshot snapshotOf(const std::string& json) {
-    return CopilotProvider::snapshot(decoded(json), fetchTime);
-}
+ProviderSnapshot snapshotOf(const std::string& json) { return CopilotProvider::snapshot(decoded(json), fetchTime); }
 
 std::vector<std::string> labels(const ProviderSnapshot& snapshot) {
     std::vector<std::string> result;
@@ -34,8 +32,8 @@ std::vector<std::string> labels(const ProviderSnapshot& snapshot) {
     return result;
 }
 
-QuotaWindow window(std::string label, QuotaUnit unit, std::optional<double> fraction,
-                   std::optional<double> used, std::optional<double> limit) {
+QuotaWindow window(std::string label, QuotaUnit unit, std::optional<double> fraction, std::optional<double> used,
+                   std::optional<double> limit) {
     QuotaWindow w;
     w.label = std::move(label);
     w.kind = WindowKind::cycle;
@@ -63,17 +61,14 @@ TEST(CopilotMapping, QuotaBecomesWindow) {
     withCappedOverage.overage = Overage{.count = 12, .permitted = true, .entitlement = 50};
 
     const Case cases[] = {
-        {"used from quota_remaining",
-         premium(R"({"entitlement": 300, "quota_remaining": 120, "remaining": 0})"),
+        {"used from quota_remaining", premium(R"({"entitlement": 300, "quota_remaining": 120, "remaining": 0})"),
          window("Premium requests", QuotaUnit::requests, 0.6, 180, 300)},
-        {"remaining when quota_remaining is absent",
-         premium(R"({"entitlement": 300, "remaining": 100})"),
+        {"remaining when quota_remaining is absent", premium(R"({"entitlement": 300, "remaining": 100})"),
          window("Premium requests", QuotaUnit::requests, 200.0 / 300, 200, 300)},
         {"remaining above the entitlement",
          premium(R"({"entitlement": 300, "quota_remaining": 350, "percent_remaining": 10})"),
          window("Premium requests", QuotaUnit::requests, 0, 0, 300)},
-        {"no entitlement: fraction from percent",
-         premium(R"({"quota_remaining": 10, "percent_remaining": 25})"),
+        {"no entitlement: fraction from percent", premium(R"({"quota_remaining": 10, "percent_remaining": 25})"),
          window("Premium requests", QuotaUnit::requests, 0.75, std::nullopt, std::nullopt)},
         {"zero entitlement: fraction from percent, limit kept",
          premium(R"({"entitlement": 0, "remaining": 0, "percent_remaining": 40})"),
@@ -107,14 +102,12 @@ TEST(CopilotMapping, QuotaBecomesWindow) {
          R"({"token_based_billing": true, "quota_snapshots": {"chat":
              {"token_based_billing": true, "credits_used": 40}}})",
          window("Chat", QuotaUnit::requests, std::nullopt, std::nullopt, std::nullopt)},
-        {"overage without permission or cap",
-         premium(R"({"entitlement": 300, "remaining": 0, "overage_count": 12})"), withOverage},
-        {"overage with permission and cap",
-         premium(R"({"entitlement": 300, "remaining": 0, "overage_count": 12,
+        {"overage without permission or cap", premium(R"({"entitlement": 300, "remaining": 0, "overage_count": 12})"),
+         withOverage},
+        {"overage with permission and cap", premium(R"({"entitlement": 300, "remaining": 0, "overage_count": 12,
                      "overage_permitted": true, "overage_entitlement": 50})"),
          withCappedOverage},
-        {"no overage without a count",
-         premium(R"({"entitlement": 300, "remaining": 0, "overage_permitted": true,
+        {"no overage without a count", premium(R"({"entitlement": 300, "remaining": 0, "overage_permitted": true,
                      "overage_entitlement": 50})"),
          window("Premium requests", QuotaUnit::requests, 1, 300, 300)},
     };
@@ -141,9 +134,8 @@ TEST(CopilotMapping, KnownQuotasComeFirstThenOtherKeysInOrder) {
         "chat": {"unlimited": true},
         "agent_sessions": {"has_quota": false, "percent_remaining": 50},
         "premium_interactions": {"entitlement": 300, "quota_remaining": 120}}})");
-    EXPECT_EQ(labels(snapshot), (std::vector<std::string>{"Premium requests", "Chat",
-                                                          "Code completions", "Premium Models",
-                                                          "Zeta Extra"}));
+    EXPECT_EQ(labels(snapshot), (std::vector<std::string>{"Premium requests", "Chat", "Code completions",
+                                                          "Premium Models", "Zeta Extra"}));
 }
 
 TEST(CopilotMapping, NoUsableQuotaIsNotEntitled) {
@@ -159,8 +151,8 @@ TEST(CopilotMapping, NoUsableQuotaIsNotEntitled) {
             snapshotOf(json);
             ADD_FAILURE() << "no error";
         } catch (const ProviderError& error) {
-            EXPECT_EQ(error, ProviderError::notEntitled(
-                                 "No Copilot quota data for this account — is Copilot enabled?"));
+            EXPECT_EQ(error,
+                      ProviderError::notEntitled("No Copilot quota data for this account — is Copilot enabled?"));
         }
     }
 }
@@ -172,16 +164,15 @@ TEST(CopilotMapping, ResetDateGivesCycleAndWindowReset) {
         std::optional<Date> reset;
     };
     const Case cases[] = {
-        {R"("quota_reset_date_utc": "2025-07-01T00:00:00.000Z", "quota_reset_date": "2030-01-01")",
-         june1, july1},
+        {R"("quota_reset_date_utc": "2025-07-01T00:00:00.000Z", "quota_reset_date": "2030-01-01")", june1, july1},
         {R"("quota_reset_date": "2025-07-01")", june1, july1},
         {R"("quota_reset_date": "1 July 2025")", std::nullopt, std::nullopt},
         {R"("login": "octocat")", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dates);
-        const ProviderSnapshot snapshot = snapshotOf(
-            std::string("{") + c.dates + R"(, "quota_snapshots": {"chat": {"unlimited": true}}})");
+        const ProviderSnapshot snapshot =
+            snapshotOf(std::string("{") + c.dates + R"(, "quota_snapshots": {"chat": {"unlimited": true}}})");
         EXPECT_EQ(snapshot.cycleStart, c.cycleStart);
         EXPECT_EQ(snapshot.cycleEnd, c.reset);
         EXPECT_EQ(snapshot.windows.at(0).resetsAt, c.reset);
@@ -248,8 +239,8 @@ TEST(CopilotMapping, CapabilitiesOnlyForReportedSwitches) {
         "cloud_session_storage_enabled": true})");
     std::vector<std::string> names;
     for (const ProviderCapability& chip : all.capabilities()) names.push_back(chip.label);
-    EXPECT_EQ(names, (std::vector<std::string>{"Chat", "CLI", "MCP", "Desktop app",
-                                               "Preview features", "Cloud sessions"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Chat", "CLI", "MCP", "Desktop app", "Preview features", "Cloud sessions"}));
     EXPECT_EQ(all.capabilities().at(3).symbol, "macwindow");
     EXPECT_EQ(all.capabilities().at(1).symbol, "terminal");
 }
@@ -260,8 +251,7 @@ TEST(CopilotMapping, Notes) {
         std::vector<std::string> notes;
     };
     const Case cases[] = {
-        {R"({"token_based_billing": true, "organization_login_list": ["acme"]})",
-         {"Token-based billing", "via acme"}},
+        {R"({"token_based_billing": true, "organization_login_list": ["acme"]})", {"Token-based billing", "via acme"}},
         {R"({"token_based_billing": false, "organization_login_list": ["a", "b", "c"]})", {"3 orgs"}},
         {R"({"organization_login_list": []})", {}},
         {R"({})", {}},
@@ -274,8 +264,8 @@ TEST(CopilotMapping, Notes) {
 
 TEST(CopilotMapping, AdditionalUsageSection) {
     const auto row = [](std::string label, std::string value) {
-        return UsageStat{.label = std::move(label), .value = std::move(value), .detail = std::nullopt,
-                         .fraction = std::nullopt};
+        return UsageStat{
+            .label = std::move(label), .value = std::move(value), .detail = std::nullopt, .fraction = std::nullopt};
     };
     struct Case {
         const char* json;
@@ -286,8 +276,7 @@ TEST(CopilotMapping, AdditionalUsageSection) {
          {row("Additional usage", "Enabled")}},
         {R"({"quota_snapshots": {"premium_interactions": {"overage_permitted": false,
              "overage_count": 1234, "overage_entitlement": 5000, "token_based_billing": true}}})",
-         {row("Additional usage", "Off"), row("Additional spend", "$12.34"),
-          row("Additional budget", "$50.00")}},
+         {row("Additional usage", "Off"), row("Additional spend", "$12.34"), row("Additional budget", "$50.00")}},
         {R"({"token_based_billing": true, "quota_snapshots": {"premium_interactions":
              {"overage_count": 5}}})",
          {row("Additional spend", "$0.05")}},
@@ -321,8 +310,7 @@ TEST(CopilotMapping, TokenErrorsAskForTheToken) {
     };
     const Case cases[] = {
         {KeychainError::notFound(), "Add a GitHub token to track Copilot usage."},
-        {KeychainError::unreadable(),
-         "The stored token could not be decoded. Re-enter your GitHub token."},
+        {KeychainError::unreadable(), "The stored token could not be decoded. Re-enter your GitHub token."},
         {KeychainError::denied(2002, "No Secret Service"),
          "The system keyring refused access to the stored token (2002: No Secret Service). "
          "Re-enter your GitHub token."},
@@ -343,8 +331,8 @@ TEST(CopilotMapping, ALockedKeyringIsNotAnAuthenticationFailure) {
 // No session bus at all (cron, a bare console): not a token problem, so the cached
 // figures stay and the card does not ask for a token.
 TEST(CopilotMapping, NoSecretServiceIsNotAnAuthenticationFailure) {
-    const ProviderError error = CopilotProvider::tokenError(
-        KeychainError::unavailable(3000, "Cannot autolaunch D-Bus without X11 $DISPLAY"));
+    const ProviderError error =
+        CopilotProvider::tokenError(KeychainError::unavailable(3000, "Cannot autolaunch D-Bus without X11 $DISPLAY"));
     EXPECT_FALSE(error.isAuthRequired());
     EXPECT_EQ(error.errorDescription(),
               "The Secret Service is not available (Cannot autolaunch D-Bus without X11 $DISPLAY). "

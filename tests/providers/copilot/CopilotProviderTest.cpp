@@ -107,8 +107,8 @@ TEST_F(CopilotProviderTest, SendsTheStoredTokenAndMapsTheAnswer) {
 
     std::vector<std::string> labels;
     for (const QuotaWindow& w : snapshot.windows) labels.push_back(w.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"Premium requests", "Chat", "Code completions",
-                                                "Agent Sessions", "Premium Models"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Premium requests", "Chat", "Code completions", "Agent Sessions",
+                                                "Premium Models"}));
     const QuotaWindow& premium = snapshot.windows.at(0);
     EXPECT_EQ(premium.used, 180);
     EXPECT_EQ(premium.limit, 300);
@@ -127,8 +127,7 @@ TEST_F(CopilotProviderTest, SendsTheStoredTokenAndMapsTheAnswer) {
     for (const ProviderCapability& c : snapshot.capabilities) {
         chips.push_back(c.label + (c.isEnabled ? "+" : "-"));
     }
-    EXPECT_EQ(chips, (std::vector<std::string>{"Chat+", "CLI+", "MCP-", "Desktop app+",
-                                               "Preview features-"}));
+    EXPECT_EQ(chips, (std::vector<std::string>{"Chat+", "CLI+", "MCP-", "Desktop app+", "Preview features-"}));
     EXPECT_EQ(snapshot.notes, std::vector<std::string>{"via acme-corp"});
     ASSERT_TRUE(snapshot.usageDetails.has_value());
     ASSERT_EQ(snapshot.usageDetails->size(), 1u);
@@ -219,8 +218,8 @@ TEST_F(CopilotProviderTest, MissingOrUnsendableTokenAsksForOneWithoutARequest) {
 
     // A line break would end the Authorization header early; such a token is never sent.
     storeToken("ghp_abc\r\nX-Injected: 1");
-    EXPECT_EQ(fetchError(), ProviderError::authRequired(
-                                "The stored token could not be decoded. Re-enter your GitHub token."));
+    EXPECT_EQ(fetchError(),
+              ProviderError::authRequired("The stored token could not be decoded. Re-enter your GitHub token."));
 
     EXPECT_TRUE(server.requests().empty());
 }

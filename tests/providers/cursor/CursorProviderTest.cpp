@@ -29,9 +29,7 @@ namespace {
 using test::LoopbackServer;
 using test::Reply;
 
-Date iso(const char* text) {
-    return DecodingStyle::parseISO(text).value();
-}
+Date iso(const char* text) { return DecodingStyle::parseISO(text).value(); }
 
 class CursorProviderTest : public ::testing::Test {
 protected:
@@ -100,9 +98,8 @@ TEST_F(CursorProviderTest, FullRefreshMapsEveryRecord) {
                                                        {"API usage", "18% used", {}, {}},
                                                        {"On-demand usage", "Enabled", {}, {}}}));
     EXPECT_EQ(details[1].title, "Usage charges");
-    EXPECT_EQ(details[1].rows,
-              (std::vector<UsageStat>{{"1. 412 claude-4-sonnet requests", "$19.99", {}, {}},
-                                      {"2. Fast requests top-up", "$5.00", {}, {}}}));
+    EXPECT_EQ(details[1].rows, (std::vector<UsageStat>{{"1. 412 claude-4-sonnet requests", "$19.99", {}, {}},
+                                                       {"2. Fast requests top-up", "$5.00", {}, {}}}));
 
     if (std::getenv("TALLYGLASS_PRINT_SNAPSHOT") != nullptr) {
         std::printf("%s\n", snapshot.toJSON().dump(2).c_str());
@@ -162,10 +159,8 @@ TEST_F(CursorProviderTest, InvoiceMonthIsTheCurrentMonthInTheUsersZone) {
     const Case cases[] = {
         {"UTC", "2025-03-14T09:26:53Z", R"({"month":3,"year":2025,"includeUsageEvents":false})"},
         // Already the new year in Tokyo, still the old one in Los Angeles.
-        {"Asia/Tokyo", "2025-12-31T20:00:00Z",
-         R"({"month":1,"year":2026,"includeUsageEvents":false})"},
-        {"America/Los_Angeles", "2025-01-01T05:00:00Z",
-         R"({"month":12,"year":2024,"includeUsageEvents":false})"},
+        {"Asia/Tokyo", "2025-12-31T20:00:00Z", R"({"month":1,"year":2026,"includeUsageEvents":false})"},
+        {"America/Los_Angeles", "2025-01-01T05:00:00Z", R"({"month":12,"year":2024,"includeUsageEvents":false})"},
     };
     std::size_t seen = 0;
     for (const Case& c : cases) {
@@ -185,8 +180,8 @@ TEST_F(CursorProviderTest, MissingSummaryStillGivesASnapshot) {
     const ProviderSnapshot snapshot = provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), {});
 
     EXPECT_EQ(snapshot.plan, "Pro Plus");
-    EXPECT_EQ(snapshot.notes, (std::vector<std::string>{"Trial — 3d left", "Past Due", "Student",
-                                                        "Included usage unavailable"}));
+    EXPECT_EQ(snapshot.notes,
+              (std::vector<std::string>{"Trial — 3d left", "Past Due", "Student", "Included usage unavailable"}));
     // A 404 is final: asked once, not retried.
     EXPECT_EQ(server.requests("/api/usage-summary").size(), 1u);
     // The per-model record takes over the cycle and the window: its start is January 31,
@@ -235,9 +230,8 @@ TEST_F(CursorProviderTest, RequiredRequestFailuresEndTheRefresh) {
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackServer fresh;
-        for (const char* path :
-             {"/api/auth/me", "/api/usage-summary", "/api/usage", "/api/auth/stripe",
-              "/api/dashboard/get-monthly-invoice", "/api/dashboard/get-hard-limit"}) {
+        for (const char* path : {"/api/auth/me", "/api/usage-summary", "/api/usage", "/api/auth/stripe",
+                                 "/api/dashboard/get-monthly-invoice", "/api/dashboard/get-hard-limit"}) {
             fresh.reply(path, Reply{.body = "null"});
         }
         fresh.serveFixture("/api/auth/me", "cursor/me.json");
@@ -292,9 +286,9 @@ TEST_F(CursorProviderTest, InvoiceItemWithoutCentsKeepsTheNumberingAndDropsTheSp
     EXPECT_EQ(snapshot.notes, (std::vector<std::string>{"Trial — 3d left", "Past Due", "Student"}));
     ASSERT_TRUE(snapshot.usageDetails);
     ASSERT_EQ(snapshot.usageDetails->size(), 2u);
-    EXPECT_EQ(snapshot.usageDetails->at(1).rows,
-              (std::vector<UsageStat>{{"1. 412 claude-4-sonnet requests", "$19.99", {}, {}},
-                                      {"3. Usage", "$2.50", {}, {}}}));
+    EXPECT_EQ(
+        snapshot.usageDetails->at(1).rows,
+        (std::vector<UsageStat>{{"1. 412 claude-4-sonnet requests", "$19.99", {}, {}}, {"3. Usage", "$2.50", {}, {}}}));
 }
 
 TEST_F(CursorProviderTest, SpendWindowFollowsTheSpendingLimit) {
@@ -309,17 +303,15 @@ TEST_F(CursorProviderTest, SpendWindowFollowsTheSpendingLimit) {
         bool billingOffNote;
     };
     const Case cases[] = {
-        {"absent", Reply{.status = 404, .body = "{}"}, std::nullopt, std::nullopt,
-         "Spending limit unavailable", false},
-        {"not allowed", Reply{.body = R"({"hardLimit":100,"noUsageBasedAllowed":true})"},
-         std::nullopt, std::nullopt, std::nullopt, true},
-        {"per user only", Reply{.body = R"({"hardLimitPerUser":50})"}, 50.0, 0.25, std::nullopt,
+        {"absent", Reply{.status = 404, .body = "{}"}, std::nullopt, std::nullopt, "Spending limit unavailable", false},
+        {"not allowed", Reply{.body = R"({"hardLimit":100,"noUsageBasedAllowed":true})"}, std::nullopt, std::nullopt,
+         std::nullopt, true},
+        {"per user only", Reply{.body = R"({"hardLimitPerUser":50})"}, 50.0, 0.25, std::nullopt, false},
+        {"account limit first", Reply{.body = R"({"hardLimit":25,"hardLimitPerUser":50})"}, 25.0, 0.5, std::nullopt,
          false},
-        {"account limit first", Reply{.body = R"({"hardLimit":25,"hardLimitPerUser":50})"}, 25.0,
-         0.5, std::nullopt, false},
         {"zero limit", Reply{.body = R"({"hardLimit":0})"}, 0.0, std::nullopt, std::nullopt, false},
-        {"no figures", Reply{.body = R"({"noUsageBasedAllowed":false})"}, std::nullopt,
-         std::nullopt, std::nullopt, false},
+        {"no figures", Reply{.body = R"({"noUsageBasedAllowed":false})"}, std::nullopt, std::nullopt, std::nullopt,
+         false},
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,8 +326,8 @@ TEST_F(CursorProviderTest, SpendWindowFollowsTheSpendingLimit) {
         EXPECT_EQ(spend.limit, c.limit);
         EXPECT_EQ(spend.usedFraction, c.fraction);
         EXPECT_EQ(spend.detail, c.detail);
-        const bool hasNote = std::find(snapshot.notes.begin(), snapshot.notes.end(),
-                                       "Usage-based billing off") != snapshot.notes.end();
+        const bool hasNote =
+            std::find(snapshot.notes.begin(), snapshot.notes.end(), "Usage-based billing off") != snapshot.notes.end();
         EXPECT_EQ(hasNote, c.billingOffNote);
     }
 }
@@ -353,7 +345,8 @@ TEST_F(CursorProviderTest, StopEndsTheRefreshWithCancellation) {
         }
         stop.request_stop();
     });
-    EXPECT_THROW(provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), stop.get_token()), CancellationError);
+    EXPECT_THROW(provider.fetchSnapshot(test::storedSessionOf(ProviderID::cursor, store), stop.get_token()),
+                 CancellationError);
     canceller.join();
     EXPECT_TRUE(reached);
 }

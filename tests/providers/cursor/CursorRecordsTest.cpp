@@ -25,13 +25,9 @@ T decoded(const std::string& json) {
     return style.makeDecoder().decode<T>(json);
 }
 
-Date iso(const char* text) {
-    return DecodingStyle::parseISO(text).value();
-}
+Date iso(const char* text) { return DecodingStyle::parseISO(text).value(); }
 
-CursorMe someone() {
-    return decoded<CursorMe>(R"({"sub":"u1","email":"a@b.c","name":"A"})");
-}
+CursorMe someone() { return decoded<CursorMe>(R"({"sub":"u1","email":"a@b.c","name":"A"})"); }
 
 // --- usage summary ---
 
@@ -45,16 +41,13 @@ TEST(CursorUsageSummaryTest, IncludedUsageWindow) {
         bool unlimited;
     };
     const Case cases[] = {
-        {"percent used",
-         R"({"isUnlimited":false,"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":37.5}}})",
+        {"percent used", R"({"isUnlimited":false,"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":37.5}}})",
          0.375, 37.5, true, false},
-        {"over the allowance",
-         R"({"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":130}}})", 1.0, 130.0,
+        {"over the allowance", R"({"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":130}}})", 1.0, 130.0,
          true, false},
-        {"below zero", R"({"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":-4}}})",
-         0.0, -4.0, true, false},
-        {"unlimited",
-         R"({"isUnlimited":true,"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":80}}})",
+        {"below zero", R"({"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":-4}}})", 0.0, -4.0, true,
+         false},
+        {"unlimited", R"({"isUnlimited":true,"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":80}}})",
          std::nullopt, std::nullopt, true, true},
         {"unlimited but plan disabled",
          R"({"isUnlimited":true,"individualUsage":{"plan":{"enabled":false,"totalPercentUsed":80}}})",
@@ -62,18 +55,8 @@ TEST(CursorUsageSummaryTest, IncludedUsageWindow) {
          {},
          false,
          false},
-        {"enabled unknown",
-         R"({"individualUsage":{"plan":{"totalPercentUsed":80}}})",
-         {},
-         {},
-         false,
-         false},
-        {"no total",
-         R"({"individualUsage":{"plan":{"enabled":true,"autoPercentUsed":3}}})",
-         {},
-         {},
-         false,
-         false},
+        {"enabled unknown", R"({"individualUsage":{"plan":{"totalPercentUsed":80}}})", {}, {}, false, false},
+        {"no total", R"({"individualUsage":{"plan":{"enabled":true,"autoPercentUsed":3}}})", {}, {}, false, false},
         {"individual usage null", R"({"individualUsage":null})", {}, {}, false, false},
     };
     const Date reset = iso("2025-04-01T00:00:00Z");
@@ -107,15 +90,11 @@ TEST(CursorUsageSummaryTest, BreakdownRowsIgnorePlanState) {
     };
     const Case cases[] = {
         {R"({"individualUsage":{"plan":{"enabled":false,"autoPercentUsed":42.4,"apiPercentUsed":99.5},"onDemand":{"enabled":false}}})",
-         {{"Auto usage", "42% used", {}, {}},
-          {"API usage", "100% used", {}, {}},
-          {"On-demand usage", "Off", {}, {}}}},
+         {{"Auto usage", "42% used", {}, {}}, {"API usage", "100% used", {}, {}}, {"On-demand usage", "Off", {}, {}}}},
         {R"({"isUnlimited":true,"individualUsage":{"plan":{"enabled":true,"apiPercentUsed":0}}})",
          {{"API usage", "0% used", {}, {}}}},
-        {R"({"individualUsage":{"onDemand":{"enabled":true}}})",
-         {{"On-demand usage", "Enabled", {}, {}}}},
-        {R"({"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":50},"onDemand":{}}})",
-         {}},
+        {R"({"individualUsage":{"onDemand":{"enabled":true}}})", {{"On-demand usage", "Enabled", {}, {}}}},
+        {R"({"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":50},"onDemand":{}}})", {}},
         {R"({"individualUsage":null})", {}},
     };
     for (const Case& c : cases) {
@@ -137,8 +116,7 @@ TEST(CursorUsageSummaryTest, BodyWithoutIndividualUsageIsRejected) {
         decoded<CursorUsageSummary>(R"({"membershipType":"enterprise","teamUsage":{}})");
         FAIL() << "decoded";
     } catch (const DecodingError& error) {
-        EXPECT_NE(std::string(error.what()).find("No individual Cursor usage summary."),
-                  std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("No individual Cursor usage summary."), std::string::npos)
             << error.what();
     }
 }
@@ -252,8 +230,8 @@ TEST(CursorInvoiceTest, CentsBeyondSixtyFourBitsGiveNoTotal) {
     ASSERT_EQ(invoice.sections().size(), 1u);
     EXPECT_EQ(invoice.sections()[0].rows.size(), 2u);
     // No total, no spend window.
-    const auto snapshot = CursorProvider::snapshot(
-        someone(), std::nullopt, std::nullopt, std::nullopt, invoice, std::nullopt, Date{}, "UTC");
+    const auto snapshot = CursorProvider::snapshot(someone(), std::nullopt, std::nullopt, std::nullopt, invoice,
+                                                   std::nullopt, Date{}, "UTC");
     EXPECT_TRUE(snapshot.windows.empty());
 }
 
@@ -267,38 +245,33 @@ TEST(CursorSnapshotTest, PlanName) {
         std::optional<std::string> plan;
     };
     const Case cases[] = {
-        {"subscription word", R"({"membershipType":"pro_plus"})",
-         R"({"membershipType":"free","individualUsage":null})", "Pro Plus"},
+        {"subscription word", R"({"membershipType":"pro_plus"})", R"({"membershipType":"free","individualUsage":null})",
+         "Pro Plus"},
         {"upper-case word", R"({"membershipType":"FREE_TRIAL"})", std::nullopt, "Free Trial"},
-        {"individual membership", R"({"individualMembershipType":"business"})", std::nullopt,
-         "Business"},
-        {"membership wins over individual",
-         R"({"membershipType":"pro","individualMembershipType":"business"})", std::nullopt, "Pro"},
+        {"individual membership", R"({"individualMembershipType":"business"})", std::nullopt, "Business"},
+        {"membership wins over individual", R"({"membershipType":"pro","individualMembershipType":"business"})",
+         std::nullopt, "Pro"},
         {"empty word falls back to the summary", R"({"membershipType":""})",
          R"({"membershipType":"ultra","individualUsage":null})", "Ultra"},
-        {"summary keeps underscores", std::nullopt,
-         R"({"membershipType":"pro_plus","individualUsage":null})", "Pro_plus"},
-        {"summary words", std::nullopt, R"({"membershipType":"PRO plus","individualUsage":null})",
-         "Pro Plus"},
+        {"summary keeps underscores", std::nullopt, R"({"membershipType":"pro_plus","individualUsage":null})",
+         "Pro_plus"},
+        {"summary words", std::nullopt, R"({"membershipType":"PRO plus","individualUsage":null})", "Pro Plus"},
         {"none", R"({})", R"({"individualUsage":null})", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto stripe =
-            c.stripe ? std::optional(decoded<CursorStripe>(*c.stripe)) : std::nullopt;
-        const auto summary =
-            c.summary ? std::optional(decoded<CursorUsageSummary>(*c.summary)) : std::nullopt;
-        const auto snapshot = CursorProvider::snapshot(someone(), summary, std::nullopt, stripe,
-                                                       std::nullopt, std::nullopt, Date{}, "UTC");
+        const auto stripe = c.stripe ? std::optional(decoded<CursorStripe>(*c.stripe)) : std::nullopt;
+        const auto summary = c.summary ? std::optional(decoded<CursorUsageSummary>(*c.summary)) : std::nullopt;
+        const auto snapshot = CursorProvider::snapshot(someone(), summary, std::nullopt, stripe, std::nullopt,
+                                                       std::nullopt, Date{}, "UTC");
         EXPECT_EQ(snapshot.plan, c.plan);
     }
 }
 
 TEST(CursorSnapshotTest, AccountLabelNotesAndDetailsWithNothingButTheUser) {
     const auto named = decoded<CursorMe>(R"({"sub":"u1","name":"Dana"})");
-    const auto snapshot =
-        CursorProvider::snapshot(named, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                 std::nullopt, iso("2025-03-14T00:00:00Z"), "UTC");
+    const auto snapshot = CursorProvider::snapshot(named, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                   std::nullopt, iso("2025-03-14T00:00:00Z"), "UTC");
     EXPECT_EQ(snapshot.provider, ProviderID::cursor);
     EXPECT_EQ(snapshot.accountLabel, "Dana");
     EXPECT_EQ(snapshot.plan, std::nullopt);
@@ -306,16 +279,14 @@ TEST(CursorSnapshotTest, AccountLabelNotesAndDetailsWithNothingButTheUser) {
     EXPECT_EQ(snapshot.cycleEnd, std::nullopt);
     EXPECT_TRUE(snapshot.windows.empty());
     EXPECT_EQ(snapshot.fetchedAt, iso("2025-03-14T00:00:00Z"));
-    EXPECT_EQ(snapshot.notes, (std::vector<std::string>{"Included usage unavailable",
-                                                        "Usage charges unavailable"}));
+    EXPECT_EQ(snapshot.notes, (std::vector<std::string>{"Included usage unavailable", "Usage charges unavailable"}));
     // Present, though empty.
     EXPECT_EQ(snapshot.usageDetails, std::vector<UsageSection>{});
 
-    EXPECT_EQ(
-        CursorProvider::snapshot(decoded<CursorMe>(R"({"sub":"u1"})"), std::nullopt, std::nullopt,
-                                 std::nullopt, std::nullopt, std::nullopt, Date{}, "UTC")
-            .accountLabel,
-        std::nullopt);
+    EXPECT_EQ(CursorProvider::snapshot(decoded<CursorMe>(R"({"sub":"u1"})"), std::nullopt, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt, Date{}, "UTC")
+                  .accountLabel,
+              std::nullopt);
 }
 
 TEST(CursorSnapshotTest, IncludedRequestsFallback) {
@@ -329,21 +300,14 @@ TEST(CursorSnapshotTest, IncludedRequestsFallback) {
         std::optional<std::string> detail;
     };
     const Case cases[] = {
-        {"over the allowance", nullptr,
-         R"({"gpt-4":{"numRequests":620,"numTokens":900,"maxRequestUsage":500}})", true, 1.0, 620.0,
-         "900 tokens processed"},
-        {"no request count", nullptr, R"({"gpt-4":{"maxRequestUsage":500,"numTokens":0}})", true,
-         std::nullopt, std::nullopt, std::nullopt},
+        {"over the allowance", nullptr, R"({"gpt-4":{"numRequests":620,"numTokens":900,"maxRequestUsage":500}})", true,
+         1.0, 620.0, "900 tokens processed"},
+        {"no request count", nullptr, R"({"gpt-4":{"maxRequestUsage":500,"numTokens":0}})", true, std::nullopt,
+         std::nullopt, std::nullopt},
         {"summary plan disabled", R"({"individualUsage":{"plan":{"enabled":false}}})",
-         R"({"gpt-4":{"numRequests":50,"numTokens":2500000,"maxRequestUsage":500}})", true, 0.1,
-         50.0, "2.5M tokens processed"},
-        {"zero allowance",
-         nullptr,
-         R"({"gpt-4":{"numRequests":1,"maxRequestUsage":0}})",
-         false,
-         {},
-         {},
-         {}},
+         R"({"gpt-4":{"numRequests":50,"numTokens":2500000,"maxRequestUsage":500}})", true, 0.1, 50.0,
+         "2.5M tokens processed"},
+        {"zero allowance", nullptr, R"({"gpt-4":{"numRequests":1,"maxRequestUsage":0}})", false, {}, {}, {}},
         {"no allowance", nullptr, R"({"gpt-4":{"numRequests":1}})", false, {}, {}, {}},
         {"summary window wins",
          R"({"individualUsage":{"plan":{"enabled":true,"totalPercentUsed":10}}})",
@@ -355,11 +319,9 @@ TEST(CursorSnapshotTest, IncludedRequestsFallback) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto summary =
-            c.summary ? std::optional(decoded<CursorUsageSummary>(c.summary)) : std::nullopt;
-        const auto snapshot =
-            CursorProvider::snapshot(someone(), summary, decoded<CursorUsage>(c.usage),
-                                     std::nullopt, std::nullopt, std::nullopt, Date{}, "UTC");
+        const auto summary = c.summary ? std::optional(decoded<CursorUsageSummary>(c.summary)) : std::nullopt;
+        const auto snapshot = CursorProvider::snapshot(someone(), summary, decoded<CursorUsage>(c.usage), std::nullopt,
+                                                       std::nullopt, std::nullopt, Date{}, "UTC");
         const QuotaWindow* window = nullptr;
         for (const QuotaWindow& w : snapshot.windows) {
             if (w.label == "Included requests") window = &w;
@@ -397,19 +359,19 @@ TEST(CursorSnapshotTest, CycleEndIsOneCalendarMonthAfterTheStartInTheUsersZone) 
         SCOPED_TRACE(std::string(c.zone) + " " + c.start);
         CursorUsage usage;
         usage.startOfMonth = iso(c.start);
-        const auto snapshot = CursorProvider::snapshot(someone(), std::nullopt, usage, std::nullopt,
-                                                       std::nullopt, std::nullopt, Date{}, c.zone);
+        const auto snapshot = CursorProvider::snapshot(someone(), std::nullopt, usage, std::nullopt, std::nullopt,
+                                                       std::nullopt, Date{}, c.zone);
         EXPECT_EQ(snapshot.cycleStart, iso(c.start));
         EXPECT_EQ(snapshot.cycleEnd, iso(*c.end));
     }
 
     // The summary's own dates win over the per-model start.
-    const auto summary = decoded<CursorUsageSummary>(
-        R"({"billingCycleStart":"2025-03-05T00:00:00Z","individualUsage":null})");
+    const auto summary =
+        decoded<CursorUsageSummary>(R"({"billingCycleStart":"2025-03-05T00:00:00Z","individualUsage":null})");
     CursorUsage usage;
     usage.startOfMonth = iso("2025-01-31T00:00:00Z");
-    const auto snapshot = CursorProvider::snapshot(someone(), summary, usage, std::nullopt,
-                                                   std::nullopt, std::nullopt, Date{}, "UTC");
+    const auto snapshot =
+        CursorProvider::snapshot(someone(), summary, usage, std::nullopt, std::nullopt, std::nullopt, Date{}, "UTC");
     EXPECT_EQ(snapshot.cycleStart, iso("2025-03-05T00:00:00Z"));
     EXPECT_EQ(snapshot.cycleEnd, iso("2025-04-05T00:00:00Z"));
 }
@@ -425,11 +387,10 @@ TEST(CursorCalendarTest, DatesTheCalendarCannotPlaceGiveNothing) {
 TEST(CursorSnapshotTest, NotesInOrder) {
     const auto stripe = decoded<CursorStripe>(R"({"subscriptionStatus":"unpaid"})");
     const auto hardLimit = decoded<CursorHardLimit>(R"({"noUsageBasedAllowed":true})");
-    const auto snapshot = CursorProvider::snapshot(someone(), std::nullopt, std::nullopt, stripe,
-                                                   std::nullopt, hardLimit, Date{}, "UTC");
+    const auto snapshot =
+        CursorProvider::snapshot(someone(), std::nullopt, std::nullopt, stripe, std::nullopt, hardLimit, Date{}, "UTC");
     EXPECT_EQ(snapshot.notes, (std::vector<std::string>{"Unpaid", "Usage-based billing off",
-                                                        "Included usage unavailable",
-                                                        "Usage charges unavailable"}));
+                                                        "Included usage unavailable", "Usage charges unavailable"}));
 }
 
 }  // namespace

@@ -10,14 +10,10 @@ namespace {
 
 using test::decodedAsOpenAI;
 
-OpenAIAccountCheck check(const std::string& json) {
-    return decodedAsOpenAI<OpenAIAccountCheck>(json);
-}
+OpenAIAccountCheck check(const std::string& json) { return decodedAsOpenAI<OpenAIAccountCheck>(json); }
 
 // A check whose only account is the given account object.
-OpenAIAccountCheck single(const std::string& account) {
-    return check(R"({"accounts": {"default": )" + account + "}}");
-}
+OpenAIAccountCheck single(const std::string& account) { return check(R"({"accounts": {"default": )" + account + "}}"); }
 
 std::vector<std::string> accountIDs(const std::vector<OpenAIAccountCheck::Account>& accounts) {
     std::vector<std::string> ids;
@@ -26,15 +22,13 @@ std::vector<std::string> accountIDs(const std::vector<OpenAIAccountCheck::Accoun
 }
 
 std::string account(const std::string& id, bool active) {
-    return R"({"account": {"account_id": ")" + id +
-           R"("}, "entitlement": {"has_active_subscription": )" + (active ? "true" : "false") +
-           "}}";
+    return R"({"account": {"account_id": ")" + id + R"("}, "entitlement": {"has_active_subscription": )" +
+           (active ? "true" : "false") + "}}";
 }
 
 TEST(OpenAIAccountCheck, OrdersAccountsByOrderingThenDefaultThenKey) {
-    const std::string accounts = R"("accounts": {"b": )" + account("b", false) +
-                                 R"(, "default": )" + account("default", false) + R"(, "a": )" +
-                                 account("a", false) + "}";
+    const std::string accounts = R"("accounts": {"b": )" + account("b", false) + R"(, "default": )" +
+                                 account("default", false) + R"(, "a": )" + account("a", false) + "}";
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
         {R"("account_ordering": ["a"])", {"a", "default", "b"}},
         // Unknown identifiers are skipped, repeated ones taken once.
@@ -42,20 +36,18 @@ TEST(OpenAIAccountCheck, OrdersAccountsByOrderingThenDefaultThenKey) {
         {R"("account_ordering": null)", {"default", "a", "b"}},
     };
     for (const auto& [ordering, expected] : cases) {
-        EXPECT_EQ(accountIDs(check("{" + accounts + ", " + ordering + "}").orderedAccounts()),
-                  expected)
-            << ordering;
+        EXPECT_EQ(accountIDs(check("{" + accounts + ", " + ordering + "}").orderedAccounts()), expected) << ordering;
     }
     EXPECT_TRUE(check(R"({"accounts": {}, "account_ordering": ["a"]})").orderedAccounts().empty());
     EXPECT_FALSE(check("{}").primary());
 }
 
 TEST(OpenAIAccountCheck, PrimaryIsTheFirstWithAnActiveSubscription) {
-    const auto later = check(R"({"accounts": {"x": )" + account("x", false) + R"(, "y": )" +
-                             account("y", true) + R"(}, "account_ordering": ["x", "y"]})");
+    const auto later = check(R"({"accounts": {"x": )" + account("x", false) + R"(, "y": )" + account("y", true) +
+                             R"(}, "account_ordering": ["x", "y"]})");
     EXPECT_EQ(later.primary()->account->accountId, "y");
-    const auto none = check(R"({"accounts": {"x": )" + account("x", false) + R"(, "y": )" +
-                            account("y", false) + R"(}, "account_ordering": ["y", "x"]})");
+    const auto none = check(R"({"accounts": {"x": )" + account("x", false) + R"(, "y": )" + account("y", false) +
+                            R"(}, "account_ordering": ["y", "x"]})");
     EXPECT_EQ(none.primary()->account->accountId, "y");
 }
 
@@ -65,8 +57,7 @@ TEST(OpenAIAccountCheck, GuestTest) {
         {R"({"account": {"account_id": "", "plan_type": "plus"}})", true},
         {R"({"account": {"plan_type": "plus"}})", true},
         {R"({"account": {"account_id": "a1", "plan_type": "Guest"}})", true},
-        {R"({"account": {"account_id": "a1"}, "entitlement": {"subscription_plan": "chatgpt_GUEST_trial"}})",
-         true},
+        {R"({"account": {"account_id": "a1"}, "entitlement": {"subscription_plan": "chatgpt_GUEST_trial"}})", true},
         {R"({"entitlement": {"has_active_subscription": true}})", true},
     };
     for (const auto& [accountJSON, expected] : cases) {
@@ -102,8 +93,7 @@ TEST(OpenAIAccountCheck, PlanLabel) {
              "entitlement": {"subscription_plan": "chatgptplusplan"}})",
          "Plus"},
         // An empty subscription plan ends the search.
-        {R"({"account": {"plan_type": "odd"}, "entitlement": {"subscription_plan": ""}})",
-         std::nullopt},
+        {R"({"account": {"plan_type": "odd"}, "entitlement": {"subscription_plan": ""}})", std::nullopt},
         {R"({"entitlement": {"subscription_plan": "chatgpt_enterprise_plan"}})", "Enterprise"},
         {R"({"account": {"account_id": "a1"}})", std::nullopt},
     };
@@ -118,21 +108,17 @@ TEST(OpenAIAccountCheck, CycleEndIsTheFirstReadableEntitlementDate) {
         {R"({"expires_at": 1743465600})", Date::fromTimeIntervalSince1970(1743465600)},
         {R"({"renews_at": "2025-04-01T12:00:00Z", "expires_at": 1743465600})",
          Date::fromTimeIntervalSince1970(1743508800)},
-        {R"({"renews_at": "soon", "cancels_at": "2025-04-01"})",
-         Date::fromTimeIntervalSince1970(1743465600)},
+        {R"({"renews_at": "soon", "cancels_at": "2025-04-01"})", Date::fromTimeIntervalSince1970(1743465600)},
         {R"({})", std::nullopt},
     };
     for (const auto& [entitlement, expected] : cases) {
-        EXPECT_EQ(single(R"({"entitlement": )" + entitlement + "}").cycleEnd(), expected)
-            << entitlement;
+        EXPECT_EQ(single(R"({"entitlement": )" + entitlement + "}").cycleEnd(), expected) << entitlement;
     }
 }
 
 TEST(OpenAIAccountCheck, ChipsFollowTheTableOrder) {
-    const auto chips =
-        single(R"({"features": ["wham", "unheard_of", "canvas"]})").capabilityChips();
-    const std::vector<ProviderCapability> expected{{"Canvas", "square.and.pencil", true},
-                                                   {"Codex", "terminal", true}};
+    const auto chips = single(R"({"features": ["wham", "unheard_of", "canvas"]})").capabilityChips();
+    const std::vector<ProviderCapability> expected{{"Canvas", "square.and.pencil", true}, {"Codex", "terminal", true}};
     EXPECT_EQ(chips, expected);
     EXPECT_TRUE(single(R"({"features": null})").capabilityChips().empty());
     EXPECT_TRUE(check("{}").capabilityChips().empty());
@@ -146,12 +132,10 @@ TEST(OpenAIAccountCheck, Notes) {
         {R"({"account": {"is_deactivated": true},
              "entitlement": {"has_active_subscription": false, "is_delinquent": true,
                              "cancels_at": "2025-04-01T00:00:00Z", "billing_period": "monthly"}})",
-         {"No active subscription", "Payment overdue", "Cancels Apr 1, 2025", "Monthly",
-          "Deactivated"}},
+         {"No active subscription", "Payment overdue", "Cancels Apr 1, 2025", "Monthly", "Deactivated"}},
         // Absent flags say nothing; an empty billing period is no note.
         {R"({"account": {"is_deactivated": false}, "entitlement": {"billing_period": ""}})", {}},
-        {R"({"entitlement": {"has_active_subscription": true, "billing_period": "YEARLY plan"}})",
-         {"Yearly Plan"}},
+        {R"({"entitlement": {"has_active_subscription": true, "billing_period": "YEARLY plan"}})", {"Yearly Plan"}},
     };
     for (const auto& [accountJSON, expected] : cases) {
         EXPECT_EQ(single(accountJSON).notes(), expected) << accountJSON;

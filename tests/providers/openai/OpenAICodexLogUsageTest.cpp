@@ -8,8 +8,10 @@ namespace {
 // The line was written at 2025-03-14T09:00:00Z.
 constexpr double written = 1741942800;
 
-CodexRateLimits limits(std::optional<CodexRateLimits::Window> primary, std::optional<CodexRateLimits::Window> secondary) {
-    return CodexRateLimits{.limitID = "codex", .primary = primary, .secondary = secondary, .timestamp = "2025-03-14T09:00:00.000Z"};
+CodexRateLimits limits(std::optional<CodexRateLimits::Window> primary,
+                       std::optional<CodexRateLimits::Window> secondary) {
+    return CodexRateLimits{
+        .limitID = "codex", .primary = primary, .secondary = secondary, .timestamp = "2025-03-14T09:00:00.000Z"};
 }
 
 TEST(OpenAICodexLogUsage, MapsTheLogsWindowsAsTheEndpointsAndDropsPassedResets) {
@@ -26,14 +28,16 @@ TEST(OpenAICodexLogUsage, MapsTheLogsWindowsAsTheEndpointsAndDropsPassedResets) 
          {{"5-hour limit", written + 3600}, {"Weekly limit", written + 86400}}},
         // Older CLIs: the reset counts from the line's time, not from now.
         {"resets_in_seconds",
-         limits(CodexRateLimits::Window{.usedPercent = 12, .windowMinutes = 300, .resetsInSeconds = 9000}, std::nullopt),
+         limits(CodexRateLimits::Window{.usedPercent = 12, .windowMinutes = 300, .resetsInSeconds = 9000},
+                std::nullopt),
          {{"5-hour limit", written + 9000}}},
         {"five-hour window already reset",
          limits(CodexRateLimits::Window{.usedPercent = 99, .windowMinutes = 300, .resetsAt = written + 300},
                 CodexRateLimits::Window{.usedPercent = 60, .windowMinutes = 10080, .resetsAt = written + 86400}),
          {{"Weekly limit", written + 86400}}},
         {"relative reset passed",
-         limits(CodexRateLimits::Window{.usedPercent = 12, .windowMinutes = 300, .resetsInSeconds = 60}, std::nullopt), {}},
+         limits(CodexRateLimits::Window{.usedPercent = 12, .windowMinutes = 300, .resetsInSeconds = 60}, std::nullopt),
+         {}},
         {"no figures", limits(CodexRateLimits::Window{.windowMinutes = 300}, std::nullopt), {}},
     };
     for (const Case& c : cases) {

@@ -27,40 +27,36 @@ struct WindowCase {
 
 TEST(OpenAICodexUsage, MapsEachWindowOfALimit) {
     const std::vector<WindowCase> cases{
-        {"Plan usage",
-         R"({"used_percent": 42, "limit_window_seconds": 18000, "reset_after_seconds": 3600})",
+        {"Plan usage", R"({"used_percent": 42, "limit_window_seconds": 18000, "reset_after_seconds": 3600})",
          "5-hour limit", WindowKind::subcycle, 0.42, 42, now.addingTimeInterval(3600)},
-        {"Plan usage", R"({"used_percent": 10, "limit_window_seconds": 604800})", "Weekly limit",
-         WindowKind::cycle, 0.1, 10, std::nullopt},
-        {"Plan usage", R"({"used_percent": 0, "limit_window_seconds": 86400})", "Plan usage (1d)",
-         WindowKind::subcycle, 0, 0, std::nullopt},
-        {"Plan usage", R"({"used_percent": 1, "limit_window_seconds": 90000})", "Plan usage (25h)",
-         WindowKind::cycle, 0.01, 1, std::nullopt},
-        {"Plan usage", R"({"used_percent": 1})", "Plan usage", WindowKind::cycle, 0.01, 1,
-         std::nullopt},
+        {"Plan usage", R"({"used_percent": 10, "limit_window_seconds": 604800})", "Weekly limit", WindowKind::cycle,
+         0.1, 10, std::nullopt},
+        {"Plan usage", R"({"used_percent": 0, "limit_window_seconds": 86400})", "Plan usage (1d)", WindowKind::subcycle,
+         0, 0, std::nullopt},
+        {"Plan usage", R"({"used_percent": 1, "limit_window_seconds": 90000})", "Plan usage (25h)", WindowKind::cycle,
+         0.01, 1, std::nullopt},
+        {"Plan usage", R"({"used_percent": 1})", "Plan usage", WindowKind::cycle, 0.01, 1, std::nullopt},
         // The weekly and five-hour wording belongs to the plan limit only.
-        {"Codex", R"({"used_percent": 3, "limit_window_seconds": 604800})", "Codex (7d)",
-         WindowKind::cycle, 0.03, 3, std::nullopt},
-        {"Codex", R"({"used_percent": 3, "limit_window_seconds": 18000})", "Codex (5h)",
-         WindowKind::subcycle, 0.03, 3, std::nullopt},
+        {"Codex", R"({"used_percent": 3, "limit_window_seconds": 604800})", "Codex (7d)", WindowKind::cycle, 0.03, 3,
+         std::nullopt},
+        {"Codex", R"({"used_percent": 3, "limit_window_seconds": 18000})", "Codex (5h)", WindowKind::subcycle, 0.03, 3,
+         std::nullopt},
         // The fraction is clamped, the amount is not.
-        {"Plan usage", R"({"used_percent": 130, "limit_window_seconds": 18000})", "5-hour limit",
-         WindowKind::subcycle, 1, 130, std::nullopt},
-        {"Plan usage", R"({"used_percent": -4, "limit_window_seconds": 18000})", "5-hour limit",
-         WindowKind::subcycle, 0, -4, std::nullopt},
+        {"Plan usage", R"({"used_percent": 130, "limit_window_seconds": 18000})", "5-hour limit", WindowKind::subcycle,
+         1, 130, std::nullopt},
+        {"Plan usage", R"({"used_percent": -4, "limit_window_seconds": 18000})", "5-hour limit", WindowKind::subcycle,
+         0, -4, std::nullopt},
         // A readable reset_at wins over reset_after_seconds; an unreadable one falls back.
-        {"Plan usage",
-         R"({"used_percent": 5, "reset_at": "2025-03-18T00:00:00Z", "reset_after_seconds": 60})",
+        {"Plan usage", R"({"used_percent": 5, "reset_at": "2025-03-18T00:00:00Z", "reset_after_seconds": 60})",
          "Plan usage", WindowKind::cycle, 0.05, 5, Date::fromTimeIntervalSince1970(1742256000)},
-        {"Plan usage", R"({"used_percent": 5, "reset_at": 1742256000})", "Plan usage",
-         WindowKind::cycle, 0.05, 5, Date::fromTimeIntervalSince1970(1742256000)},
-        {"Plan usage", R"({"used_percent": 5, "reset_at": "soon", "reset_after_seconds": 60})",
-         "Plan usage", WindowKind::cycle, 0.05, 5, now.addingTimeInterval(60)},
+        {"Plan usage", R"({"used_percent": 5, "reset_at": 1742256000})", "Plan usage", WindowKind::cycle, 0.05, 5,
+         Date::fromTimeIntervalSince1970(1742256000)},
+        {"Plan usage", R"({"used_percent": 5, "reset_at": "soon", "reset_after_seconds": 60})", "Plan usage",
+         WindowKind::cycle, 0.05, 5, now.addingTimeInterval(60)},
     };
     for (const WindowCase& c : cases) {
         SCOPED_TRACE(c.window);
-        const auto limit =
-            decodedAsOpenAI<OpenAICodexUsage::Limit>(R"({"primary_window": )" + c.window + "}");
+        const auto limit = decodedAsOpenAI<OpenAICodexUsage::Limit>(R"({"primary_window": )" + c.window + "}");
         const auto windows = OpenAICodexUsage::windows(limit, c.name, now);
         ASSERT_EQ(windows.size(), 1u);
         const QuotaWindow& w = windows[0];
@@ -92,8 +88,7 @@ TEST(OpenAICodexUsage, BlockedLimitMarksBothWindowsCritical) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         const auto limit = decodedAsOpenAI<OpenAICodexUsage::Limit>(
-            "{" + c.flags +
-            R"("primary_window": {"used_percent": 1}, "secondary_window": {"used_percent": 2}})");
+            "{" + c.flags + R"("primary_window": {"used_percent": 1}, "secondary_window": {"used_percent": 2}})");
         const auto windows = OpenAICodexUsage::windows(limit, "Plan usage", now);
         ASSERT_EQ(windows.size(), 2u);
         EXPECT_EQ(windows[0].severity, c.expected);
@@ -141,8 +136,7 @@ TEST(OpenAICodexUsage, RepeatedLabelsAreNumbered) {
     const auto unique = OpenAICodexUsage::uniquingLabels(windows);
     std::vector<std::string> labels;
     for (const QuotaWindow& w : unique) labels.push_back(w.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"Codex (5h)", "Weekly limit", "Codex (5h) #2",
-                                                "Codex (5h) #3"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Codex (5h)", "Weekly limit", "Codex (5h) #2", "Codex (5h) #3"}));
     EXPECT_EQ(unique[2].used, 7);  // only the label changes
 }
 
@@ -151,8 +145,8 @@ TEST(OpenAICodexUsage, AllWindowsInOrderFromTheServiceBody) {
     const auto windows = usage.windows(now);
     std::vector<std::string> labels;
     for (const QuotaWindow& w : windows) labels.push_back(w.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"5-hour limit", "Weekly limit", "Codex Cloud (5h)",
-                                                "Codex (5h)", "Codex (5h) #2"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"5-hour limit", "Weekly limit", "Codex Cloud (5h)", "Codex (5h)",
+                                                "Codex (5h) #2"}));
     EXPECT_EQ(windows[2].severity, QuotaSeverity::critical);
     EXPECT_EQ(windows[3].severity, std::nullopt);
 }
@@ -172,15 +166,12 @@ TEST(OpenAICodexUsage, RejectsBodiesWithoutUsageFields) {
     EXPECT_TRUE(creditsOnly.sections().empty());
     EXPECT_NO_THROW(decodedAsOpenAI<OpenAICodexUsage>(R"({"rate_limit": null})"));
     // The balance is text; a number means the format changed.
-    EXPECT_THROW(decodedAsOpenAI<OpenAICodexUsage>(R"({"credits": {"balance": 12.5}})"),
-                 DecodingError);
+    EXPECT_THROW(decodedAsOpenAI<OpenAICodexUsage>(R"({"credits": {"balance": 12.5}})"), DecodingError);
 }
 
 TEST(OpenAICodexUsage, NotesMentionAReachedOverageLimit) {
-    const auto usage =
-        decodedAsOpenAI<OpenAICodexUsage>(R"({"credits": {"overage_limit_reached": true}})");
-    EXPECT_EQ(usage.notes(),
-              (std::vector<std::string>{"Shared by Codex & Work", "Overage limit reached"}));
+    const auto usage = decodedAsOpenAI<OpenAICodexUsage>(R"({"credits": {"overage_limit_reached": true}})");
+    EXPECT_EQ(usage.notes(), (std::vector<std::string>{"Shared by Codex & Work", "Overage limit reached"}));
 }
 
 TEST(OpenAICodexUsage, CreditBalanceRow) {
@@ -192,8 +183,7 @@ TEST(OpenAICodexUsage, CreditBalanceRow) {
     };
     for (const auto& [credits, expected] : cases) {
         SCOPED_TRACE(credits);
-        const auto sections =
-            decodedAsOpenAI<OpenAICodexUsage>(R"({"credits": )" + credits + "}").sections();
+        const auto sections = decodedAsOpenAI<OpenAICodexUsage>(R"({"credits": )" + credits + "}").sections();
         if (!expected) {
             EXPECT_TRUE(sections.empty());
             continue;
@@ -218,8 +208,7 @@ TEST(OpenAICodexUsage, SectionsFromTheServiceBody) {
          std::nullopt,
          {{"codex-mini", "Unavailable", "Available with credits", std::nullopt},
           {"gpt-5-codex", "Available", std::nullopt, std::nullopt},
-          {"gpt-5-codex-high", "Unavailable", "Available Mar 15, 2025, 8:00\u202fAM",
-           std::nullopt}}},
+          {"gpt-5-codex-high", "Unavailable", "Available Mar 15, 2025, 8:00\u202fAM", std::nullopt}}},
     };
     EXPECT_EQ(usage.sections(), expected);
 }

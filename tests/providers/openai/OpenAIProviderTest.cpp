@@ -127,9 +127,9 @@ TEST_F(OpenAIProviderTest, SnapshotCombinesTheFourAnswers) {
     ASSERT_TRUE(s.usageDetails);
     std::vector<std::string> titles;
     for (const UsageSection& section : *s.usageDetails) titles.push_back(section.title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Credits & resets", "Model availability",
-                                                "Daily usage \u00b7 last 7 days",
-                                                "Usage by product", "Usage by model"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Credits & resets", "Model availability", "Daily usage \u00b7 last 7 days",
+                                        "Usage by product", "Usage by model"}));
 }
 
 TEST_F(OpenAIProviderTest, CachedTokenLastsThirtyMinutesOrUntilTheSessionExpires) {
@@ -152,8 +152,7 @@ TEST_F(OpenAIProviderTest, CachedTokenLastsThirtyMinutesOrUntilTheSessionExpires
         provider.accessTokens().clear();
         clock = t0;
         const std::size_t before = sessionRequests();
-        server.reply(sessionPath,
-                     Reply{.body = R"({"accessToken": "tok-a", "expires": )" + c.expires + "}"});
+        server.reply(sessionPath, Reply{.body = R"({"accessToken": "tok-a", "expires": )" + c.expires + "}"});
         provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
         clock = t0.addingTimeInterval(c.minutesLater * 60);
         provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
@@ -163,9 +162,8 @@ TEST_F(OpenAIProviderTest, CachedTokenLastsThirtyMinutesOrUntilTheSessionExpires
 }
 
 TEST_F(OpenAIProviderTest, WithoutATokenTheBackendGetsCookiesOnly) {
-    for (const std::string& sessionBody :
-         {std::string(R"({"accessToken": "", "expires": "2025-04-13T09:26:53Z"})"),
-          std::string(R"({"user": null})"), std::string("null")}) {
+    for (const std::string& sessionBody : {std::string(R"({"accessToken": "", "expires": "2025-04-13T09:26:53Z"})"),
+                                           std::string(R"({"user": null})"), std::string("null")}) {
         SCOPED_TRACE(sessionBody);
         const std::size_t before = server.requests(mePath).size();
         server.reply(sessionPath, Reply{.body = sessionBody});
@@ -190,16 +188,15 @@ TEST_F(OpenAIProviderTest, NotSignedInGates) {
         std::string expectedText;
     };
     const std::vector<Case> cases{
-        {"anonymous user, everything else fine",
-         [&] { server.serveFixture(mePath, "openai/me_anonymous.json"); }, notSignedIn},
+        {"anonymous user, everything else fine", [&] { server.serveFixture(mePath, "openai/me_anonymous.json"); },
+         notSignedIn},
         {"signed out: no session, anonymous user",
          [&] {
              server.reply(sessionPath, Reply{.status = 401, .body = "{}"});
              server.serveFixture(mePath, "openai/me_anonymous.json");
          },
          notSignedIn},
-        {"guest account",
-         [&] { server.serveFixture(checkPath, "openai/accounts_check_guest.json"); }, notSignedIn},
+        {"guest account", [&] { server.serveFixture(checkPath, "openai/accounts_check_guest.json"); }, notSignedIn},
         {"signed out: backend refuses",
          [&] {
              server.reply(sessionPath, Reply{.status = 500});
@@ -226,8 +223,7 @@ TEST_F(OpenAIProviderTest, RejectedCachedTokenIsReplacedOnce) {
         const std::size_t rejectingBefore = server.requests(rejecting).size();
         server.replySequence(rejecting,
                              {Reply{.status = 401, .body = "{}"},
-                              Reply{.body = test::openAIFixture(
-                                        rejecting == mePath ? "me.json" : "wham_usage.json")}});
+                              Reply{.body = test::openAIFixture(rejecting == mePath ? "me.json" : "wham_usage.json")}});
 
         const ProviderSnapshot s = provider.fetchSnapshot(test::storedSessionOf(ProviderID::openai, store), {});
         EXPECT_EQ(s.windows.size(), 5u);
@@ -243,7 +239,8 @@ TEST_F(OpenAIProviderTest, RejectedCachedTokenIsReplacedOnce) {
 // The program's wiring: the cookie store tells the adapters of the table when a session
 // goes, and the ChatGPT adapter drops the token bought with it before the next refresh.
 TEST_F(OpenAIProviderTest, AClearedSessionMakesTheNextRefreshBuyAFreshToken) {
-    const ProviderTable table = makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url()));
+    const ProviderTable table =
+        makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url()));
     connectSessionClearing(store, table);
     // The adapter runs on the real clock here: a session that ends far in its future.
     server.reply(sessionPath, Reply{.body = R"({"accessToken": "tok-a", "expires": "2100-01-01T00:00:00Z"})"});
@@ -284,8 +281,7 @@ TEST_F(OpenAIProviderTest, FreshTokenRejectedIsTheAnswer) {
 
     // Cached token refused, then the fresh one too: one new session, then give up.
     provider.accessTokens().store("tok-stale", std::nullopt, t0);
-    EXPECT_EQ(errorFromFetch().errorDescription(),
-              "Session expired — click Connect to sign in again.");
+    EXPECT_EQ(errorFromFetch().errorDescription(), "Session expired — click Connect to sign in again.");
     EXPECT_EQ(sessionRequests(), 1u);
     EXPECT_EQ(server.requests(mePath).size(), 2u);
 
@@ -303,8 +299,7 @@ TEST_F(OpenAIProviderTest, AccountCheckAndDailyUsageFailuresOnlyLeaveThemOut) {
     };
     const std::vector<Case> cases{
         {Reply{.status = 500}, Reply{.status = 401, .body = "{}"}},
-        {Reply{.body = R"({"accounts": ["not", "a", "map"]})"},
-         Reply{.body = R"({"data": []})"}},  // malformed bodies
+        {Reply{.body = R"({"accounts": ["not", "a", "map"]})"}, Reply{.body = R"({"data": []})"}},  // malformed bodies
         {Reply{.body = "null"}, Reply{.status = 404}},
     };
     for (const Case& c : cases) {
@@ -322,8 +317,7 @@ TEST_F(OpenAIProviderTest, AccountCheckAndDailyUsageFailuresOnlyLeaveThemOut) {
         EXPECT_TRUE(s.capabilities.empty());
         EXPECT_EQ(s.accountLabel, "dana@example.com");
         EXPECT_EQ(s.windows.size(), 5u);
-        EXPECT_EQ(s.notes,
-                  (std::vector<std::string>{"Shared by Codex & Work", "Daily usage unavailable"}));
+        EXPECT_EQ(s.notes, (std::vector<std::string>{"Shared by Codex & Work", "Daily usage unavailable"}));
         ASSERT_TRUE(s.usageDetails);
         EXPECT_EQ(s.usageDetails->size(), 2u);  // the usage's own sections only
     }
@@ -337,8 +331,7 @@ TEST_F(OpenAIProviderTest, NoCodexUsageStillGivesAccountPicture) {
     EXPECT_EQ(s.capabilities.size(), 4u);
     EXPECT_TRUE(s.windows.empty());
     // No "Daily usage unavailable": that note is about a missing breakdown of known usage.
-    EXPECT_EQ(s.notes,
-              (std::vector<std::string>{"Monthly", "No numeric chat allowance published"}));
+    EXPECT_EQ(s.notes, (std::vector<std::string>{"Monthly", "No numeric chat allowance published"}));
     EXPECT_EQ(s.usageDetails, std::vector<UsageSection>{});
     EXPECT_EQ(server.requests(usagePath).size(), 1u);  // a 404 is not retried
 }
@@ -351,12 +344,10 @@ TEST_F(OpenAIProviderTest, MandatoryFailuresEndTheRefresh) {
     };
     const std::vector<Case> cases{
         {mePath, Reply{.status = 503}, ProviderError::serverError(503)},
-        {mePath, Reply{.body = R"({"id": 5})"},
-         ProviderError::parseFailed("ChatGPT response format changed (me).")},
+        {mePath, Reply{.body = R"({"id": 5})"}, ProviderError::parseFailed("ChatGPT response format changed (me).")},
         {usagePath, Reply{.body = R"({"plan_type": "plus"})"},
          ProviderError::parseFailed("ChatGPT response format changed (wham_usage).")},
-        {usagePath, Reply{.status = 429, .headers = {{"Retry-After", "3"}}},
-         ProviderError::rateLimited(3)},
+        {usagePath, Reply{.status = 429, .headers = {{"Retry-After", "3"}}}, ProviderError::rateLimited(3)},
         {usagePath, Reply{.status = 402}, ProviderError::httpError(402)},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,7 @@ namespace tallyglass::test {
 
 template <class T>
 T decodedAsOpenAI(std::string_view json) {
-    const DecodingStyle style{DecodingStyle::Keys::asWritten,
-                              DecodingStyle::Dates::flexibleISO8601};
+    const DecodingStyle style{DecodingStyle::Keys::asWritten, DecodingStyle::Dates::flexibleISO8601};
     return style.makeDecoder().decode<T>(json);
 }
 

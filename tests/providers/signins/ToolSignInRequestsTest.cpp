@@ -151,10 +151,10 @@ TEST_F(ToolSignInRequestsTest, CodexCLISkipsTheSessionAndNeedsOnlyTheUsageLimits
 
 TEST_F(ToolSignInRequestsTest, FiguresFromTheCodexLogNeedNoNetwork) {
     CodexRateLimits limits;
-    limits.primary = CodexRateLimits::Window{.usedPercent = 42, .windowMinutes = 300,
-                                             .resetsAt = fixedNow.timeIntervalSince1970() + 3600};
-    limits.secondary = CodexRateLimits::Window{.usedPercent = 90, .windowMinutes = 10080,
-                                               .resetsAt = fixedNow.timeIntervalSince1970() - 60};
+    limits.primary = CodexRateLimits::Window{
+        .usedPercent = 42, .windowMinutes = 300, .resetsAt = fixedNow.timeIntervalSince1970() + 3600};
+    limits.secondary = CodexRateLimits::Window{
+        .usedPercent = 90, .windowMinutes = 10080, .resetsAt = fixedNow.timeIntervalSince1970() - 60};
     limits.planType = "pro";
     limits.timestamp = "2026-03-15T14:03:00.000Z";  // 12 minutes before now
     SignInCredential credential = toolCredential(ProviderID::openai, SignInSourceKind::codexLog, {});
@@ -215,11 +215,13 @@ TEST_F(ToolSignInRequestsTest, NoTokenCrossesARedirectToAnotherHost) {
     CopilotProvider copilot{std::make_shared<HTTPSession>(), web.url()};
     SignInCredential codex = toolCredential(ProviderID::openai, SignInSourceKind::codexCLI, codexToken);
     codex.accountID = "a1b2c3d4-acct";
-    EXPECT_THROW(claude.fetchSnapshot(toolCredential(ProviderID::claude, SignInSourceKind::claudeCode, claudeToken), {}),
-                 ProviderError);
+    EXPECT_THROW(
+        claude.fetchSnapshot(toolCredential(ProviderID::claude, SignInSourceKind::claudeCode, claudeToken), {}),
+        ProviderError);
     EXPECT_THROW(openai.fetchSnapshot(codex, {}), ProviderError);
-    EXPECT_THROW(copilot.fetchSnapshot(toolCredential(ProviderID::copilot, SignInSourceKind::gitHubCLI, gitHubToken), {}),
-                 ProviderError);
+    EXPECT_THROW(
+        copilot.fetchSnapshot(toolCredential(ProviderID::copilot, SignInSourceKind::gitHubCLI, gitHubToken), {}),
+        ProviderError);
     EXPECT_TRUE(elsewhere.requests().empty());
 
     api.reply("/api/oauth/usage", Reply{.status = 302, .headers = {{"Location", "/api/oauth/usage/v2"}}});
