@@ -1,5 +1,8 @@
 #pragma once
 
+// Qt first, for moc (see cmake/Layer.cmake).
+#include <QObject>
+
 #include "app/account/AccountActions.h"
 #include "app/refresh/RefreshClock.h"
 #include "app/refresh/RefreshScheduler.h"
@@ -17,8 +20,6 @@
 #include "model/ProviderStatus.h"
 #include "model/UsageHistory.h"
 #include "providers/ProviderTable.h"
-
-#include <QObject>
 
 #include <functional>
 #include <map>

@@ -26,7 +26,8 @@ void storeAsGitHubCLI(const std::string& username, const std::string& secret) {
 
 void clearGitHubCLIItems() {
     for (const char* username : {"octocat", "''"}) {
-        std::system(
+        // Nothing to clear is as good as cleared: the status does not matter.
+        (void)!std::system(
             ("secret-tool clear service gh:github.com username " + std::string(username) + " 2>/dev/null").c_str());
     }
 }
