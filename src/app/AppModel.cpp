@@ -105,8 +105,7 @@ AppModel::AppModel(std::optional<std::vector<ProviderSnapshot>> previewSnapshots
                         change(statuses_.at(id));
                         emit statusChanged(id);
                     },
-                .clear = [this](ProviderID id) { clearStatus(id); },
-                .hasSnapshot = [this](ProviderID id) { return statuses_.at(id).snapshot.has_value(); }}) {
+                .clear = [this](ProviderID id) { clearStatus(id); }}) {
     if (!isPreview_) history_ = loadHistory(settings_);
 
     for (const ProviderID id : allProviderIDs) {
@@ -145,11 +144,12 @@ void AppModel::setPresentSignIn(SignInPresenter presenter) {
 
 void AppModel::start(std::function<void()> done) {
     scheduler_.refreshEach([this, done = std::move(done)] {
-        // Only services that are connected now get a loop; the others wait for Connect.
-        // One with no sign-in at all costs nothing to look at again (a few stat calls),
-        // so it is watched too: a tool signed in later is picked up without a restart.
+        // Every service keeps a loop whatever its first outcome: a failure (the network not
+        // up yet at login, a 500) backs off and tries again, a refused sign-in keeps
+        // watching its sources, and one with no sign-in at all costs nothing to look at
+        // again (a few stat calls), so a tool signed in later is picked up without a restart.
         for (const ProviderID id : allProviderIDs) {
-            if (statuses_.at(id).snapshot || statuses_.at(id).notSetUp) scheduler_.scheduleAutoRefresh(id);
+            if (providers_.contains(id)) scheduler_.scheduleAutoRefresh(id);
         }
         if (done) done();
     });
@@ -160,6 +160,8 @@ void AppModel::refreshAll(std::function<void()> done) { scheduler_.refreshEach(s
 void AppModel::refresh(ProviderID id, std::function<void()> done) { scheduler_.refresh(id, std::move(done)); }
 
 void AppModel::scheduleAutoRefresh(ProviderID id) { scheduler_.scheduleAutoRefresh(id); }
+
+void AppModel::networkAvailable() { scheduler_.networkAvailable(); }
 
 // --- account actions ---
 
@@ -228,7 +230,7 @@ void AppModel::applyOutcome(ProviderID id, FetchOutcome outcome) {
         emit statusChanged(id);
         return;
     } catch (const ProviderError& error) {
-        text = error.errorDescription();
+        text = oneShot_ ? error.finalDescription() : error.errorDescription();
         detail = error.detail();
         isAuth = error.isAuthRequired();
     } catch (const std::exception& error) {

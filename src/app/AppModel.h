@@ -131,17 +131,24 @@ public:
         return RefreshScheduler::autoRefreshPause(id, failures);
     }
 
-    // Refreshes every service in parallel, then gives each one that has a snapshot its
-    // automatic-refresh loop. Called once by the shell.
+    // Refreshes every service in parallel, then gives each one that has an adapter its
+    // automatic-refresh loop, whatever the outcome. Called once by the shell.
     void start(std::function<void()> done = {});
     // Refreshes every service in parallel; schedules nothing.
     void refreshAll(std::function<void()> done = {});
-    // One refresh of one service. A service without an adapter finishes at once,
-    // untouched (`done` runs before this returns).
+    // One refresh of one service, or the one already under way (one request however often
+    // it is asked). A service without an adapter finishes at once, untouched (`done` runs
+    // before this returns).
     void refresh(ProviderID id, std::function<void()> done = {});
     // (Re)starts the service's loop: sleep the pause, refresh, repeat. The first refresh
     // comes one pause after this call. At most one loop per service.
     void scheduleAutoRefresh(ProviderID id);
+    // A model that refreshes once and ends (the command line): error texts promise no
+    // retry ("Server error (500)." rather than "… — retrying.").
+    void setOneShot(bool oneShot) { oneShot_ = oneShot; }
+    // The system says the network is up again: services whose last refresh could not
+    // reach their server are tried again within seconds, not after their back-off.
+    void networkAvailable();
 
     // --- account actions ---
     // Asks the shell (presentSignIn) for the service's sign-in window; when it finishes,
@@ -220,6 +227,7 @@ private:
     void saveHistory();
 
     const bool isPreview_;
+    bool oneShot_ = false;
     const ProviderTable providers_;
     SettingsStore& settings_;
     CookieStore& cookies_;

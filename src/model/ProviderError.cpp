@@ -1,5 +1,7 @@
 #include "model/ProviderError.h"
 
+#include "model/DateTexts.h"
+
 #include <cmath>
 #include <utility>
 
@@ -24,8 +26,11 @@ std::string describe(ProviderError::Kind kind, const std::string& message, int s
         case Kind::notEntitled:
         case Kind::parseFailed:
         case Kind::network: return message;
-        case Kind::httpError: return "HTTP " + std::to_string(status);
+        case Kind::httpError:
+            if (!message.empty()) return message;
+            return "HTTP " + std::to_string(status);
         case Kind::rateLimited:
+            if (!message.empty()) return message;
             if (retryAfter && *retryAfter > ProviderError::maxRetryAfterSeconds) {
                 return "Rate limited \u2014 the service asks to wait " + waitText(*retryAfter) + ".";
             }
@@ -52,12 +57,36 @@ ProviderError ProviderError::httpError(int status) { return {Kind::httpError, {}
 ProviderError ProviderError::rateLimited(std::optional<double> retryAfter) {
     return {Kind::rateLimited, {}, 0, retryAfter};
 }
+ProviderError ProviderError::rateLimited(double retryAfter, Date tryAgainAt) {
+    // Within the day the time says it; further off, the date too.
+    const std::string when =
+        retryAfter < 20 * 3600 ? DateTexts::shortTime(tryAgainAt) : DateTexts::abbreviatedDateShortTime(tryAgainAt);
+    return {Kind::rateLimited, "Rate limited \u2014 try again at " + when + ".", 0, retryAfter};
+}
 ProviderError ProviderError::serverError(int status) { return {Kind::serverError, {}, status, {}}; }
+ProviderError ProviderError::redirectRefused(int status, const std::string& service, const std::string& host) {
+    return {Kind::httpError,
+            service + " redirected to " + host + ", which was refused (HTTP " + std::to_string(status) + ").",
+            status,
+            {}};
+}
 ProviderError ProviderError::network(std::string m, std::string detail) {
     ProviderError error{Kind::network, std::move(m), 0, {}};
     error.detail_ = std::move(detail);
     return error;
 }
 ProviderError ProviderError::invalidResponse() { return {Kind::invalidResponse, {}, 0, {}}; }
+
+std::string ProviderError::finalDescription() const {
+    switch (kind_) {
+        case Kind::serverError: return "Server error (" + std::to_string(status_) + ").";
+        case Kind::rateLimited:
+            if (message_.empty() && !(retryAfter_ && *retryAfter_ > maxRetryAfterSeconds)) {
+                return "Rate limited \u2014 try again later.";
+            }
+            return description_;
+        default: return description_;
+    }
+}
 
 }  // namespace tallyglass

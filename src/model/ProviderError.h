@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Date.h"
+
 #include <exception>
 #include <optional>
 #include <string>
@@ -27,7 +29,14 @@ public:
     static ProviderError parseFailed(std::string message);
     static ProviderError httpError(int status);
     static ProviderError rateLimited(std::optional<double> retryAfter);
+    // A Retry-After that a run which ends before then does not wait for: the description
+    // says when to try again ("Rate limited — try again at 14:05.").
+    static ProviderError rateLimited(double retryAfter, Date tryAgainAt);
     static ProviderError serverError(int status);
+    // A 3xx that pointed away from the service and was not followed (a request that
+    // carries a token stays with its origin): "Claude redirected to example.com, which was
+    // refused (HTTP 302).". An httpError of that status.
+    static ProviderError redirectRefused(int status, const std::string& service, const std::string& host);
     // `detail` is the transport's own technical account ("Failed to connect to claude.ai
     // port 443 after 3 ms: Couldn't connect to server"): not for the card, but kept for a
     // bug report.
@@ -35,7 +44,8 @@ public:
     static ProviderError invalidResponse();
 
     Kind kind() const { return kind_; }
-    // The payload of authRequired, notEntitled, parseFailed and network; empty otherwise.
+    // The payload of authRequired, notEntitled, parseFailed and network, and the text of a
+    // rateLimited with a time to try again; empty otherwise.
     const std::string& message() const { return message_; }
     // The technical text of a network failure; empty otherwise.
     const std::string& detail() const { return detail_; }
@@ -49,6 +59,9 @@ public:
 
     bool isAuthRequired() const { return kind_ == Kind::authRequired; }
     const std::string& errorDescription() const { return description_; }
+    // The description for a run that does not try again by itself (a one-shot refresh):
+    // the same, without a promise of retrying or backing off.
+    std::string finalDescription() const;
     const char* what() const noexcept override { return description_.c_str(); }
 
     // The detail is diagnostics, not part of what the error is.

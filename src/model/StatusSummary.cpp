@@ -72,20 +72,69 @@ std::string compactSummary(const std::map<ProviderID, ProviderStatus>& statuses,
 }
 
 std::string toolTip(const std::map<ProviderID, ProviderStatus>& statuses, Date now) {
-    const Pick pick = mostPressing(statuses);
-    if (pick.window == nullptr) {
-        const bool nothingSetUp =
-            !statuses.empty() &&
-            std::all_of(statuses.begin(), statuses.end(), [](const auto& entry) { return entry.second.notSetUp; });
-        if (nothingSetUp) return "Not set up yet \u2014 click to connect";
-        return compactSummary(statuses, now);
+    const bool nothingSetUp = !statuses.empty() && std::all_of(statuses.begin(), statuses.end(),
+                                                               [](const auto& entry) { return entry.second.notSetUp; });
+    if (nothingSetUp) return "Not set up yet \u2014 click to connect";
+
+    std::string text;
+    if (everyServiceFailing(statuses)) {
+        text = "No figures \u2014 every service failed";
+    } else {
+        text = compactSummary(statuses, now);
+        const Pick pick = mostPressing(statuses);
+        const ProviderStatus* pressing = pick.window != nullptr ? &statuses.at(pick.provider) : nullptr;
+        if (const auto via = pressing && pressing->source ? SignInSourceText::via(*pressing->source) : std::nullopt) {
+            text += " \u00b7 " + *via;
+        }
     }
-    std::string text = compactSummary(statuses, now);
-    const ProviderStatus& status = statuses.at(pick.provider);
-    if (const auto via = status.source ? SignInSourceText::via(*status.source) : std::nullopt) {
-        text += " \u00b7 " + *via;
+    // Each service's own state, so a hover tells which one failed and why.
+    for (const auto& [id, status] : statuses) {
+        if (status.notSetUp) continue;
+        text += '\n';
+        text += serviceLine(id, status, now);
     }
     return text;
+}
+
+bool everyServiceFailing(const std::map<ProviderID, ProviderStatus>& statuses) {
+    bool anyError = false;
+    for (const auto& [id, status] : statuses) {
+        if (status.error) {
+            anyError = true;
+            if (status.snapshot && status.snapshot->mostConstrainedWindow() != nullptr) return false;
+            continue;
+        }
+        // Figures, or an answer still to come. (Idle without figures: nothing to ask.)
+        if (status.snapshot || status.isLoading) return false;
+    }
+    return anyError;
+}
+
+std::string serviceLine(ProviderID id, const ProviderStatus& status, Date now) {
+    std::string line = std::string(displayName(id)) + ": ";
+    if (status.error) return line + *status.error;
+    if (!status.snapshot) {
+        if (status.isLoading) return line + "Refreshing\u2026";
+        return line + (status.notSetUp ? "Not set up yet" : "Not connected");
+    }
+
+    std::string details;
+    const auto add = [&](const std::string& part) {
+        if (!details.empty()) details += " \u00b7 ";
+        details += part;
+    };
+    if (status.snapshot->plan) add(*status.snapshot->plan);
+    if (const QuotaWindow* window = status.snapshot->mostConstrainedWindow()) {
+        add(window->label + " " + std::to_string(remainingPercent(*window->usedFraction)) + "% left");
+        if (window->resetsAt && *window->resetsAt > now) {
+            add("resets " + DateTexts::relative(*window->resetsAt, now));
+        }
+    } else {
+        add("no limited allowance");
+    }
+    // Named as the first line of the tray's tooltip names it.
+    if (const auto via = status.source ? SignInSourceText::via(*status.source) : std::nullopt) add(*via);
+    return line + details;
 }
 
 std::string statusText(const std::map<ProviderID, ProviderStatus>& statuses, ProviderID id) {

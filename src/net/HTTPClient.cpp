@@ -3,6 +3,7 @@
 #include "auth/BrowserIdentity.h"
 #include "auth/CookieStore.h"
 #include "model/CancellationError.h"
+#include "model/Date.h"
 #include "model/Decoder.h"
 #include "model/ServiceText.h"
 #include "model/URL.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -46,6 +48,23 @@ bool isConfinable(std::string_view url) {
     if (parsed->scheme == "https") return true;
     return parsed->scheme == "http" &&
            (parsed->host == "127.0.0.1" || parsed->host == "localhost" || parsed->host == "[::1]");
+}
+
+// Well above any real token or session (a few KiB) and the cookie header a browser sends,
+// below what servers accept in one header line.
+constexpr std::size_t maxHeaderValueBytes = 32 * 1024;
+
+ProviderError oversizedHeader(std::string_view name, std::size_t bytes) {
+    const std::string size = std::to_string((bytes + 1023) / 1024) + " KiB";
+    if (name == "Authorization") {
+        return ProviderError::authRequired("The sign-in's token is too large to send (" + size +
+                                           ") \u2014 sign in again.");
+    }
+    if (name == "Cookie") {
+        return ProviderError::authRequired("The stored session is too large to send (" + size +
+                                           ") \u2014 sign in again.");
+    }
+    return ProviderError::invalidResponse();
 }
 
 double jitter() {
@@ -114,6 +133,9 @@ HTTPRequest HTTPClient::makeRequest(const Endpoint& endpoint, const RequestAuth&
 
     for (const auto& [name, value] : request.headers.fields()) {
         if (!isSafeHeader(name, value)) throw ProviderError::invalidResponse();
+        // Servers drop a request whose header is this large without a word, which would
+        // read as a network that is down; a credential that size cannot be a real one.
+        if (value.size() > maxHeaderValueBytes) throw oversizedHeader(name, value.size());
     }
     return request;
 }
@@ -129,6 +151,14 @@ std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth&
     HTTPResponse response = session->send(request, limits, stop);
     if (response.status <= 0) throw ProviderError::invalidResponse();
 
+    if (request.sameOriginRedirectsOnly && response.status >= 300 && response.status <= 399) {
+        // A token request follows redirects within its origin only (HTTPSession); one that
+        // leads elsewhere ends here, and the user learns where it pointed.
+        if (const std::optional<std::string> location = response.headers.value("Location")) {
+            throw ProviderError::redirectRefused(response.status, std::string(displayName(provider)),
+                                                 ServiceText::bounded(hostOf(*location), 253));
+        }
+    }
     if (response.status < 200 || response.status > 299) {
         RawCapture::dump(provider, "HTTP" + std::to_string(response.status) + "-" + endpoint.captureName, response.body,
                          std::nullopt, requestSecrets(request));
@@ -151,14 +181,34 @@ std::string HTTPClient::fetchData(const Endpoint& endpoint, const RequestAuth& a
             return attemptOnce(endpoint, auth, stop);
         } catch (const ProviderError& failure) {
             if (!isRetried(failure) || attempt >= attempts || exceedsWaitCeiling(failure)) throw;
-            pause(delayAfter(failure, attempt), stop);
+            const double delay = delayAfter(failure, attempt);
+            if (!fitsDeadline(delay)) {
+                // Said as it is, never slept: the run would be over before the retry.
+                if (failure.kind() == ProviderError::Kind::rateLimited && failure.retryAfter()) {
+                    throw ProviderError::rateLimited(*failure.retryAfter(),
+                                                     Date::now().addingTimeInterval(*failure.retryAfter()));
+                }
+                throw;
+            }
+            pause(delay, stop);
         } catch (const TransportError& failure) {
-            if (!isRetryable(failure) || attempt >= attempts) {
+            const double delay = backoffDelay(attempt);
+            if (!isRetryable(failure) || attempt >= attempts || !fitsDeadline(delay)) {
                 throw ProviderError::network(transportFailureText(failure, endpoint.url), failure.message());
             }
-            pause(backoffDelay(attempt), stop);
+            pause(delay, stop);
         }
     }
+}
+
+bool HTTPClient::fitsDeadline(double seconds) const {
+    if (!session || !session->deadline()) return true;
+    // The retry needs time of its own after the wait: a wait that ends right at the
+    // deadline would only lead to a request that cannot be made.
+    const auto wakes =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(std::min(seconds, 1e9) + 1.0));
+    return wakes < *session->deadline();
 }
 
 ProviderError HTTPClient::error(const HTTPResponse& response, std::string_view body, ProviderID provider) {

@@ -63,8 +63,10 @@ struct HTTPClient {
 
     // The body of a successful response, after up to maxAttempts attempts. A Retry-After
     // longer than ProviderError::maxRetryAfterSeconds is not waited for: the fetch ends
-    // rateLimited at once. A final transport failure becomes network with a plain text
-    // naming the host, libcurl's own text as its detail.
+    // rateLimited at once. Nor is any wait that would end past the session's deadline: the
+    // failure is thrown then, a Retry-After as "try again at <time>". A final transport
+    // failure becomes network with a plain text naming the host, libcurl's own text as its
+    // detail.
     std::string fetchData(const Endpoint& endpoint, const RequestAuth& auth, std::stop_token stop = {}) const;
 
     // One request, no retries: the body of a 2xx response with content. Throws the
@@ -93,6 +95,9 @@ private:
     static double delayAfter(const ProviderError& error, int attempt);
     static double backoffDelay(int attempt);
     void pause(double seconds, std::stop_token stop) const;
+    // Whether a wait of `seconds` and a retry after it still end before the session's
+    // deadline (always, without one).
+    bool fitsDeadline(double seconds) const;
     ProviderError formatChanged(const Endpoint& endpoint, const RequestAuth& auth, std::string_view body,
                                 const DecodingError& error) const;
 };

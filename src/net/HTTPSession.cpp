@@ -146,7 +146,9 @@ CURLcode runTransfer(CURL* easy, CURLM* multi, std::stop_token stop) {
 
 }  // namespace
 
-HTTPSession::HTTPSession() {
+HTTPSession::HTTPSession() : HTTPSession(std::nullopt) {}
+
+HTTPSession::HTTPSession(std::optional<Deadline> deadline) : deadline_(deadline) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     share_ = curl_share_init();
     if (share_ == nullptr) throw std::bad_alloc();
@@ -211,7 +213,19 @@ void HTTPSession::releaseHandle(Handle handle) {
     }
 }
 
-HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits& limits, std::stop_token stop) {
+HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits& givenLimits, std::stop_token stop) {
+    TransferLimits limits = givenLimits;
+    if (deadline_) {
+        // A server that never answers, or trickles a byte now and then, ends at the run's
+        // deadline rather than after each attempt's own limits in turn.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds(0)) {
+            throw TransportError(CURLE_OPERATION_TIMEDOUT, "The refresh ran out of time before this request.");
+        }
+        limits.connectTimeout = std::min(limits.connectTimeout, left);
+        limits.totalTimeout = std::min(limits.totalTimeout, left);
+    }
     Transfer transfer;
     transfer.maxBodyBytes = limits.maxBodyBytes;
     transfer.stop = stop;

@@ -7,7 +7,9 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string_view>
 #include <vector>
@@ -23,8 +25,16 @@ namespace tallyglass {
 // call from any thread.
 class HTTPSession {
 public:
+    using Deadline = std::chrono::steady_clock::time_point;
+
     HTTPSession();
+    // A session for a run that must end by `deadline` (a one-shot refresh from a script):
+    // every transfer ends by then, whatever its own limits, and the clients do not wait
+    // past it for a retry.
+    explicit HTTPSession(std::optional<Deadline> deadline);
     ~HTTPSession();
+
+    const std::optional<Deadline>& deadline() const { return deadline_; }
 
     // Sends the request and waits for the whole body, following redirects. Throws
     // TransportError when the transfer fails and CancellationError when `stop` was
@@ -52,6 +62,7 @@ private:
     static void lockShared(CURL*, curl_lock_data data, curl_lock_access, void* self);
     static void unlockShared(CURL*, curl_lock_data data, void* self);
 
+    std::optional<Deadline> deadline_;
     CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
     std::mutex poolMutex_;

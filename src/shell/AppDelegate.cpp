@@ -3,8 +3,10 @@
 #include "app/AppModel.h"
 #include "app/notify/UsageNotifier.h"
 #include "auth/CookieStore.h"
+#include "auth/browsers/PrivateDatabaseCopy.h"
 #include "model/ProviderTraits.h"
 #include "net/HTTPSession.h"
+#include "shell/NetworkWatch.h"
 #include "shell/PanelWindow.h"
 #include "shell/ShellLog.h"
 #include "shell/StatusNotifierWatch.h"
@@ -95,6 +97,10 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::start() {
+    // The tray reads browsers (a followed session, the panel's browser sign-ins): copies
+    // of their cookie databases that a killed run left are removed now, not first when
+    // this run happens to make one.
+    PrivateDatabaseCopy::removeStaleCopies();
     watch_ = new StatusNotifierWatch(QDBusConnection::sessionBus(), this);
     connect(watch_, &StatusNotifierWatch::registered, this, [this] {
         if (hasTray()) return;
@@ -115,8 +121,15 @@ void AppDelegate::start() {
         const SessionAuthWindow* window = authWindows_.window(id);
         return window != nullptr && window->isOpen();
     });
-    appModel_->start([this] { updateLabel(); });
+    // The cached figures and the first refresh of every service arrive within seconds of
+    // each other: their warnings go out together, as one.
+    notifier_->hold();
+    appModel_->start([this] {
+        notifier_->release();
+        updateLabel();
+    });
     labelTimer_.start();
+    networkWatch_ = std::make_unique<NetworkWatch>([this] { appModel_->networkAvailable(); });
 }
 
 bool AppDelegate::setupTrayIcon() {

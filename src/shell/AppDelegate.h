@@ -26,6 +26,7 @@ class QMenu;
 namespace tallyglass {
 
 class AppModel;
+class NetworkWatch;
 class PanelWindow;
 class StatusNotifierWatch;
 class UsageNotifier;
@@ -106,6 +107,7 @@ private:
     DesktopNotifications notifications_;
     std::unique_ptr<UsageNotifier> notifier_;
     MemoryTrim memoryTrim_;
+    std::unique_ptr<NetworkWatch> networkWatch_;
 };
 
 }  // namespace tallyglass

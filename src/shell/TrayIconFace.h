@@ -13,12 +13,15 @@
 namespace tallyglass {
 
 // What the tray icon shows: the share left of the most pressing window across the
-// services, coloured by that window's tone; nothing measured gives the neutral face.
+// services, coloured by that window's tone; nothing measured yet gives the neutral face,
+// and every service failing (everyServiceFailing) the failing face, a full amber ring
+// around "!".
 struct TrayIconFace {
-    std::optional<int> remainingPercent;  // 0...100; empty: the neutral "—" face
+    std::optional<int> remainingPercent;  // 0...100; empty: the neutral "—" or the failing face
     WindowTone tone = WindowTone::muted;
+    bool failing = false;  // only without a remainingPercent
 
-    // The digits drawn in the ring; empty for the neutral face.
+    // The digits drawn in the ring; "!" for the failing face, empty for the neutral one.
     QString text() const;
     // The ring's colour: fixed colours (not the panel theme's), mid-light so that they read
     // on light and on dark panels alike.

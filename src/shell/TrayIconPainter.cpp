@@ -48,7 +48,9 @@ QImage paint(const TrayIconFace& face, int size) {
     QColor trackInk = color;
     if (face.remainingPercent) trackInk.setAlphaF(0.7);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(trackInk, track));
+    // The failing face: a whole ring at full width, unlike any share, so it reads as "not
+    // a figure" even in a glance at a crowded panel.
+    painter.setPen(QPen(trackInk, face.failing && !face.remainingPercent ? stroke : track));
     painter.drawEllipse(ring);
 
     if (face.remainingPercent) {
@@ -69,6 +71,15 @@ QImage paint(const TrayIconFace& face, int size) {
         painter.setFont(fittingFont(text, size * 0.5, inner * 0.92, inner * 0.6));
         painter.setPen(Qt::white);
         painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
+    } else if (face.failing) {
+        // Drawn, not set in a font: a stroke and a dot stay legible down to 16 pixels.
+        const qreal width = std::max(1.6, size / 9.0);
+        const qreal top = size * 0.30, bottom = size * 0.56, dot = size * 0.70;
+        painter.setPen(QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(size / 2.0, top), QPointF(size / 2.0, bottom));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(size / 2.0, dot), width * 0.62, width * 0.62);
     } else if (face.remainingPercent) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);

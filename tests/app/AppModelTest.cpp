@@ -371,30 +371,59 @@ TEST_F(AppModelTest, ACancelledRefreshOnlyEndsLoading) {
     EXPECT_EQ(pauses(), std::vector<double>{120});
 }
 
-TEST_F(AppModelTest, OverlappingRefreshesApplyInFinishingOrder) {
+TEST_F(AppModelTest, ARefreshAskedForWhileOneRunsJoinsIt) {
     auto model = makeModel({ProviderID::claude});
     int finished = 0;
+    // A click on Refresh right after the loop woke (or a tool's file appeared): one request.
+    model->scheduleAutoRefresh(ProviderID::claude);
+    clock->fire(60);
+    awaitCall(ProviderID::claude, 0);
     model->refresh(ProviderID::claude, [&] { ++finished; });
+    model->refresh(ProviderID::claude, [&] { ++finished; });
+    // Rescheduling the loop no longer stops the refresh the clicks wait for.
+    model->scheduleAutoRefresh(ProviderID::claude);
+    const ProviderSnapshot answer = snapshotOf(ProviderID::claude, 0.2, clock->current);
+    fakes[ProviderID::claude]->succeed(0, answer);
+    ASSERT_TRUE(pumpUntil([&] { return finished == 2; }));
+    EXPECT_EQ(fakes[ProviderID::claude]->calls(), 1);
+    EXPECT_EQ(fakes[ProviderID::claude]->cancelled(), 0);
+    EXPECT_EQ(model->status(ProviderID::claude).snapshot, answer);
+
+    // Once it has ended, the next ask is a new request.
     model->refresh(ProviderID::claude, [&] { ++finished; });
     awaitCall(ProviderID::claude, 1);
-
-    const ProviderSnapshot early = snapshotOf(ProviderID::claude, 0.2, clock->current);
-    const ProviderSnapshot late = snapshotOf(ProviderID::claude, 0.7, clock->current.addingTimeInterval(200));
-    fakes[ProviderID::claude]->succeed(1, early);
-    ASSERT_TRUE(pumpUntil([&] { return finished == 1; }));
-    fakes[ProviderID::claude]->succeed(0, late);
-    ASSERT_TRUE(pumpUntil([&] { return finished == 2; }));
-
-    EXPECT_EQ(model->status(ProviderID::claude).snapshot, late);
-    ASSERT_TRUE(model->flushSaves());
-    EXPECT_EQ(SnapshotCache::load(settings, ProviderID::claude), late);
+    fakes[ProviderID::claude]->succeed(1, answer);
+    ASSERT_TRUE(pumpUntil([&] { return finished == 3; }));
 }
 
-TEST_F(AppModelTest, StartLoopsOnlyTheServicesThatThenHoldASnapshot) {
+TEST_F(AppModelTest, ANewSignInReplacesTheRefreshUnderWay) {
+    auto model = makeModel({ProviderID::claude});
+    bool clicked = false;
+    model->refresh(ProviderID::claude, [&] { clicked = true; });
+    awaitCall(ProviderID::claude, 0);
+
+    // The sign-in window finished while that refresh (with the sign-in from before) ran.
+    SignInCompletion completion;
+    model->setPresentSignIn([&](ProviderID, SignInCompletion finished) { completion = std::move(finished); });
+    model->connect(ProviderID::claude);
+    completion(std::nullopt);
+    awaitCall(ProviderID::claude, 1);
+    ASSERT_TRUE(pumpUntil([&] { return fakes[ProviderID::claude]->cancelled() == 1; }));
+    EXPECT_FALSE(clicked) << "the click waits for the refresh that replaced its own";
+    EXPECT_TRUE(model->status(ProviderID::claude).isLoading);
+
+    const ProviderSnapshot fresh = snapshotOf(ProviderID::claude, 0.3, clock->current);
+    fakes[ProviderID::claude]->succeed(1, fresh);
+    ASSERT_TRUE(pumpUntil([&] { return clicked; }));
+    EXPECT_EQ(model->status(ProviderID::claude).snapshot, fresh);
+    EXPECT_EQ(pauses(), std::vector<double>{60});
+}
+
+TEST_F(AppModelTest, StartLoopsEveryServiceWhateverItsFirstOutcome) {
     cache(snapshotOf(ProviderID::cursor, 0.5, clock->current));
     const ProviderSnapshot openaiCached = snapshotOf(ProviderID::openai, 0.1, clock->current);
     cache(openaiCached);
-    // openai has no adapter: it is never fetched and keeps its cached status.
+    // openai has no adapter: it is never fetched, keeps its cached status and has no loop.
     auto model = makeModel({ProviderID::claude, ProviderID::copilot, ProviderID::cursor});
 
     bool started = false;
@@ -407,14 +436,94 @@ TEST_F(AppModelTest, StartLoopsOnlyTheServicesThatThenHoldASnapshot) {
     fakes[ProviderID::claude]->succeed(0, snapshotOf(ProviderID::claude, 0.1, clock->current));
     ASSERT_TRUE(pumpUntil([&] { return started; }));
 
-    // claude (fresh, 60), openai (cached, 180) and cursor (stale after one failure, 240);
-    // copilot lost its snapshot to the authentication failure and waits for Connect.
-    EXPECT_EQ(pauses(), (std::vector<double>{60, 180, 240}));
+    // claude (fresh, 60), cursor (stale after one failure, 240) and copilot, whose refused
+    // sign-in lost its snapshot but keeps watching its sources (one failure, 600).
+    EXPECT_EQ(pauses(), (std::vector<double>{60, 240, 600}));
     EXPECT_FALSE(model->status(ProviderID::copilot).snapshot);
     const ProviderStatus& openai = model->status(ProviderID::openai);
     EXPECT_EQ(openai.snapshot, openaiCached);
     EXPECT_FALSE(openai.lastAttempt);
     EXPECT_FALSE(openai.isLoading);
+}
+
+// The first start at login, before the network is up: every service fails to reach its
+// server, and the network comes back 40 seconds later.
+TEST_F(AppModelTest, AFirstStartOfflineGetsFiguresOnceTheNetworkIsBack) {
+    const auto unreachable = [](ProviderID id) {
+        return ProviderError::network("Can't reach " + std::string(rawValue(id)) + " \u2014 check your connection.");
+    };
+    struct Case {
+        const char* name;
+        // What tells the model the network is back, 40 s after the start; empty: nothing.
+        std::function<void(AppModel&)> networkBack;
+    };
+    const Case cases[] = {
+        {"the system's network monitor", [](AppModel& model) { model.networkAvailable(); }},
+        // The first loop to wake finds the network back, and its answer brings the others.
+        {"nothing but the loops' first back-off pause", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes.clear();
+        clock = std::make_shared<test::ManualClock>();
+        const std::vector<ProviderID> all(allProviderIDs.begin(), allProviderIDs.end());
+        auto model = makeModel(all);
+        model->start();
+        for (const ProviderID id : all) {
+            awaitCall(id, 0);
+            fakes[id]->fail(0, unreachable(id));
+        }
+        // Every service keeps its loop, with the back-off of one failure.
+        ASSERT_TRUE(pumpUntil([&] { return pauses() == std::vector<double>{120, 240, 360, 600}; }));
+        EXPECT_EQ(model->status(ProviderID::claude).error, "Can't reach claude \u2014 check your connection.");
+
+        clock->current = clock->current.addingTimeInterval(40);
+        if (c.networkBack) c.networkBack(*model);
+        bool first = true;
+        for (const ProviderID id : all) {
+            const double pause =
+                c.networkBack || !first ? RefreshScheduler::networkRetrySeconds : AppModel::autoRefreshPause(id, 1);
+            first = false;
+            clock->fire(pause);
+            awaitCall(id, 1);
+            fakes[id]->succeed(1, snapshotOf(id, 0.25, clock->current));
+            ASSERT_TRUE(pumpUntil([&] { return model->status(id).snapshot.has_value(); })) << rawValue(id);
+            EXPECT_FALSE(model->status(id).error);
+        }
+        // Back to the normal pauses.
+        ASSERT_TRUE(pumpUntil([&] { return pauses() == std::vector<double>{60, 120, 180, 300}; }));
+    }
+}
+
+TEST_F(AppModelTest, AServiceThatAnswersAgainBringsTheOtherUnreachableOnesBackSoon) {
+    auto model = makeModel({ProviderID::claude, ProviderID::cursor, ProviderID::copilot});
+    model->start();
+    awaitCall(ProviderID::claude, 0);
+    awaitCall(ProviderID::cursor, 0);
+    awaitCall(ProviderID::copilot, 0);
+    fakes[ProviderID::claude]->fail(0, ProviderError::network("Can't reach claude.ai."));
+    fakes[ProviderID::cursor]->fail(0, ProviderError::network("Can't reach cursor.com."));
+    // A server's own failure is no sign of the network: it keeps its back-off.
+    fakes[ProviderID::copilot]->fail(0, ProviderError::serverError(502));
+    ASSERT_TRUE(pumpUntil([&] { return pauses() == std::vector<double>{120, 240, 600}; }));
+
+    clock->fire(120);
+    awaitCall(ProviderID::claude, 1);
+    fakes[ProviderID::claude]->succeed(1, snapshotOf(ProviderID::claude, 0.1, clock->current));
+    // Claude could not be reached and now answers: Cursor is asked again in a moment.
+    ASSERT_TRUE(pumpUntil([&] {
+        return pauses() == std::vector<double>{RefreshScheduler::networkRetrySeconds, 60, 600};
+    }));
+    clock->fire(RefreshScheduler::networkRetrySeconds);
+    awaitCall(ProviderID::cursor, 1);
+    fakes[ProviderID::cursor]->succeed(1, snapshotOf(ProviderID::cursor, 0.1, clock->current));
+    ASSERT_TRUE(pumpUntil([&] { return pauses() == std::vector<double>{60, 120, 600}; }));
+
+    // A service that was reachable all along answering says nothing about the others.
+    clock->fire(60);
+    awaitCall(ProviderID::claude, 2);
+    fakes[ProviderID::claude]->succeed(2, snapshotOf(ProviderID::claude, 0.1, clock->current));
+    ASSERT_TRUE(pumpUntil([&] { return pauses() == std::vector<double>{60, 120, 600}; }));
 }
 
 TEST_F(AppModelTest, APreviewModelReadsNoCacheAndWritesNoTheme) {

@@ -11,6 +11,8 @@
 #include "auth/CookiesFile.h"
 #include "model/DateTexts.h"
 #include "model/UsageHistory.h"
+#include "net/HTTPSession.h"
+#include "providers/ProviderTable.h"
 #include "support/LoopbackServer.h"
 
 #include <QTimer>
@@ -20,6 +22,8 @@
 #include "support/FileText.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -387,6 +391,90 @@ TEST_F(CommandLineTest, ListSourcesNamesEverySignInAndNoSecret) {
     EXPECT_NE(listed.out.find("sign in with: $GH_TOKEN (pinned)"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.out.find(token), std::string::npos);
     EXPECT_EQ(listed.out.find("ghp_fromTheEnvironment"), std::string::npos);
+}
+
+// Text from tool files reaches the terminal without its escape sequences, control
+// characters or line breaks: a plan that would recolour the terminal, retitle it or start
+// a line of its own is printed as plain text on its own line.
+TEST_F(CommandLineTest, ListSourcesPrintsToolTextWithoutEscapesOrLineBreaks) {
+    const std::filesystem::path home = folder.path() / "home";
+    std::filesystem::create_directories(home / ".claude");
+    std::ofstream(home / ".claude" / ".credentials.json")
+        << R"({"claudeAiOauth":{"accessToken":"sk-ant-oat01-x","refreshToken":"sk-ant-ort01-x",)"
+        << R"("expiresAt":4102444800000,"scopes":["user:inference"],)"
+        << R"("subscriptionType":"pro\u001b[31m red\u001b[0m\nFAKE: line\u001b]0;title\u0007\u009b2J end"}})";
+    CookieStore cookies(folder.path() / "cookies.txt", nullptr);
+    CommandLineSeams seams;
+    seams.cookies = &cookies;
+    seams.tools = [&] { return test::noTools(home); };
+
+    const Outcome listed = run({"--list-sources"}, seams);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Claude Code: ~/.claude/.credentials.json \u00b7 pro red FAKE: line end"),
+              std::string::npos)
+        << listed.out;
+    for (const char control : {'\x1b', '\x07', '\r'}) EXPECT_EQ(listed.out.find(control), std::string::npos);
+    EXPECT_EQ(listed.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(listed.out.find("\nFAKE"), std::string::npos);
+}
+
+// A one-shot refresh does not try again by itself: its words do not say it will, and its
+// deadline bounds the retries it does make.
+TEST_F(CommandLineTest, ARefreshSaysWhatHappenedWithoutPromisingARetry) {
+    Cookie session{.name = "WorkosCursorSessionToken", .value = "user_01%3A%3Asess", .domain = "127.0.0.1"};
+    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt", {session}));
+    CookieStore cookies(folder.path() / "cookies.txt", nullptr);
+    test::LoopbackServer server;
+    server.reply("/api/auth/me", test::Reply{.status = 500, .body = "{}"});
+    server.reply("/api/usage-summary", test::Reply{.status = 500, .body = "{}"});
+    CommandLineSeams seams;
+    seams.makeProviders = [&](std::shared_ptr<HTTPSession> session) {
+        return makeProviderTable(std::move(session), ProviderOrigins::allAt(server.url()));
+    };
+    seams.cookies = &cookies;
+    seams.tools = [&] { return test::noTools(folder.path()); };
+    seams.refreshDeadline = std::chrono::milliseconds(2500);
+
+    const Outcome result = run({"--refresh", "--providers", "cursor"}, seams);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Cursor: Server error (500).\n");
+    const Outcome json = run({"--refresh", "--json", "--providers", "cursor"}, seams);
+    EXPECT_EQ(nlohmann::json::parse(json.out)[0]["error"], "Server error (500).");
+}
+
+// Copies of browser cookie databases that a killed run left in $TMPDIR go at the start of
+// every run that may read a browser, before it reads one (or whether it does at all).
+TEST_F(CommandLineTest, BrowserModesRemoveTheCopiesAKilledRunLeft) {
+    const char* previous = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    const std::filesystem::path emptyHome = folder.path() / "empty-home";
+    std::filesystem::create_directories(emptyHome);
+    const struct {
+        const char* name;
+        std::vector<const char*> arguments;
+    } cases[] = {
+        {"--list-browsers", {"--list-browsers"}},
+        {"--import-cookies", {"--import-cookies", "firefox:nothing-here", "--providers", "claude"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path temporary = folder.path() / (std::string("tmp") + c.arguments[0]);
+        const std::filesystem::path left = temporary / "tallyglass-cookies-Ab12Cd";
+        std::filesystem::create_directories(left);
+        std::ofstream(left / "cookies.sqlite") << "plain text cookies";
+        const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(left, hourAgo);
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        CommandLineSeams seams;
+        seams.home = emptyHome;
+        (void)run(c.arguments, seams);
+        EXPECT_FALSE(std::filesystem::exists(left));
+    }
+    if (saved) {
+        ::setenv("TMPDIR", saved->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
 }
 
 }  // namespace

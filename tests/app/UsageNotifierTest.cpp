@@ -6,6 +6,7 @@
 
 #include "app/AppModel.h"
 #include "app/notify/NotificationMemory.h"
+#include "app/notify/NotificationRules.h"
 #include "app/notify/UsageNotifier.h"
 #include "app/store/SnapshotCache.h"
 #include "auth/CookieStore.h"
@@ -146,6 +147,86 @@ TEST_F(UsageNotifierTest, SignOutWarnsOnlyWhenAnEarlierRefreshSucceeded) {
     signedOut(5);
     signedOut(5);
     EXPECT_EQ(sent, (std::vector<std::string>{"Claude: Signed out \u2014 open tallyglass to sign in again"}));
+}
+
+// A start with three windows at their limit (cached, then confirmed by the first
+// refreshes): one summary bubble of normal urgency, not three critical ones that never
+// expire. Afterwards each warning goes out on its own again.
+TEST_F(UsageNotifierTest, TheFirstStartsWarningsGoOutAsOneSummaryOfNormalUrgency) {
+    const std::vector<ProviderID> services{ProviderID::claude, ProviderID::cursor, ProviderID::openai};
+    for (const ProviderID id : services) {
+        SnapshotCache::save(settings, id, test::snapshotOf(id, id == ProviderID::cursor ? 0.95 : 1.0, clock->current));
+    }
+    std::map<ProviderID, std::shared_ptr<ScriptedProvider>> fakes;
+    model = std::make_unique<AppModel>(std::nullopt, settings, cookies, test::scriptedTable(services, fakes), clock,
+                                       test::quietStores());
+    std::vector<UsageNotification> delivered;
+    notifier =
+        std::make_unique<UsageNotifier>(*model, settings, [&](const UsageNotification& n) { delivered.push_back(n); });
+
+    notifier->hold();
+    bool started = false;
+    model->start([&] {
+        notifier->release();
+        started = true;
+    });
+    for (const ProviderID id : services) {
+        ASSERT_TRUE(pumpUntil([&] { return fakes[id]->calls() > 0; }));
+        fakes[id]->succeed(0, test::snapshotOf(id, id == ProviderID::cursor ? 0.95 : 1.0, clock->current));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return started; }));
+    ASSERT_EQ(delivered.size(), 1u);
+    const UsageNotification& summary = delivered.front();
+    EXPECT_FALSE(summary.isCritical);
+    EXPECT_EQ(summary.summary, "tallyglass \u00b7 3 warnings");
+    EXPECT_EQ(summary.body,
+              "Claude \u00b7 Weekly: Limit reached\n"
+              "ChatGPT \u00b7 Weekly: Limit reached\n"
+              "Cursor \u00b7 Weekly: 5% left");
+    EXPECT_EQ(summary.provider, ProviderID::claude);
+
+    // Running: a new warning is its own notification, with its own urgency.
+    clock->current = clock->current.addingTimeInterval(600);
+    bool done = false;
+    model->refresh(ProviderID::cursor, [&] { done = true; });
+    ASSERT_TRUE(pumpUntil([&] { return fakes[ProviderID::cursor]->calls() > 1; }));
+    fakes[ProviderID::cursor]->succeed(1, test::snapshotOf(ProviderID::cursor, 1.0, clock->current));
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_TRUE(delivered.back().isCritical);
+    EXPECT_EQ(delivered.back().summary, "Cursor \u00b7 Weekly");
+}
+
+TEST(NotificationRulesGathered, OneKeepsItsWordsSeveralAreSummedUpAndNoneIsCritical) {
+    const auto warning = [](ProviderID id, UsageNotificationKind kind, std::string text) {
+        return UsageNotification{.kind = kind,
+                                 .provider = id,
+                                 .key = std::string(rawValue(id)),
+                                 .summary = std::string(displayName(id)),
+                                 .body = std::move(text),
+                                 .isCritical = kind == UsageNotificationKind::limitReached};
+    };
+    EXPECT_FALSE(NotificationRules::gathered({}));
+
+    const auto one = NotificationRules::gathered(
+        {warning(ProviderID::cursor, UsageNotificationKind::limitReached, "Limit reached")});
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->summary, "Cursor");
+    EXPECT_EQ(one->body, "Limit reached");
+    EXPECT_EQ(one->key, "cursor");
+    EXPECT_FALSE(one->isCritical);
+
+    // Sign-outs of one service keep the "Sign in" button; mixed with others they do not.
+    const auto signOuts =
+        NotificationRules::gathered({warning(ProviderID::claude, UsageNotificationKind::signedOut, "Signed out"),
+                                     warning(ProviderID::claude, UsageNotificationKind::signedOut, "Signed out")});
+    EXPECT_EQ(signOuts->kind, UsageNotificationKind::signedOut);
+    const auto mixed =
+        NotificationRules::gathered({warning(ProviderID::claude, UsageNotificationKind::signedOut, "Signed out"),
+                                     warning(ProviderID::cursor, UsageNotificationKind::runningLow, "9% left")});
+    EXPECT_EQ(mixed->kind, UsageNotificationKind::runningLow);
+    EXPECT_EQ(mixed->provider, ProviderID::cursor) << "the most urgent first";
+    EXPECT_EQ(mixed->body, "Cursor: 9% left\nClaude: Signed out");
 }
 
 }  // namespace

@@ -229,5 +229,46 @@ TEST_F(TransferFaultsTest, ARefreshThatMeetsAFaultKeepsThePreviousSnapshotBeside
     }
 }
 
+// A one-shot refresh from a script has one deadline for everything it sends: a server
+// that never answers, or trickles two bytes a second (under every per-transfer limit),
+// ends there — not after three attempts of 45 seconds each.
+TEST_F(TransferFaultsTest, ARunWithADeadlineEndsThereWhateverTheServerDoes) {
+    const struct {
+        const char* name;
+        RawServer::Script script;
+    } cases[] = {
+        {"never answers", [](const RawServer::Connection& c) { c.pause(60s); }},
+        {"trickles two bytes a second",
+         [](const RawServer::Connection& c) {
+             if (!c.send(head("Content-Length: 1000\r\n"))) return;
+             for (int i = 0; i < 1000 && c.send("{") && c.pause(500ms); ++i) {
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server(c.script);
+        const auto started = std::chrono::steady_clock::now();
+        // The program's own transfer limits and retry waits; only the deadline is short.
+        auto adapter = std::make_shared<CursorProvider>(std::make_shared<HTTPSession>(started + 2s), server.url());
+        AppModel::AccountStores stores;
+        stores.findSignIns = test::signedInEverywhere();
+        AppModel model(std::nullopt, settings, cookies, ProviderTable{{ProviderID::cursor, adapter}},
+                       std::make_shared<test::ManualClock>(), stores);
+        model.setOneShot(true);
+
+        bool done = false;
+        model.refresh(ProviderID::cursor, [&] { done = true; });
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+        const auto took = std::chrono::steady_clock::now() - started;
+
+        const ProviderStatus& status = model.status(ProviderID::cursor);
+        ASSERT_TRUE(status.error);
+        EXPECT_EQ(*status.error, "127.0.0.1 took too long to answer.");
+        // Far below one attempt's own limit (45 s), let alone three.
+        EXPECT_LT(took, 15s);
+    }
+}
+
 }  // namespace
 }  // namespace tallyglass

@@ -117,5 +117,83 @@ TEST(StatusSummaryTest, StatusTextFollowsLoadingErrorAndSnapshot) {
     DateTexts::setOverrides({});
 }
 
+// The failing state is what the tray shows instead of "nothing measured yet": it holds
+// only once every service that was asked has failed and none shows a figure.
+TEST(StatusSummaryTest, EveryServiceFailingOnlyWhenNoServiceShowsOrAwaitsFigures) {
+    ProviderStatus unreachable;
+    unreachable.error = "Can't reach claude.ai \u2014 check your connection.";
+    ProviderStatus retrying = unreachable;
+    retrying.isLoading = true;
+    ProviderStatus firstRefresh;
+    firstRefresh.isLoading = true;
+    ProviderStatus notSetUp;
+    notSetUp.notSetUp = true;
+    ProviderStatus staleFigures = showing({window(0.4)});
+    staleFigures.error = "Server error (500) \u2014 retrying.";
+    ProviderStatus staleUnmeasured = showing({window(std::nullopt)});
+    staleUnmeasured.error = "Server error (500) \u2014 retrying.";
+
+    struct Case {
+        const char* name;
+        Statuses statuses;
+        bool failing;
+    };
+    const Case cases[] = {
+        {"nothing asked yet", {{ProviderID::claude, {}}, {ProviderID::cursor, {}}}, false},
+        {"nothing set up", {{ProviderID::claude, notSetUp}, {ProviderID::cursor, notSetUp}}, false},
+        {"every asked service failed",
+         {{ProviderID::claude, unreachable}, {ProviderID::cursor, unreachable}, {ProviderID::openai, notSetUp}},
+         true},
+        {"a retry under way still fails", {{ProviderID::claude, retrying}, {ProviderID::cursor, unreachable}}, true},
+        {"one first refresh still to answer",
+         {{ProviderID::claude, unreachable}, {ProviderID::cursor, firstRefresh}},
+         false},
+        {"stale figures still show", {{ProviderID::claude, unreachable}, {ProviderID::cursor, staleFigures}}, false},
+        {"stale figures that measure nothing",
+         {{ProviderID::claude, unreachable}, {ProviderID::cursor, staleUnmeasured}},
+         true},
+        {"one service answers", {{ProviderID::claude, unreachable}, {ProviderID::cursor, showing({})}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(everyServiceFailing(c.statuses), c.failing) << c.name;
+}
+
+TEST(StatusSummaryTest, TheToolTipHasALinePerServiceThatHasASignIn) {
+    DateTexts::setOverrides({"en_US", "UTC"});
+    ProviderStatus claude;
+    claude.error = "Can't reach claude.ai \u2014 check your connection.";
+    ProviderStatus cursor;
+    cursor.error = "Server error (500) \u2014 retrying.";
+    ProviderStatus copilot;
+    copilot.isLoading = true;
+    ProviderStatus openai;
+    openai.notSetUp = true;
+
+    Statuses statuses{{ProviderID::claude, claude}, {ProviderID::cursor, cursor}, {ProviderID::openai, openai}};
+    EXPECT_EQ(toolTip(statuses, now),
+              "No figures \u2014 every service failed\n"
+              "Claude: Can't reach claude.ai \u2014 check your connection.\n"
+              "Cursor: Server error (500) \u2014 retrying.");
+
+    statuses[ProviderID::copilot] = copilot;
+    EXPECT_EQ(toolTip(statuses, now),
+              "\u2014\n"
+              "Claude: Can't reach claude.ai \u2014 check your connection.\n"
+              "Copilot: Refreshing\u2026\n"
+              "Cursor: Server error (500) \u2014 retrying.");
+
+    ProviderStatus answered = showing({window(0.83, 7'500)});
+    answered.snapshot->plan = "Pro";
+    statuses[ProviderID::copilot] = answered;
+    EXPECT_EQ(toolTip(statuses, now),
+              "Co 17% \u00b7 2h05m\n"
+              "Claude: Can't reach claude.ai \u2014 check your connection.\n"
+              "Copilot: Pro \u00b7 Window 17% left \u00b7 resets in 2 hours\n"
+              "Cursor: Server error (500) \u2014 retrying.");
+
+    EXPECT_EQ(toolTip({{ProviderID::claude, openai}, {ProviderID::cursor, openai}}, now),
+              "Not set up yet \u2014 click to connect");
+    DateTexts::setOverrides({});
+}
+
 }  // namespace
 }  // namespace tallyglass

@@ -4,6 +4,7 @@
 #include "auth/CookieStore.h"
 #include "auth/MemoryCookieJar.h"
 #include "model/CancellationError.h"
+#include "model/DateTexts.h"
 #include "net/HTTPSession.h"
 #include "net/InterruptibleSleep.h"
 #include "net/RawCapture.h"
@@ -450,7 +451,9 @@ TEST_F(HTTPClientTest, CredentialsDoNotFollowARedirectToAnotherOrigin) {
     const ProviderError refused = providerErrorFrom([&] {
         client().fetchData(endpoint("/away"), RequestAuth::bearer("tok_secret", {{"ChatGPT-Account-Id", "acct"}}));
     });
-    EXPECT_EQ(refused, ProviderError::httpError(302));
+    EXPECT_EQ(refused.kind(), ProviderError::Kind::httpError);
+    EXPECT_EQ(refused.status(), 302);
+    EXPECT_EQ(refused.errorDescription(), "Claude redirected to 127.0.0.1, which was refused (HTTP 302).");
     EXPECT_EQ(other.requests("/landing").size(), 1u);
 
     EXPECT_EQ(client().fetchData(endpoint("/here"), RequestAuth::token("ghp_secret")), R"({"where":"home"})");
@@ -583,25 +586,71 @@ TEST_F(HTTPClientTest, BodiesOverEightMebibytesAreRefusedWithoutRetrying) {
     EXPECT_EQ(client().fetchData(endpoint("/exact"), RequestAuth::cookies()).size(), 8 * mebibyte);
 }
 
-// Header lines too large for curl to hold: the user hears what happened, not curl's
-// "Out of memory".
-TEST_F(HTTPClientTest, OversizeCredentialsAndHeadersSayTheTransferWasTooLarge) {
+// A credential no server would take (a tool file holding a megabyte "token") is said to be
+// unusable, and never sent: a server drops such a request without a word, which would read
+// as a network that is down.
+TEST_F(HTTPClientTest, OversizeCredentialsAreRefusedBeforeAnyRequest) {
     server.reply("/usage", {.body = "{}"});
-    const std::string huge(3 * mebibyte, 'a');
+    const std::string huge(mebibyte, 'a');
     Endpoint withCookies = endpoint("/usage");
     withCookies.headers = {{"Cookie", huge}};
-    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
-        {"a 3 MB token",
-         [&] { client(ProviderID::copilot, 1).fetchData(endpoint("/usage"), RequestAuth::token(huge)); }},
-        {"a 3 MB cookie header", [&] { client(ProviderID::claude, 1).fetchData(withCookies, RequestAuth::cookies()); }},
+    Endpoint withNote = endpoint("/usage");
+    withNote.headers = {{"X-Note", huge}};
+    const struct {
+        std::string name;
+        std::function<void()> run;
+        ProviderError error;
+    } cases[] = {
+        {"a 1 MB token",
+         [&] { client(ProviderID::copilot, 3).fetchData(endpoint("/usage"), RequestAuth::token(huge)); },
+         ProviderError::authRequired("The sign-in's token is too large to send (1025 KiB) \u2014 sign in again.")},
+        {"a 1 MB bearer token",
+         [&] { client(ProviderID::claude, 3).fetchData(endpoint("/usage"), RequestAuth::bearer(huge)); },
+         ProviderError::authRequired("The sign-in's token is too large to send (1025 KiB) \u2014 sign in again.")},
+        {"a 1 MB cookie header", [&] { client(ProviderID::claude, 3).fetchData(withCookies, RequestAuth::cookies()); },
+         ProviderError::authRequired("The stored session is too large to send (1024 KiB) \u2014 sign in again.")},
+        {"any other header", [&] { client(ProviderID::claude, 3).fetchData(withNote, RequestAuth::cookies()); },
+         ProviderError::invalidResponse()},
     };
-    for (const auto& [name, run] : cases) {
-        const ProviderError error = providerErrorFrom(run);
-        EXPECT_EQ(error.errorDescription(), "The response was too large.") << name << ": " << error.detail();
-    }
+    for (const auto& c : cases) EXPECT_EQ(providerErrorFrom(c.run), c.error) << c.name;
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(waits.empty());
 }
 
-// --- cancellation ---
+// A one-shot run's session has a deadline: no wait, no transfer goes past it.
+TEST_F(HTTPClientTest, ARunWithADeadlineNeverWaitsPastIt) {
+    session = std::make_shared<HTTPSession>(std::chrono::steady_clock::now() + 20s);
+    DateTexts::setOverrides({"en_US", "UTC"});
+    server.reply("/far", {.status = 429, .headers = {{"Retry-After", "900"}}});
+    server.replySequence("/near", {{.status = 429, .headers = {{"Retry-After", "2"}}}, {.status = 200, .body = "{}"}});
+
+    const Date before = Date::now();
+    const ProviderError far = providerErrorFrom([&] { client().fetchData(endpoint("/far"), RequestAuth::cookies()); });
+    EXPECT_EQ(far.kind(), ProviderError::Kind::rateLimited);
+    EXPECT_EQ(far.retryAfter(), 900);
+    // The time to try again, not a wait: one request, no pause.
+    const std::string at = DateTexts::shortTime(before.addingTimeInterval(900));
+    const std::string atLater = DateTexts::shortTime(Date::now().addingTimeInterval(900));
+    EXPECT_TRUE(far.errorDescription() == "Rate limited \u2014 try again at " + at + "." ||
+                far.errorDescription() == "Rate limited \u2014 try again at " + atLater + ".")
+        << far.errorDescription();
+    EXPECT_EQ(server.requests("/far").size(), 1u);
+    EXPECT_TRUE(waits.empty());
+
+    // A wait that ends well within the deadline is still waited.
+    EXPECT_EQ(client().fetchData(endpoint("/near"), RequestAuth::cookies()), "{}");
+    EXPECT_EQ(waits, std::vector<double>{2});
+    DateTexts::setOverrides({});
+
+    // Once the deadline has passed nothing more is sent.
+    session = std::make_shared<HTTPSession>(std::chrono::steady_clock::now() - 1s);
+    const ProviderError late =
+        providerErrorFrom([&] { client().fetchData(endpoint("/near"), RequestAuth::cookies()); });
+    EXPECT_EQ(late, ProviderError::network("127.0.0.1 took too long to answer."));
+    EXPECT_EQ(server.requests("/near").size(), 2u);
+}
+
+// --- cancellation ---// --- cancellation ---
 
 TEST_F(HTTPClientTest, AStopBeforeTheFirstAttemptSendsNothing) {
     server.reply("/usage", {.body = "{}"});

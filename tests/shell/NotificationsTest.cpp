@@ -198,14 +198,18 @@ TEST_F(TrayNotifications, TheTrayShowsAChangeInTheSameTurnAndTheWarningFollows) 
     QObject::connect(&delegate->model(), &AppModel::statusChanged, [&] {
         toolTipsSeen.push_back(delegate->trayToolTip());
         EXPECT_EQ(delegate->trayFace(), TrayIconFace::forStatuses(delegate->model().statuses()));
-        EXPECT_EQ(delegate->trayToolTip(), QString::fromStdString(delegate->model().compactSummary()));
+        // The tooltip's first line is the label; one line per service follows.
+        EXPECT_EQ(delegate->trayToolTip().section('\n', 0, 0),
+                  QString::fromStdString(delegate->model().compactSummary()));
         notificationsSeen.push_back(server.calls().size());
     });
 
     answer(0.9);
     EXPECT_EQ(delegate->trayFace().remainingPercent, 10);
     EXPECT_EQ(delegate->trayFace().tone, WindowTone::critical);
-    EXPECT_EQ(toolTipsSeen.back(), QString::fromUtf8("Cl 10% \u00b7 4h50m"));
+    EXPECT_EQ(toolTipsSeen.back().section('\n', 0, 1),
+              QString::fromUtf8("Cl 10% \u00b7 4h50m\nClaude: Pro \u00b7 Current session 10% left \u00b7 resets in 4 "
+                                "hours"));
     // The warning could not have reached the server before the tray showed the change.
     EXPECT_EQ(notificationsSeen.back(), 0u);
     ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1; }));

@@ -22,6 +22,9 @@ QuotaWindow window(std::string label, std::optional<double> usedFraction) {
     return w;
 }
 
+double shareOf(const QImage& image, const QColor& color);
+bool hueOf(const QColor& pixel, const QColor& color);
+
 std::map<ProviderID, ProviderStatus> statusesWith(std::map<ProviderID, std::vector<QuotaWindow>> windows) {
     std::map<ProviderID, ProviderStatus> statuses;
     for (const ProviderID id : allProviderIDs) statuses[id] = {};
@@ -64,6 +67,37 @@ TEST(TrayIconFace, ShowsTheShareLeftOfTheMostPressingWindowInItsTone) {
             EXPECT_EQ(face.tone, c.tone) << c.name;
         }
         EXPECT_EQ(face.text(), c.percent ? QString::number(*c.percent) : QString()) << c.name;
+    }
+}
+
+// Every service failing is its own face: nothing measured, but not the neutral dash of
+// "nothing yet".
+TEST(TrayIconFace, EveryServiceFailingShowsTheFailingFace) {
+    std::map<ProviderID, ProviderStatus> statuses = statusesWith({});
+    EXPECT_EQ(TrayIconFace::forStatuses(statuses), TrayIconFace{});
+    for (const ProviderID id : allProviderIDs) statuses[id].error = "Can't reach the service.";
+    statuses[ProviderID::copilot] = {.notSetUp = true};
+    const TrayIconFace failing = TrayIconFace::forStatuses(statuses);
+    EXPECT_TRUE(failing.failing);
+    EXPECT_FALSE(failing.remainingPercent);
+    EXPECT_EQ(failing.text(), "!");
+    EXPECT_EQ(failing.ringColor(), Semantic::warning());
+    EXPECT_NE(failing, TrayIconFace{});
+
+    // Stale figures still show as figures.
+    statuses[ProviderID::claude].snapshot =
+        statusesWith({{ProviderID::claude, {window("Weekly", 0.4)}}}).at(ProviderID::claude).snapshot;
+    EXPECT_EQ(TrayIconFace::forStatuses(statuses).remainingPercent, 60);
+
+    // Drawn at every size: a full amber ring and the white mark inside.
+    for (const int size : TrayIconPainter::sizes) {
+        const QImage image = TrayIconPainter::paint(failing, size);
+        const int edge = int(std::max(2.0, size / 9.0) / 2 + 0.5);
+        for (const QPoint p : {QPoint(edge, size / 2), QPoint(size - 1 - edge, size / 2),
+                               QPoint(size / 2, size - 1 - edge), QPoint(size / 2, edge)}) {
+            EXPECT_TRUE(hueOf(image.pixelColor(p), Semantic::warning())) << size;
+        }
+        EXPECT_GT(shareOf(image, Qt::white), 0.015) << size;
     }
 }
 
@@ -161,9 +195,10 @@ TEST(TrayIconPainter, NothingLeftStillShowsAFullCriticalRingAndTheFigure) {
     // on a dark panel.
     const QString dir = qEnvironmentVariable("TALLYGLASS_RENDER_DIR");
     const TrayIconFace sheetFaces[] = {{17, WindowTone::critical}, {45, WindowTone::warning}, {100, WindowTone::accent},
-                                       {0, WindowTone::critical},  {1, WindowTone::critical}, {}};
+                                       {0, WindowTone::critical},  {1, WindowTone::critical}, {},
+                                       {.failing = true}};
     if (!dir.isEmpty()) {
-        QImage sheet(2 * 4 * 420, 6 * 110 * 4, QImage::Format_ARGB32_Premultiplied);
+        QImage sheet(2 * 4 * 420, int(std::size(sheetFaces)) * 110 * 4, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&sheet);
         painter.fillRect(0, 0, sheet.width() / 2, sheet.height(), QColor(240, 240, 240));
         painter.fillRect(sheet.width() / 2, 0, sheet.width() / 2, sheet.height(), QColor(32, 32, 36));

@@ -92,8 +92,8 @@ void AccountActions::watchCookieFile(std::function<bool(ProviderID)> isSigningIn
     cookieFileWatch_ = std::make_unique<CookieFileWatch>(parts_.cookies);
     sessionRefreshes_ = std::make_unique<SessionRefreshThrottle>(parts_.clock, [this](ProviderID id) {
         // A session that arrived starts the service's loop; one that went ends in an
-        // authentication error, which keeps no figures.
-        parts_.scheduler.refreshThenLoop(id, [this, id] { return status_.hasSnapshot(id); });
+        // authentication error, which keeps no figures, and the loop watches for the next.
+        parts_.scheduler.refreshThenLoop(id);
     });
     QObject::connect(cookieFileWatch_.get(), &CookieFileWatch::sessionsChanged, cookieFileWatch_.get(),
                      [this, isSigningIn = std::move(isSigningIn)](const std::vector<ProviderID>& changed) {
@@ -142,7 +142,7 @@ void AccountActions::setPinnedSource(ProviderID id, std::optional<SignInSourceKi
     // Shown at once, written on a worker: another process holding the settings delays
     // the save, never the panel.
     parts_.usage.change(std::string(SignInPins::key), SignInPins::change(id, kind));
-    parts_.scheduler.refreshThenLoop(id, [this, id] { return status_.hasSnapshot(id); });
+    parts_.scheduler.refreshThenLoop(id);
 }
 
 }  // namespace tallyglass

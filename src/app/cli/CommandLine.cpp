@@ -5,6 +5,7 @@
 #include "app/cli/CommandLineRoot.h"
 #include "app/cli/StatusFollower.h"
 #include "app/cli/StatusReport.h"
+#include "app/cli/TerminalText.h"
 #include "app/signin/BrowserSessions.h"
 #include "app/signin/SignInDiscovery.h"
 #include "app/signin/SignInPins.h"
@@ -12,11 +13,11 @@
 #include "app/store/SnapshotCache.h"
 #include "auth/CookieStore.h"
 #include "auth/PrivateFiles.h"
+#include "auth/browsers/PrivateDatabaseCopy.h"
 #include "auth/browsers/SecretServiceKeySource.h"
 #include "auth/tools/ToolSignIns.h"
 #include "model/Date.h"
 #include "model/DateTexts.h"
-#include "model/ServiceText.h"
 #include "model/SignInSourceJSON.h"
 #include "model/SignInSourceText.h"
 #include "model/StatusSummary.h"
@@ -37,6 +38,11 @@ namespace tallyglass {
 namespace {
 
 using Mode = CommandLineOptions::Mode;
+
+// What other programs' files and the services say (profile, file and cookie names, plans,
+// accounts, errors): no control character or escape sequence of theirs reaches the
+// terminal or breaks a line of a list that scripts read.
+std::string clean(std::string_view text) { return TerminalText::field(text); }
 using StatusFormat = CommandLineOptions::StatusFormat;
 
 std::filesystem::path settingsFile(const CommandLineSeams& seams) {
@@ -82,11 +88,11 @@ int runListSources(std::ostream& out, CommandLineRoot& root, const CommandLineSe
         out << displayName(id) << '\n';
         if (sources.empty()) out << "  no sign-in found\n";
         for (const SignInSource& source : sources) {
-            out << "  " << SignInSourceText::shortName(source) << ": " << source.place;
-            if (source.account) out << " \u00b7 " << *source.account;
-            if (source.plan) out << " \u00b7 " << *source.plan;
+            out << "  " << clean(SignInSourceText::shortName(source)) << ": " << clean(source.place);
+            if (source.account) out << " \u00b7 " << clean(*source.account);
+            if (source.plan) out << " \u00b7 " << clean(*source.plan);
             if (source.expiry) out << " \u00b7 expires " << DateTexts::abbreviatedDateShortTime(*source.expiry);
-            out << " \u2014 " << (source.usable() ? "usable" : *source.unusableReason);
+            out << " \u2014 " << (source.usable() ? "usable" : clean(*source.unusableReason));
             if (!pinned && automatic && *automatic == source) out << " (Automatic uses this)";
             out << '\n';
         }
@@ -98,7 +104,7 @@ int runListSources(std::ostream& out, CommandLineRoot& root, const CommandLineSe
                          found != sources.end() ? *found : SignInSource{.provider = id, .kind = *pinned}) +
                      " (pinned)";
         }
-        out << "  sign in with: " << choice << '\n';
+        out << "  sign in with: " << clean(choice) << '\n';
     }
     return 0;
 }
@@ -114,6 +120,8 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
 
     SettingsStore settings(settingsFile(seams));
     AppModel model(std::nullopt, settings, root.cookies(), root.providers(), nullptr, accountStores(seams));
+    // Nothing here tries again: no text may promise that it will.
+    model.setOneShot(true);
 
     QEventLoop loop;
     std::size_t remaining = options.providers.size();
@@ -151,7 +159,7 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
         }
         results.push_back(std::move(result));
 
-        if (!options.json) out << StatusReport::serviceLine(id, status, now) << '\n';
+        if (!options.json) out << clean(StatusReport::serviceLine(id, status, now)) << '\n';
     }
     if (options.json) out << StatusReport::dump(results, 2) << '\n';
     // The exit status is about the services; trouble with the local files is said on
@@ -161,7 +169,8 @@ int runRefresh(const CommandLineOptions& options, int argc, char** argv, std::os
     const std::optional<std::string> saveProblem = model.saveProblem();
     for (const std::string& problem : model.localStateNotes()) {
         if (model.savesFoundLockHeld() && problem == SettingsStore::heldText) continue;
-        err << "tallyglass: " << problem << (problem == saveProblem ? " The figures were not kept." : "") << '\n';
+        err << "tallyglass: " << clean(problem) << (problem == saveProblem ? " The figures were not kept." : "")
+            << '\n';
     }
     if (model.savesFoundLockHeld())
         err << "tallyglass: another tallyglass is holding the settings; nothing was saved\n";
@@ -182,7 +191,8 @@ StatusFollower::Rendered renderStatus(const CommandLineOptions& options, const S
         rendered.changesIn = next->timeIntervalSince(now);
     }
     switch (options.format) {
-        case StatusFormat::text: rendered.line = compactSummary(statuses, now); break;
+        // JSON escapes every control character itself; the plain label is cleaned here.
+        case StatusFormat::text: rendered.line = clean(compactSummary(statuses, now)); break;
         case StatusFormat::json: {
             nlohmann::json array = nlohmann::json::array();
             for (const ProviderID id : allProviderIDs) {
@@ -207,7 +217,9 @@ StatusFollower::Rendered renderStatus(const CommandLineOptions& options, const S
 int runStatus(const CommandLineOptions& options, int argc, char** argv, std::ostream& out, std::ostream& err,
               const CommandLineSeams& seams) {
     SettingsStore settings(settingsFile(seams));
-    if (const std::optional<std::string> problem = settings.problem()) err << "tallyglass: " << *problem << '\n';
+    if (const std::optional<std::string> problem = settings.problem()) {
+        err << "tallyglass: " << clean(*problem) << '\n';
+    }
     if (!options.follow) {
         out << renderStatus(options, settings, Date::now(), false).line << '\n';
         return 0;
@@ -247,10 +259,6 @@ std::unique_ptr<ChromiumKeySource> keySource(const CommandLineSeams& seams) {
 
 std::int64_t secondsSince1970() { return std::int64_t(Date::now().timeIntervalSince1970()); }
 
-// Profile, file and cookie names come from other programs' files: no control character
-// of theirs reaches the terminal or breaks a line of the tab-separated list.
-std::string clean(std::string_view text) { return ServiceText::bounded(text, 4096); }
-
 std::string joined(const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) text += (text.empty() ? "" : ", ") + clean(item);
@@ -260,6 +268,7 @@ std::string joined(const std::vector<std::string>& items) {
 // One line per profile: the name --import-cookies takes, its folder, and the services it
 // is signed in to (never a value).
 int runListBrowsers(std::ostream& out, std::ostream& err, const CommandLineSeams& seams) {
+    PrivateDatabaseCopy::removeStaleCopies();
     const auto keys = keySource(seams);
     const BrowserSessions::Scan scan = BrowserSessions::scan(homeFolder(seams), keys.get(), secondsSince1970());
     for (const BrowserSessions::ProfileSessions& entry : scan.profiles) {
@@ -291,6 +300,7 @@ int runListBrowsers(std::ostream& out, std::ostream& err, const CommandLineSeams
 // Takes the named services' sessions over from a browser profile or a cookies.txt file.
 int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::ostream& err, CommandLineRoot& root,
                      const CommandLineSeams& seams) {
+    PrivateDatabaseCopy::removeStaleCopies();
     const auto keys = keySource(seams);
     std::string error;
     bool unreadable = false;
@@ -328,7 +338,7 @@ int runImportCookies(const CommandLineOptions& options, std::ostream& out, std::
         }
         // Said for every outcome: a cookie left out is why a session may be missing.
         for (const SessionImport::ServiceCookies::Refused& refused : outcome.found.refused) {
-            out << service << ": cookie " << clean(refused.name) << " not taken: " << refused.reason << '\n';
+            out << service << ": cookie " << clean(refused.name) << " not taken: " << clean(refused.reason) << '\n';
         }
     }
     return anyStored ? 0 : 1;
@@ -366,7 +376,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
             case Mode::importCookies: return runImportCookies(options, out, err, root, seams);
         }
     } catch (const std::exception& error) {
-        err << "tallyglass: " << error.what() << '\n';
+        err << "tallyglass: " << clean(error.what()) << '\n';
         return 1;
     }
     return 1;

@@ -4,6 +4,7 @@
 #include "auth/tools/ToolEnvironment.h"
 #include "providers/ProviderTable.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ struct CommandLineSeams {
     std::function<ToolEnvironment()> tools;
     // Whether the tray program runs (asked once by --status --follow). Empty: not asked.
     std::function<bool()> trayIsRunning;
+    // How long a --refresh may take in all. Empty: CommandLineRoot::refreshDeadline.
+    std::optional<std::chrono::milliseconds> refreshDeadline;
 };
 
 // The tray program, which lives in a layer above this one.

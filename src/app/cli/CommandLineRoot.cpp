@@ -17,7 +17,8 @@ CookieStore& CommandLineRoot::cookies() {
 
 const ProviderTable& CommandLineRoot::providers() {
     if (!providers_) {
-        auto session = std::make_shared<HTTPSession>();
+        const std::chrono::milliseconds allowed = seams_.refreshDeadline.value_or(refreshDeadline);
+        auto session = std::make_shared<HTTPSession>(std::chrono::steady_clock::now() + allowed);
         providers_ =
             seams_.makeProviders ? seams_.makeProviders(std::move(session)) : makeProviderTable(std::move(session));
         connectSessionClearing(cookies(), *providers_);

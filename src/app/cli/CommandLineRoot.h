@@ -4,6 +4,7 @@
 #include "app/signin/GitHubToken.h"
 #include "providers/ProviderTable.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,8 +28,14 @@ public:
     // The seams' store, else the user's cookies.txt, loaded now.
     CookieStore& cookies();
     // The adapters, all sending through one HTTP session, each told by cookies() when its
-    // service's session is cleared or replaced.
+    // service's session is cleared or replaced. The session ends every request by the
+    // run's deadline, counted from this first call.
     const ProviderTable& providers();
+
+    // A one-shot refresh runs from scripts and status bars, which wait for it: it ends
+    // within this, whatever the servers do (a request that never answers, a body that
+    // trickles, a Retry-After of minutes).
+    static constexpr std::chrono::seconds refreshDeadline{30};
     // The GitHub token's keyring calls.
     static GitHubToken::Keyring keyring();
 

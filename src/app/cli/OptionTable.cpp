@@ -90,7 +90,9 @@ std::vector<OptionSpec> optionTable() {
     using R = OptionReading;
     return {
         {.name = "--refresh",
-         .help = "Fetch the current usage with the stored sign-ins, update the cache and print one line per service.",
+         .help = "Fetch the current usage with the stored sign-ins, update the cache and print one line per service. "
+                 "Ends within 30 seconds whatever the servers do; a service that asks to wait longer is reported "
+                 "with the time to try again.",
          .mode = Mode::refresh},
         {.name = "--providers",
          .valueName = "LIST",

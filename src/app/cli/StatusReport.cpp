@@ -43,27 +43,7 @@ int remainingPercent(double usedFraction) {
 }
 
 std::string serviceLine(ProviderID id, const ProviderStatus& status, Date now) {
-    std::string line = std::string(displayName(id)) + ": ";
-    if (status.error) return line + *status.error;
-    if (!status.snapshot) return line + "Not connected";
-
-    std::string details;
-    const auto add = [&](const std::string& part) {
-        if (!details.empty()) details += " \u00b7 ";
-        details += part;
-    };
-    if (status.snapshot->plan) add(*status.snapshot->plan);
-    if (const QuotaWindow* window = status.snapshot->mostConstrainedWindow()) {
-        add(window->label + " " + std::to_string(remainingPercent(*window->usedFraction)) + "% left");
-        if (window->resetsAt && *window->resetsAt > now) {
-            add("resets " + DateTexts::relative(*window->resetsAt, now));
-        }
-    } else {
-        add("no limited allowance");
-    }
-    // Named as the tray's tooltip names it.
-    if (const auto via = status.source ? SignInSourceText::via(*status.source) : std::nullopt) add(*via);
-    return line + details;
+    return tallyglass::serviceLine(id, status, now);
 }
 
 int usedPercent(double usedFraction) { return static_cast<int>(std::round(std::clamp(usedFraction, 0.0, 1.0) * 100)); }
@@ -75,7 +55,7 @@ nlohmann::json waybar(const std::map<ProviderID, ProviderStatus>& statuses, Date
         const auto status = statuses.find(id);
         if (status == statuses.end()) continue;
         if (!tooltip.empty()) tooltip += '\n';
-        tooltip += serviceLine(id, status->second, now);
+        tooltip += StatusReport::serviceLine(id, status->second, now);
     }
 
     nlohmann::json document = {

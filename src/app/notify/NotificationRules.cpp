@@ -4,6 +4,7 @@
 #include "model/QuotaOutlook.h"
 #include "model/WindowTone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -130,6 +131,35 @@ std::optional<UsageNotification> forSignOut(ProviderID provider, bool hadSnapsho
     if (lastSent && now.timeIntervalSince(*lastSent) < signOutRepeatAfter) return std::nullopt;
     lastSent = now;
     return notification;
+}
+
+std::optional<UsageNotification> gathered(std::vector<UsageNotification> notifications) {
+    if (notifications.empty()) return std::nullopt;
+    // Critical bubbles never expire on most desktops; a summary the user did not ask for
+    // must not stay on screen until dismissed.
+    if (notifications.size() == 1) {
+        UsageNotification only = std::move(notifications.front());
+        only.isCritical = false;
+        return only;
+    }
+    // The most urgent first.
+    std::stable_sort(notifications.begin(), notifications.end(),
+                     [](const UsageNotification& a, const UsageNotification& b) { return a.kind < b.kind; });
+    UsageNotification summary;
+    const UsageNotification& first = notifications.front();
+    summary.provider = first.provider;
+    const bool allSignOutsOfOne = std::all_of(notifications.begin(), notifications.end(), [&](const auto& each) {
+        return each.kind == Kind::signedOut && each.provider == first.provider;
+    });
+    summary.kind = allSignOutsOfOne ? Kind::signedOut : first.kind == Kind::signedOut ? Kind::runningLow : first.kind;
+    summary.key = "gathered";
+    summary.summary = NotificationTexts::gatheredSummary(notifications.size());
+    for (const UsageNotification& each : notifications) {
+        if (!summary.body.empty()) summary.body += '\n';
+        summary.body += each.summary + ": " + each.body;
+    }
+    summary.isCritical = false;
+    return summary;
 }
 
 }  // namespace tallyglass::NotificationRules

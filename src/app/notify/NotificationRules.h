@@ -49,4 +49,10 @@ inline constexpr double signOutRepeatAfter = 3600;
 std::optional<UsageNotification> forSignOut(ProviderID provider, bool hadSnapshot, const ProviderStatus& status,
                                             Date now, std::optional<Date>& lastSent);
 
+// Several warnings that came due at once (the program's start) as one notification of
+// normal urgency: one alone keeps its words, more are summed up ("3 warnings") with a line
+// each. It opens the panel on the first one's service, and offers to sign in only when
+// every one is a sign-out of that service. None for none.
+std::optional<UsageNotification> gathered(std::vector<UsageNotification> notifications);
+
 }  // namespace tallyglass::NotificationRules

@@ -39,4 +39,6 @@ std::string signedOutSummary(ProviderID provider) { return std::string(traits(pr
 
 std::string signedOutBody() { return "Signed out \u2014 open tallyglass to sign in again"; }
 
+std::string gatheredSummary(std::size_t count) { return "tallyglass \u00b7 " + std::to_string(count) + " warnings"; }
+
 }  // namespace tallyglass::NotificationTexts

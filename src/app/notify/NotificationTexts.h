@@ -4,6 +4,7 @@
 #include "model/ProviderID.h"
 #include "model/QuotaWindow.h"
 
+#include <cstddef>
 #include <string>
 
 // The words of the desktop notifications, put together from the panel's own texts (the
@@ -23,5 +24,7 @@ std::string runsOutBeforeReset(const QuotaWindow& window, Date exhaustion, Date 
 std::string signedOutSummary(ProviderID provider);
 // "Signed out — open tallyglass to sign in again"
 std::string signedOutBody();
+// "tallyglass · 3 warnings"
+std::string gatheredSummary(std::size_t count);
 
 }  // namespace tallyglass::NotificationTexts

@@ -40,7 +40,22 @@ void UsageNotifier::check(ProviderID id) {
                    NotificationRules::forSignOut(id, hadSnapshot, status, model_.now(), signedOutAt_[id])) {
         due.push_back(std::move(*signedOut));
     }
-    for (const UsageNotification& notification : due) deliver_(notification);
+    for (UsageNotification& notification : due) {
+        if (holding_) {
+            // A later warning about the same window or service says it better.
+            std::erase_if(held_, [&](const UsageNotification& held) { return held.key == notification.key; });
+            held_.push_back(std::move(notification));
+        } else {
+            deliver_(notification);
+        }
+    }
+}
+
+void UsageNotifier::hold() { holding_ = true; }
+
+void UsageNotifier::release() {
+    holding_ = false;
+    if (auto gathered = NotificationRules::gathered(std::exchange(held_, {}))) deliver_(*gathered);
 }
 
 }  // namespace tallyglass

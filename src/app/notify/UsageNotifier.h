@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tallyglass {
 
@@ -38,12 +39,22 @@ public:
     // next change of a status warns about what holds then.
     void setEnabled(bool enabled);
 
+    // Gathers the warnings that come due from now on instead of delivering them, until
+    // release(): the program's start, when the cached figures and the first refreshes of
+    // every service arrive within seconds. Released, they go out as one notification of
+    // normal urgency (NotificationRules::gathered), not a stack of bubbles that each
+    // demand to be dismissed.
+    void hold();
+    void release();
+
 private:
     void check(ProviderID id);
 
     AppModel& model_;
     Deliver deliver_;
     bool enabled_ = true;
+    bool holding_ = false;
+    std::vector<UsageNotification> held_;
     NotificationMemory memory_;
     // Whether the service had figures at its previous change: a sign-in that expires
     // takes them away.

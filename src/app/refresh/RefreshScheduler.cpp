@@ -5,6 +5,7 @@
 #include "auth/BrowserIdentityStore.h"
 #include "auth/CookieStore.h"
 #include "model/CancellationError.h"
+#include "model/ProviderError.h"
 #include "model/ProviderTraits.h"
 #include "model/ServiceText.h"
 
@@ -26,6 +27,16 @@ bool isCancellation(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const CancellationError&) {
         return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isUnreachable(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ProviderError& failure) {
+        return failure.kind() == ProviderError::Kind::network;
     } catch (...) {
         return false;
     }
@@ -80,7 +91,7 @@ std::function<void()> RefreshScheduler::whileCurrent(ProviderID id, std::functio
 void RefreshScheduler::forget(ProviderID id) {
     ++generations_[id];
     stopAutoRefresh(id);
-    failureCounts_[id] = 0;
+    resetFailures(id);
     // A refresh already under way would otherwise bring the account's figures (and its
     // cached copy) back after they were forgotten: it is stopped, and its outcome, if one
     // still comes, belongs to the ended generation.
@@ -105,20 +116,69 @@ void RefreshScheduler::refresh(ProviderID id, std::function<void()> done) {
     startRefresh(id, std::nullopt, std::move(done));
 }
 
-void RefreshScheduler::refreshThenLoop(ProviderID id, std::function<bool()> keepsLoop) {
-    refresh(id, whileCurrent(id, [this, id, keepsLoop = std::move(keepsLoop)] {
-                if (!keepsLoop || keepsLoop()) scheduleAutoRefresh(id);
-            }));
+void RefreshScheduler::refreshThenLoop(ProviderID id) {
+    // Every outcome keeps the loop: a failure backs off, a refused sign-in is looked at
+    // again (the user may sign the tool in again, or import a session).
+    startRefresh(id, std::nullopt, whileCurrent(id, [this, id] { scheduleAutoRefresh(id); }), Join::replace);
+}
+
+std::shared_ptr<RefreshScheduler::Inflight> RefreshScheduler::joinable(ProviderID id) {
+    const auto found = inflight_.find(id);
+    if (found == inflight_.end() || found->second->generation != generation(id)) return nullptr;
+    const auto work = running_.find(found->second->work);
+    // One being stopped (its loop was rescheduled) would end with nothing to show.
+    if (work == running_.end() || work->second.replaced) return nullptr;
+    if (tasks_.stopSource(found->second->work).stop_requested()) return nullptr;
+    return found->second;
 }
 
 void RefreshScheduler::startRefresh(ProviderID id, std::optional<std::stop_token> parentStop,
-                                    std::function<void()> done, bool followBrowser) {
+                                    std::function<void()> done, Join join) {
     const auto adapter = sources_.providers.find(id);
     if (adapter == sources_.providers.end() || !adapter->second) {
         if (done) done();
         return;
     }
+
+    std::vector<std::function<void()>> waiting;
+    if (const std::shared_ptr<Inflight> running = joinable(id)) {
+        if (join == Join::allowed) {
+            running->waiting.push_back(std::move(done));
+            // Someone besides the loop waits for it now: rescheduling the loop no longer
+            // stops it.
+            if (!parentStop) running_.at(running->work).parentLink.reset();
+            return;
+        }
+        // Begun with the sign-in from before: its outcome would be about that one.
+        RunningWork& work = running_.at(running->work);
+        work.replaced = true;
+        work.parentLink.reset();
+        tasks_.requestStop(running->work);
+        waiting = std::exchange(running->waiting, {});
+        inflight_.erase(id);
+    }
+    waiting.push_back(std::move(done));
+
+    auto inflight = std::make_shared<Inflight>();
+    inflight->generation = generation(id);
+    inflight->waiting = std::move(waiting);
+    inflight_[id] = inflight;
     if (hooks_.started) hooks_.started(id);
+    launch(id, inflight, std::move(parentStop), true);
+}
+
+void RefreshScheduler::complete(ProviderID id, const std::shared_ptr<Inflight>& inflight) {
+    if (const auto found = inflight_.find(id); found != inflight_.end() && found->second == inflight) {
+        inflight_.erase(found);
+    }
+    for (const std::function<void()>& done : std::exchange(inflight->waiting, {})) {
+        if (done) done();
+    }
+}
+
+void RefreshScheduler::launch(ProviderID id, const std::shared_ptr<Inflight>& inflight,
+                              std::optional<std::stop_token> parentStop, bool followBrowser) {
+    const auto provider = sources_.providers.at(id);
 
     // Only a session imported from a browser profile is followed; a preview has none.
     std::optional<BrowserFollow::Check> follow;
@@ -126,24 +186,25 @@ void RefreshScheduler::startRefresh(ProviderID id, std::optional<std::stop_token
         follow = BrowserFollow::Check{sources_.cookies.identitiesFile(), sources_.browsers.home(),
                                       sources_.browsers.keySourceMaker(), followTried_[id]};
     }
-    // Handed on to the refresh that follows when the browser's session is taken over.
-    auto pendingDone = std::make_shared<std::function<void()>>(std::move(done));
+    // Set when the refresh goes on on a second worker (the followed browser's session was
+    // taken over): this worker's end is not the refresh's.
+    auto handedOn = std::make_shared<bool>(false);
     const Generation current = generation(id);
 
-    runInBackground(
+    inflight->work = runInBackground(
         id, parentStop,
-        [this, id, provider = adapter->second, find = sources_.findSignIns,
-         pinned = sources_.pinned ? sources_.pinned(id) : std::nullopt, follow = std::move(follow), pendingDone,
-         parentStop, current, stored = &sources_.cookies,
+        [this, id, provider, find = sources_.findSignIns, pinned = sources_.pinned ? sources_.pinned(id) : std::nullopt,
+         follow = std::move(follow), inflight, handedOn, parentStop, current, stored = &sources_.cookies,
          at = std::int64_t(clock_->now().timeIntervalSince1970())](std::stop_token stop) -> std::function<void()> {
             std::optional<BrowserFollow::Look> look;
             if (follow) look = BrowserFollow::look(id, *follow, *stored, at);
             if (look && look->renewed) {
                 // Stored on the main thread, as every change of the cookie store is; the
                 // refresh then runs again with it.
-                return [this, id, look = std::move(*look), pendingDone, parentStop, current] {
+                return [this, id, look = std::move(*look), inflight, handedOn, parentStop, current] {
                     takeFollowedSession(id, look, current);
-                    startRefresh(id, parentStop, std::exchange(*pendingDone, {}), false);
+                    *handedOn = true;
+                    launch(id, inflight, parentStop, false);
                 };
             }
             std::optional<std::string> tried;
@@ -166,8 +227,8 @@ void RefreshScheduler::startRefresh(ProviderID id, std::optional<std::stop_token
                 finishRefresh(id, std::move(outcome));
             };
         },
-        [pendingDone] {
-            if (*pendingDone) (*pendingDone)();
+        [this, id, inflight, handedOn] {
+            if (!*handedOn) complete(id, inflight);
         });
 }
 
@@ -188,12 +249,31 @@ void RefreshScheduler::takeFollowedSession(ProviderID id, const BrowserFollow::L
 void RefreshScheduler::finishRefresh(ProviderID id, Outcome outcome) {
     // The pause of the loop: a success (or nothing to read the service with) starts it
     // afresh, a failure lengthens it, and a stopped refresh leaves it as it was.
+    const bool wasUnreachable = std::exchange(unreachable_[id], false);
+    const bool answered = outcome.snapshot.has_value();
     if (outcome.notSetUp || outcome.snapshot) {
         failureCounts_[id] = 0;
-    } else if (!isCancellation(outcome.error)) {
+    } else if (isCancellation(outcome.error)) {
+        unreachable_[id] = wasUnreachable;
+    } else {
         ++failureCounts_[id];
+        unreachable_[id] = isUnreachable(outcome.error);
     }
     if (hooks_.apply) hooks_.apply(id, std::move(outcome));
+    // A service that could not be reached answers again: the network is back for the
+    // others too. (One that was reachable all along says nothing about the others: their
+    // own server may be the one that is down.)
+    if (answered && wasUnreachable) networkAvailable();
+}
+
+void RefreshScheduler::networkAvailable() {
+    for (const auto& [id, loop] : loops_) {
+        const auto unreachable = unreachable_.find(id);
+        if (unreachable == unreachable_.end() || !unreachable->second) continue;
+        // One under way already asks the server now.
+        if (inflight_.contains(id)) continue;
+        armLoop(id, loop, networkRetrySeconds);
+    }
 }
 
 // --- loops ---
@@ -214,9 +294,12 @@ void RefreshScheduler::stopAutoRefresh(ProviderID id) {
 }
 
 void RefreshScheduler::continueLoop(ProviderID id, const std::shared_ptr<RefreshLoop>& loop) {
-    if (loop->stop.stop_requested()) return;
     const auto failures = failureCounts_.find(id);
-    const double pause = autoRefreshPause(id, failures == failureCounts_.end() ? 0 : failures->second);
+    armLoop(id, loop, autoRefreshPause(id, failures == failureCounts_.end() ? 0 : failures->second));
+}
+
+void RefreshScheduler::armLoop(ProviderID id, const std::shared_ptr<RefreshLoop>& loop, double pause) {
+    if (loop->stop.stop_requested()) return;
     std::weak_ptr<RefreshLoop> weakLoop = loop;
     loop->alarm = clock_->sleep(pause, [this, id, weakLoop] {
         const std::shared_ptr<RefreshLoop> loop = weakLoop.lock();
@@ -227,8 +310,8 @@ void RefreshScheduler::continueLoop(ProviderID id, const std::shared_ptr<Refresh
 
 // --- workers ---
 
-void RefreshScheduler::runInBackground(ProviderID provider, std::optional<std::stop_token> parentStop,
-                                       BackgroundWork work, std::function<void()> finish) {
+BackgroundTasks::ID RefreshScheduler::runInBackground(ProviderID provider, std::optional<std::stop_token> parentStop,
+                                                      BackgroundWork work, std::function<void()> finish) {
     const BackgroundTasks::ID workID =
         tasks_.start([this, work = std::move(work)](BackgroundTasks::ID id, std::stop_token stop) {
             // The scheduler is used only inside the delivered call, which runs only while it exists.
@@ -243,6 +326,7 @@ void RefreshScheduler::runInBackground(ProviderID provider, std::optional<std::s
         record.parentLink.emplace(*parentStop,
                                   [source = tasks_.stopSource(workID)]() mutable { source.request_stop(); });
     }
+    return workID;
 }
 
 void RefreshScheduler::finishWork(BackgroundTasks::ID id, const std::function<void()>& apply) {
@@ -250,7 +334,7 @@ void RefreshScheduler::finishWork(BackgroundTasks::ID id, const std::function<vo
     if (node.empty()) return;
     RunningWork& work = node.mapped();
     work.parentLink.reset();
-    if (apply && isCurrent(work.provider, work.generation)) apply();
+    if (apply && !work.replaced && isCurrent(work.provider, work.generation)) apply();
     if (work.finish) work.finish();
 }
 
