@@ -21,12 +21,14 @@
 #include <QCursor>
 #include <QMenu>
 
+#include <chrono>
 #include <iostream>
 
 namespace tallyglass {
 namespace {
 
 constexpr int labelIntervalMilliseconds = 10'000;
+constexpr std::chrono::seconds startWarningsHeldAtMost{90};
 const char* const initialLabel = "\u2014";
 
 }  // namespace
@@ -128,6 +130,9 @@ void AppDelegate::start() {
         notifier_->release();
         updateLabel();
     });
+    // A first refresh that hangs (a keyring that never answers) holds back no warning for
+    // longer than this.
+    QTimer::singleShot(startWarningsHeldAtMost, this, [this] { notifier_->release(); });
     labelTimer_.start();
     networkWatch_ = std::make_unique<NetworkWatch>([this] { appModel_->networkAvailable(); });
 }
