@@ -25,7 +25,9 @@ public:
     static ProviderError authRequired(std::string message);
     static ProviderError notEntitled(std::string message);
     static ProviderError parseFailed(std::string message);
-    static ProviderError httpError(int status);
+    // `message` is the service's own explanation, already cleaned and bounded by the
+    // caller; the description is that text when there is one, else "HTTP <status>".
+    static ProviderError httpError(int status, std::string message = {});
     static ProviderError rateLimited(std::optional<double> retryAfter);
     static ProviderError serverError(int status);
     // `detail` is the transport's own technical account ("Failed to connect to claude.ai
@@ -35,7 +37,8 @@ public:
     static ProviderError invalidResponse();
 
     Kind kind() const { return kind_; }
-    // The payload of authRequired, notEntitled, parseFailed and network; empty otherwise.
+    // The payload of authRequired, notEntitled, parseFailed and network, and the service's
+    // message of httpError; empty otherwise.
     const std::string& message() const { return message_; }
     // The technical text of a network failure; empty otherwise.
     const std::string& detail() const { return detail_; }
