@@ -299,7 +299,11 @@ TEST_F(HTTPClientTest, AServicesMessageIsBoundedCleanedAndRedacted) {
               "Disabled[2J  claude: ok 100% left" + suffix);
     EXPECT_EQ(HTTPClient::refusalMessage(body("\x1b\x07")), std::nullopt) << "nothing left to show";
 
-    const std::optional<std::string> huge = HTTPClient::refusalMessage(body(std::string(240'000, 'm') + " m"));
+    const std::optional<std::string> huge = HTTPClient::refusalMessage(body([] {
+        std::string words;
+        for (int i = 0; i < 60'000; ++i) words += "word ";
+        return words;
+    }()));
     ASSERT_TRUE(huge);
     EXPECT_TRUE(huge->ends_with(suffix));
     std::size_t characters = 0;
@@ -308,10 +312,10 @@ TEST_F(HTTPClientTest, AServicesMessageIsBoundedCleanedAndRedacted) {
 
     // A message that echoes the credential keeps it out of the banner, as captures do.
     const std::string token = "tok-from-keyring-5a1b2c3d";
-    server.reply("/echo", {.status = 400, .body = body("the token " + token + " is not valid for this plan")});
+    server.reply("/echo", {.status = 400, .body = body("you sent " + token + ", which is not valid for this plan")});
     const ProviderError error = providerErrorFrom(
         [&] { client(ProviderID::copilot).fetchData(endpoint("/echo"), RequestAuth::token(token)); });
-    EXPECT_EQ(error.errorDescription(), "the token [redacted] is not valid for this plan");
+    EXPECT_EQ(error.errorDescription(), "you sent [redacted], which is not valid for this plan");
     EXPECT_FALSE(error.isAuthRequired());
 }
 

@@ -283,11 +283,17 @@ TEST(ClaudeUsageResponse, ExtraUsageIsTheSpendWindow) {
         EXPECT_EQ(w->label, "Extra usage credits");
         EXPECT_EQ(w->unit, QuotaUnit::usd);
         ASSERT_EQ(w->used.has_value(), c.used.has_value());
-        if (c.used) EXPECT_DOUBLE_EQ(*w->used, *c.used);
+        if (c.used) {
+            EXPECT_DOUBLE_EQ(*w->used, *c.used);
+        }
         ASSERT_EQ(w->limit.has_value(), c.limit.has_value());
-        if (c.limit) EXPECT_DOUBLE_EQ(*w->limit, *c.limit);
+        if (c.limit) {
+            EXPECT_DOUBLE_EQ(*w->limit, *c.limit);
+        }
         ASSERT_EQ(w->usedFraction.has_value(), c.fraction.has_value());
-        if (c.fraction) EXPECT_DOUBLE_EQ(*w->usedFraction, *c.fraction);
+        if (c.fraction) {
+            EXPECT_DOUBLE_EQ(*w->usedFraction, *c.fraction);
+        }
     }
     EXPECT_THROW(decodeUsage(R"({"extra_usage": {"is_enabled": "yes"}})"), DecodingError);
 }

@@ -197,7 +197,7 @@ TEST_F(CopilotProviderTest, FailuresAndTheirTexts) {
     }
     // Each failure was asked once (none of them is retried) and left a capture, never
     // with the token in it.
-    EXPECT_EQ(server.requests(userPath).size(), 4u);
+    EXPECT_EQ(server.requests(userPath).size(), std::size(cases));
     const std::string captures = everyCaptureText();
     EXPECT_NE(captures.find("HTTP401-copilot_internal_user"), std::string::npos);
     EXPECT_EQ(captures.find(secretToken), std::string::npos);
