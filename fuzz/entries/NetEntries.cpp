@@ -63,7 +63,7 @@ void responseHead(std::string_view bytes) {
 // A service's message reaches the card and the terminal: bounded, and no control
 // character a terminal would obey.
 void vendorMessage(std::string_view bytes) {
-    const std::optional<std::string> message = HTTPClient::vendorMessage(bytes);
+    const std::optional<std::string> message = HTTPClient::refusalMessage(bytes);
     if (!message) return;
     if (holdsControlCharacter(*message)) throw FuzzFinding("a vendor message holds a control character");
     if (characterCount(*message) > ServiceText::maxMessageLength) throw FuzzFinding("a vendor message is unbounded");

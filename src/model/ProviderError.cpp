@@ -26,9 +26,9 @@ std::string describe(ProviderError::Kind kind, const std::string& message, int s
         case Kind::notEntitled:
         case Kind::parseFailed:
         case Kind::network: return message;
-        case Kind::httpError:
-            if (!message.empty()) return message;
-            return "HTTP " + std::to_string(status);
+        // The service's words say more than the status: "Copilot is disabled by your
+        // organization" where "HTTP 403" would send the user guessing.
+        case Kind::httpError: return message.empty() ? "HTTP " + std::to_string(status) : message;
         case Kind::rateLimited:
             if (!message.empty()) return message;
             if (retryAfter && *retryAfter > ProviderError::maxRetryAfterSeconds) {
@@ -53,7 +53,9 @@ ProviderError::ProviderError(Kind kind, std::string message, int status, std::op
 ProviderError ProviderError::authRequired(std::string m) { return {Kind::authRequired, std::move(m), 0, {}}; }
 ProviderError ProviderError::notEntitled(std::string m) { return {Kind::notEntitled, std::move(m), 0, {}}; }
 ProviderError ProviderError::parseFailed(std::string m) { return {Kind::parseFailed, std::move(m), 0, {}}; }
-ProviderError ProviderError::httpError(int status) { return {Kind::httpError, {}, status, {}}; }
+ProviderError ProviderError::httpError(int status, std::string m) {
+    return {Kind::httpError, std::move(m), status, {}};
+}
 ProviderError ProviderError::rateLimited(std::optional<double> retryAfter) {
     return {Kind::rateLimited, {}, 0, retryAfter};
 }

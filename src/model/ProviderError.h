@@ -27,7 +27,9 @@ public:
     static ProviderError authRequired(std::string message);
     static ProviderError notEntitled(std::string message);
     static ProviderError parseFailed(std::string message);
-    static ProviderError httpError(int status);
+    // `message` is the service's own explanation, already cleaned and bounded by the
+    // caller; the description is that text when there is one, else "HTTP <status>".
+    static ProviderError httpError(int status, std::string message = {});
     static ProviderError rateLimited(std::optional<double> retryAfter);
     // A Retry-After that a run which ends before then does not wait for: the description
     // says when to try again ("Rate limited — try again at 14:05.").
@@ -44,8 +46,9 @@ public:
     static ProviderError invalidResponse();
 
     Kind kind() const { return kind_; }
-    // The payload of authRequired, notEntitled, parseFailed and network, and the text of a
-    // rateLimited with a time to try again; empty otherwise.
+    // The payload of authRequired, notEntitled, parseFailed and network, the service's
+    // message of httpError, and the text of a rateLimited with a time to try again; empty
+    // otherwise.
     const std::string& message() const { return message_; }
     // The technical text of a network failure; empty otherwise.
     const std::string& detail() const { return detail_; }

@@ -21,10 +21,12 @@ struct SignInSource {
     std::string place{};
     // The account as the source names it (an e-mail or a login), when it does.
     std::optional<std::string> account{};
-    // The plan as the source names it ("max", "pro", …), when it does.
+    // The plan as the source names it ("max", "pro", "default_claude_max_20x", …), when it does.
     std::optional<std::string> plan{};
     // When the credential stops working by its own expiry field.
     std::optional<Date> expiry{};
+    // The organization the account belongs to, when the source names it (Claude Code).
+    std::optional<std::string> organization{};
     // Why it cannot be used (expired, unreadable, API-key mode, …); none: usable.
     std::optional<std::string> unusableReason{};
 

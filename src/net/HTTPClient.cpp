@@ -12,6 +12,7 @@
 #include "net/RawCapture.h"
 #include "net/RequestURL.h"
 #include "net/SecretRedaction.h"
+#include "net/ServiceMessage.h"
 #include "net/TransportFailureText.h"
 
 #include <algorithm>
@@ -26,8 +27,6 @@ namespace {
 
 constexpr std::string_view sessionExpired = "Session expired — click Connect to sign in again.";
 constexpr std::string_view signInAgain = " — click Connect to sign in again.";
-// In characters: the sentence is all ASCII but for the dash.
-constexpr std::size_t signInAgainLength = 34;
 
 // Header names and values end up as raw header lines; CR, LF or NUL in either would
 // let a value add lines of its own.
@@ -160,9 +159,10 @@ std::string HTTPClient::attemptOnce(const Endpoint& endpoint, const RequestAuth&
         }
     }
     if (response.status < 200 || response.status > 299) {
+        const std::vector<std::string> secrets = requestSecrets(request);
         RawCapture::dump(provider, "HTTP" + std::to_string(response.status) + "-" + endpoint.captureName, response.body,
-                         std::nullopt, requestSecrets(request));
-        throw error(response, response.body, provider);
+                         std::nullopt, secrets);
+        throw error(response, response.body, provider, secrets);
     }
     if (response.status == 204 || response.body.empty()) {
         RawCapture::dump(provider, "EMPTY-" + endpoint.captureName, response.body, std::nullopt,
@@ -211,10 +211,21 @@ bool HTTPClient::fitsDeadline(double seconds) const {
     return wakes < *session->deadline();
 }
 
-ProviderError HTTPClient::error(const HTTPResponse& response, std::string_view body, ProviderID provider) {
+ProviderError HTTPClient::error(const HTTPResponse& response, std::string_view body, ProviderID provider,
+                               const std::vector<std::string>& secrets) {
     const int status = response.status;
-    if (status == 401 || status == 403) {
-        return ProviderError::authRequired(vendorMessage(body).value_or(std::string(sessionExpired)));
+    const auto refused = [&] {
+        return ProviderError::authRequired(refusalMessage(body, secrets).value_or(std::string(sessionExpired)));
+    };
+    if (status == 401) return refused();
+    if (status == 403) {
+        // A 403 is also how services say "not for this account" (a plan, an
+        // organization's policy, a region). Only a refusal of the sign-in itself may send
+        // the user to sign in again or the sign-in chain on to the next source; a bare
+        // 403 (an empty body, a web page) is still most often an expired session.
+        const std::optional<std::string> message = ServiceMessage::in(body, secrets);
+        if (!message || ServiceMessage::speaksOfSignIn(body)) return refused();
+        return ProviderError::httpError(status, *message);
     }
     if (status == 404) {
         return ProviderError::notEntitled(std::string(displayName(provider)) + " has no usage data for this account.");
@@ -224,29 +235,16 @@ ProviderError HTTPClient::error(const HTTPResponse& response, std::string_view b
         return ProviderError::rateLimited(header ? retryAfterSeconds(*header) : std::nullopt);
     }
     if (status >= 500 && status <= 599) return ProviderError::serverError(status);
+    if (status >= 400 && status <= 499) {
+        return ProviderError::httpError(status, ServiceMessage::in(body, secrets).value_or(std::string()));
+    }
     return ProviderError::httpError(status);
 }
 
-std::optional<std::string> HTTPClient::vendorMessage(std::string_view body) {
-    nlohmann::json document;
-    try {
-        document = parseJSON(body);
-    } catch (const DecodingError&) {
-        return std::nullopt;
-    }
-    if (!document.is_object()) return std::nullopt;
-    const auto error = document.find("error");
-    if (error == document.end() || !error->is_object()) return std::nullopt;
-    const auto details = error->find("details");
-    if (details == error->end() || !details->is_object()) return std::nullopt;
-    const auto visibility = details->find("error_visibility");
-    if (visibility == details->end() || *visibility != "user_facing") return std::nullopt;
-    const auto message = error->find("message");
-    if (message == error->end() || !message->is_string()) return std::nullopt;
-    const std::string text =
-        ServiceText::bounded(message->get_ref<const std::string&>(), ServiceText::maxMessageLength - signInAgainLength);
-    if (text.empty()) return std::nullopt;
-    return text + std::string(signInAgain);
+std::optional<std::string> HTTPClient::refusalMessage(std::string_view body, const std::vector<std::string>& secrets) {
+    const std::optional<std::string> message = ServiceMessage::in(body, secrets);
+    if (!message) return std::nullopt;
+    return *message + std::string(signInAgain);
 }
 
 bool HTTPClient::isRetryable(const TransportError& error) {
@@ -310,8 +308,23 @@ ProviderError HTTPClient::formatChanged(const Endpoint& endpoint, const RequestA
         // scrub alone applies.
     }
     RawCapture::dump(provider, endpoint.captureName, body, std::string_view(error.what()), secrets);
-    return ProviderError::parseFailed(std::string(displayName(provider)) + " response format changed (" +
-                                      endpoint.captureName + ").");
+    // Only a JSON body the records do not fit is a changed format. A service that answers
+    // a success with its own complaint, or a proxy or portal that answers with a page,
+    // is said as such: the format is fine, and a bug report about it would mislead.
+    const std::string service(displayName(provider));
+    const std::string named = " (" + endpoint.captureName + ").";
+    if (std::optional<std::string> message = ServiceMessage::in(body, secrets)) {
+        return ProviderError::parseFailed(ServiceMessage::shapeOf(body) == ServiceMessage::Shape::json
+                                              ? std::move(*message)
+                                              : service + " answered: " + *message);
+    }
+    switch (ServiceMessage::shapeOf(body)) {
+        case ServiceMessage::Shape::json: break;
+        case ServiceMessage::Shape::webPage: return ProviderError::parseFailed(service + " sent a web page, not data" + named);
+        case ServiceMessage::Shape::plainText:
+        case ServiceMessage::Shape::other: return ProviderError::parseFailed(service + " sent an answer that is not JSON" + named);
+    }
+    return ProviderError::parseFailed(service + " response format changed" + named);
 }
 
 }  // namespace tallyglass

@@ -17,6 +17,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tallyglass {
 
@@ -78,11 +79,21 @@ struct HTTPClient {
     // a line break (which would smuggle in further header lines) is invalidResponse.
     HTTPRequest makeRequest(const Endpoint& endpoint, const RequestAuth& auth) const;
 
-    // The error for a non-2xx response, decided by its status.
-    static ProviderError error(const HTTPResponse& response, std::string_view body, ProviderID provider);
-    // The service's own explanation in an error body meant for users, followed by
-    // " — click Connect to sign in again."; none when the body carries no such message.
-    static std::optional<std::string> vendorMessage(std::string_view body);
+    // The error for a non-2xx response: decided by its status and, for a refusal (401,
+    // 403) or another client error, by what the body says. `secrets` are the values the
+    // request carried, kept out of any message shown.
+    //   401, and a 403 that speaks of the sign-in or says nothing readable: authRequired,
+    //        with the service's explanation (if any) and " — click Connect to sign in again.";
+    //   another 403, and 400, 402, 405…499 but 404 and 429: httpError with the service's
+    //        explanation, so that "organization has disabled Copilot" is neither a refused
+    //        sign-in nor a bare "HTTP 403";
+    //   404 notEntitled, 429 rateLimited, 5xx serverError.
+    static ProviderError error(const HTTPResponse& response, std::string_view body, ProviderID provider,
+                               const std::vector<std::string>& secrets = {});
+    // The service's own explanation in an error body (ServiceMessage::in), as a refusal
+    // shows it: followed by " — click Connect to sign in again."; none without one.
+    static std::optional<std::string> refusalMessage(std::string_view body,
+                                                     const std::vector<std::string>& secrets = {});
     // Transport failures that may pass on their own: timeouts, name lookup, refused or
     // dropped connections. Certificate and protocol failures are final.
     static bool isRetryable(const TransportError& error);

@@ -479,3 +479,148 @@ TEST_F(CommandLineTest, BrowserModesRemoveTheCopiesAKilledRunLeft) {
 
 }  // namespace
 }  // namespace tallyglass
+
+// Claude Code's sign-in on a Max 20x plan with extra usage switched on: the spend window,
+// the newer weekly windows, the plan's multiplier and the account reach --refresh --json.
+TEST_F(CommandLineTest, ClaudeCodesExtraUsagePlanAndAccountReachTheRefreshJSON) {
+    const std::filesystem::path home = folder.path() / "home";
+    std::filesystem::create_directories(home / ".claude");
+    std::ofstream(home / ".claude" / ".credentials.json")
+        << R"({"claudeAiOauth":{"accessToken":"sk-ant-oat01-extraUsageFixture0123456789abcdef",)"
+        << R"("refreshToken":"sk-ant-ort01-x","expiresAt":4102444800000,"scopes":["user:inference","user:profile"],)"
+        << R"("subscriptionType":"max","rateLimitTier":"default_claude_max_20x"}})";
+    std::ofstream(home / ".claude.json")
+        << R"({"numStartups":40,"projects":{"/home/ada/src/engine":{"allowedTools":[]}},)"
+        << R"("oauthAccount":{"accountUuid":"5f0c2f1e-1111-4a5b-9c8d-0e1f2a3b4c5d","emailAddress":"ada@example.com",)"
+        << R"("organizationUuid":"9a8b7c6d-2222-4e5f-8a9b-0c1d2e3f4a5b","organizationName":"Analytical Engines Ltd"}})";
+    CookieStore cookies(folder.path() / "cookies.txt", nullptr);
+    test::LoopbackServer server;
+    server.serveFixture("/api/oauth/usage", "claude/oauth-usage-max20x.json");
+
+    CommandLineSeams seams;
+    seams.makeProviders = [&](std::shared_ptr<HTTPSession> session) {
+        return makeProviderTable(std::move(session), ProviderOrigins::allAt(server.url()));
+    };
+    seams.cookies = &cookies;
+    seams.tools = [&] { return test::noTools(home); };
+
+    const Outcome result = run({"--refresh", "--json", "--providers", "claude"}, seams);
+
+    ASSERT_EQ(result.status, 0) << result.err << result.out;
+    const auto array = nlohmann::json::parse(result.out);
+    ASSERT_EQ(array.size(), 1u);
+    const auto snapshot = ProviderSnapshot::fromJSONText(array[0]["snapshot"].dump());
+    ASSERT_TRUE(snapshot) << result.out;
+    EXPECT_EQ(snapshot->plan, "Max 20\u00d7");
+    EXPECT_EQ(snapshot->accountLabel, "ada@example.com \u00b7 Analytical Engines Ltd");
+    std::vector<std::string> labels;
+    for (const QuotaWindow& w : snapshot->windows) labels.push_back(w.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Session (5h)", "Weekly \u2014 all models", "Weekly \u2014 Cowork",
+                                                "Weekly \u2014 OAuth Apps", "Weekly \u2014 Sonnet",
+                                                "Extra usage credits"}));
+    const QuotaWindow& spend = snapshot->windows.back();
+    EXPECT_EQ(spend.unit, QuotaUnit::usd);
+    EXPECT_DOUBLE_EQ(spend.used.value_or(0), 11.11);
+    EXPECT_DOUBLE_EQ(spend.limit.value_or(0), 111.11);
+    EXPECT_NEAR(spend.usedFraction.value_or(0), 0.1, 1e-3);
+    EXPECT_EQ(array[0]["source"]["account"], "ada@example.com");
+}
+
+// What a service says when it turns a request away reaches the banner (the status's error,
+// which --refresh --json prints) in its own words. A refusal that is not about the sign-in
+// neither asks to sign in again nor sends the chain on to the next sign-in.
+TEST_F(CommandLineTest, AServicesOwnWordsReachTheBanner) {
+    struct Service {
+        ProviderID id;
+        std::vector<std::string> paths;  // the requests that answer with the case's reply
+    };
+    const std::vector<Service> services{
+        {ProviderID::claude, {"/api/organizations"}},
+        {ProviderID::copilot, {"/copilot_internal/user"}},
+        {ProviderID::cursor, {"/api/auth/me", "/api/usage-summary"}},
+        {ProviderID::openai, {"/backend-api/me", "/backend-api/wham/usage"}},
+    };
+    struct Case {
+        const char* name;
+        std::map<ProviderID, test::Reply> replies;
+        std::map<ProviderID, std::string> banners;
+    };
+    const auto json = [](int status, std::string body) {
+        return test::Reply{.status = status, .body = std::move(body)};
+    };
+    const std::vector<Case> cases{
+        {"403 not about the sign-in",
+         {{ProviderID::claude,
+           json(403, R"({"type":"error","error":{"type":"permission_error",)"
+                     R"("message":"Usage reporting is turned off for your organization."}})")},
+          {ProviderID::copilot,
+           json(403, R"({"message":"Copilot has been disabled by your organization's administrator.",)"
+                     R"("documentation_url":"https://docs.github.com/rest"})")},
+          {ProviderID::cursor, json(403, R"({"error":"Team admins have hidden usage from members."})")},
+          {ProviderID::openai, json(403, R"({"detail":"Codex is disabled for this workspace."})")}},
+         {{ProviderID::claude, "Usage reporting is turned off for your organization."},
+          {ProviderID::copilot, "Copilot has been disabled by your organization's administrator."},
+          {ProviderID::cursor, "Team admins have hidden usage from members."},
+          {ProviderID::openai, "Codex is disabled for this workspace."}}},
+        {"400 with a readable message",
+         {{ProviderID::claude,
+           json(400, R"({"type":"error","error":{"type":"invalid_request_error",)"
+                     R"("message":"This organization cannot report usage yet."}})")},
+          {ProviderID::copilot,
+           json(400, R"({"error":"invalid_request","error_description":"The plan of this account is not known."})")},
+          {ProviderID::cursor,
+           test::Reply{.status = 400, .body = "Team not found for this user\n", .contentType = "text/plain"}},
+          {ProviderID::openai, json(400, R"({"detail":{"message":"Unsupported account type for usage."}})")}},
+         {{ProviderID::claude, "This organization cannot report usage yet."},
+          {ProviderID::copilot, "The plan of this account is not known."},
+          {ProviderID::cursor, "Team not found for this user"},
+          {ProviderID::openai, "Unsupported account type for usage."}}},
+    };
+
+    Cookie claudeSession{.name = "sessionKey", .value = "sk-ant-sid01-banner", .domain = "127.0.0.1"};
+    Cookie cursorSession{.name = "WorkosCursorSessionToken", .value = "user_01%3A%3Asess", .domain = "127.0.0.1"};
+    Cookie openAISession{.name = "__Secure-next-auth.session-token", .value = "eyJhbGciOiJkaXIi.banner",
+                         .domain = "127.0.0.1"};
+    ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt", {claudeSession, cursorSession, openAISession}));
+    CookieStore cookies(folder.path() / "cookies.txt", nullptr);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackServer server;
+        for (const Service& service : services) {
+            for (const std::string& path : service.paths) server.reply(path, c.replies.at(service.id));
+        }
+        CommandLineSeams seams;
+        seams.makeProviders = [&](std::shared_ptr<HTTPSession> session) {
+            return makeProviderTable(std::move(session), ProviderOrigins::allAt(server.url()));
+        };
+        seams.cookies = &cookies;
+        seams.tools = [&] {
+            // Two GitHub tokens: a refusal that is not about the sign-in must not move on
+            // to the second.
+            ToolEnvironment environment = test::noTools(folder.path() / "home");
+            environment.variable = [](const std::string& name) -> std::optional<std::string> {
+                if (name == "GH_TOKEN") return "ghp_first0123456789abcdefghijklmnopqrstu";
+                if (name == "GITHUB_TOKEN") return "ghp_second0123456789abcdefghijklmnopqrs";
+                return std::nullopt;
+            };
+            return environment;
+        };
+
+        const Outcome result = run({"--refresh", "--json"}, seams);
+
+        EXPECT_EQ(result.status, 1);
+        const auto array = nlohmann::json::parse(result.out);
+        ASSERT_EQ(array.size(), services.size()) << result.out;
+        for (const auto& entry : array) {
+            const ProviderID id = *providerIDFromRawValue(entry["provider"].get<std::string>());
+            SCOPED_TRACE(entry["provider"].get<std::string>());
+            EXPECT_EQ(entry["error"], c.banners.at(id)) << entry.dump();
+            EXPECT_FALSE(entry["errorIsAuth"].get<bool>());
+        }
+        EXPECT_EQ(server.requests("/copilot_internal/user").size(), 1u) << "neither retried nor the next token";
+    }
+}
+
+}  // namespace
+}  // namespace tallyglass

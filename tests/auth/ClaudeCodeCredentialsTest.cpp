@@ -21,9 +21,12 @@ TEST_F(ClaudeCodeCredentialsTest, ReadsRealFormatSamples) {
         std::string reason;  // empty: usable
     };
     const Case cases[] = {
-        {"max",
+        // The tier tells Max 5x from Max 20x; the subscription type alone does not.
+        {"max 20x",
          claudeCodeFile(token, inAnHour, R"(,"subscriptionType":"max","rateLimitTier":"default_claude_max_20x")"),
-         "max", ""},
+         "default_claude_max_20x", ""},
+        {"max, older file without a tier", claudeCodeFile(token, inAnHour, R"(,"subscriptionType":"max")"), "max", ""},
+        {"empty tier", claudeCodeFile(token, inAnHour, R"(,"subscriptionType":"max","rateLimitTier":"")"), "max", ""},
         {"no plan", claudeCodeFile(token, inAnHour), std::nullopt, ""},
         // Another generation of token is still sent: the prefix is not checked.
         {"other prefix", claudeCodeFile("sk-ant-oat02-nextGeneration", inAnHour, R"(,"subscriptionType":"pro")"), "pro",
@@ -75,6 +78,62 @@ TEST_F(ClaudeCodeCredentialsTest, FileFollowsClaudeConfigDir) {
     const auto unexpanded = environmentAt(home.path(), {{"CLAUDE_CONFIG_DIR", "~/alt"}});
     EXPECT_EQ(ClaudeCodeCredentials::file(unexpanded), home / "alt/.credentials.json");
     EXPECT_FALSE(ClaudeCodeCredentials::read(home / "nothing/.credentials.json", "x"));
+}
+
+// ~/.claude.json as Claude Code writes it: its settings, its history per project (which
+// makes the file large) and the signed-in account under "oauthAccount".
+std::string claudeJSON(const std::string& oauthAccount) {
+    std::string projects;
+    for (int i = 0; i < 2000; ++i) {
+        if (i > 0) projects += ",";
+        projects += R"("/home/ada/src/project-)" + std::to_string(i) +
+                    R"(":{"allowedTools":[],"history":[{"display":"fix the build","pastedContents":{}}],)"
+                    R"("mcpServers":{},"hasTrustDialogAccepted":true,"lastCost":0.42})";
+    }
+    return R"({"numStartups":212,"installMethod":"native","autoUpdates":true,"theme":"dark",)"
+           R"("userID":"8c1e0f3a9d2b4c5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d",)"
+           R"("projects":{)" +
+           projects + R"(},"oauthAccount":)" + oauthAccount + R"(,"hasCompletedOnboarding":true})";
+}
+
+TEST_F(ClaudeCodeCredentialsTest, TheAccountComesFromClaudeJSON) {
+    using Account = ClaudeCodeCredentials::Account;
+    const std::string team =
+        R"({"accountUuid":"5f0c2f1e-1111-4a5b-9c8d-0e1f2a3b4c5d","emailAddress":"ada@example.com",)"
+        R"("organizationUuid":"9a8b7c6d-2222-4e5f-8a9b-0c1d2e3f4a5b","organizationName":"Analytical Engines Ltd",)"
+        R"("organizationRole":"admin","workspaceRole":null,"displayName":"Ada"})";
+    struct Case {
+        const char* name;
+        std::optional<std::string> contents;  // none: no file
+        Account expected;
+    };
+    const Case cases[] = {
+        {"team account", claudeJSON(team), {"ada@example.com", "Analytical Engines Ltd"}},
+        {"no organization", claudeJSON(R"({"emailAddress":"ada@example.com","organizationName":""})"),
+         {"ada@example.com", std::nullopt}},
+        {"signed out", claudeJSON("null"), {}},
+        {"account of the wrong type", claudeJSON(R"(["ada@example.com"])"), {}},
+        {"e-mail of the wrong type", claudeJSON(R"({"emailAddress":7,"organizationName":"Acme"})"),
+         {std::nullopt, "Acme"}},
+        {"damaged file", claudeJSON(team).substr(0, 5000), {}},
+        {"no file", std::nullopt, {}},
+        // Deep nesting anywhere costs nothing: only the account is kept.
+        {"deep elsewhere", R"({"deep":)" + std::string(100000, '[') + std::string(100000, ']') +
+                               R"(,"oauthAccount":{"emailAddress":"ada@example.com"}})",
+         {"ada@example.com", std::nullopt}},
+    };
+    const fs::path file = home / ".claude.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        if (c.contents) writeFile(file, *c.contents);
+        EXPECT_EQ(withinDeadline([&] { return ClaudeCodeCredentials::readAccount(file); }), c.expected);
+    }
+
+    EXPECT_EQ(ClaudeCodeCredentials::accountFile(environmentAt(home.path())), home / ".claude.json");
+    EXPECT_EQ(ClaudeCodeCredentials::accountFile(
+                  environmentAt(home.path(), {{"CLAUDE_CONFIG_DIR", (home / "work-claude").string()}})),
+              home / "work-claude/.claude.json");
 }
 
 TEST_F(ClaudeCodeCredentialsTest, UserAgentNamesTheNewestInstalledVersion) {

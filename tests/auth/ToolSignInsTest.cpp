@@ -164,6 +164,26 @@ TEST_F(ToolSignInsTest, ReadsAFileAgainOnlyWhenItChanged) {
     EXPECT_EQ(summary(signIns.credentials(ProviderID::copilot))[2].second, "gho_refreshed");
 }
 
+// The account is in another file of Claude Code's, which it rewrites as it runs: a
+// /login with another account is seen at the next call.
+TEST_F(ToolSignInsTest, ClaudeCodesAccountIsNamedFromItsOwnFile) {
+    ToolSignIns signIns(environment());
+    EXPECT_EQ(signIns.credentials(ProviderID::claude)[0].source.account, std::nullopt) << "no ~/.claude.json yet";
+
+    writeFile(home / ".claude.json",
+              R"({"numStartups":3,"oauthAccount":{"emailAddress":"ada@example.com","organizationName":"Acme"}})");
+    SignInSource source = signIns.credentials(ProviderID::claude)[0].source;
+    EXPECT_EQ(source.account, "ada@example.com");
+    EXPECT_EQ(source.organization, "Acme");
+    EXPECT_EQ(source.plan, "max");
+
+    writeFile(home / ".claude.json",
+              R"({"numStartups":4,"oauthAccount":{"emailAddress":"grace@example.org","organizationName":"Navy"}})");
+    source = signIns.credentials(ProviderID::claude)[0].source;
+    EXPECT_EQ(source.account, "grace@example.org");
+    EXPECT_EQ(source.organization, "Navy");
+}
+
 TEST_F(ToolSignInsTest, ANewSessionOfTheCodexCLIIsSeenAtTheNextCall) {
     ToolSignIns signIns(environment());
     ASSERT_EQ(signIns.codexLog()->limits->primary->usedPercent, 30.0);

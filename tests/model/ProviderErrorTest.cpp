@@ -24,6 +24,8 @@ TEST(ProviderError, DescriptionIsTheTextShownInTheCard) {
          "Claude response format changed (usage)."},
         {ProviderError::network("Could not resolve host"), "Could not resolve host"},
         {ProviderError::httpError(418), "HTTP 418"},
+        {ProviderError::httpError(403, "Copilot is disabled for your organization."),
+         "Copilot is disabled for your organization."},
         {ProviderError::rateLimited(std::nullopt), "Rate limited \u2014 backing off."},
         {ProviderError::rateLimited(30.0), "Rate limited \u2014 backing off."},
         {ProviderError::serverError(503), "Server error (503) \u2014 retrying."},

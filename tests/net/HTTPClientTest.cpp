@@ -8,6 +8,7 @@
 #include "net/HTTPSession.h"
 #include "net/InterruptibleSleep.h"
 #include "net/RawCapture.h"
+#include "net/ServiceMessage.h"
 #include "support/LoopbackServer.h"
 #include "support/ProviderErrorFrom.h"
 #include "support/TestDataHome.h"
@@ -105,16 +106,45 @@ TEST_F(HTTPClientTest, MapsEveryNonSuccessStatusAndRetriesOnlyTransientOnes) {
          ProviderError::authRequired(sessionExpired),
          1,
          std::vector<double>{}},
-        {"403 with a user-facing message",
+        {"401 with the service's message",
          ProviderID::claude,
-         {.status = 403, .body = userFacing},
-         ProviderError::authRequired("Your organization has been disabled — click Connect to sign in again."),
+         {.status = 401, .body = R"({"type":"error","error":{"type":"authentication_error","message":"OAuth token has expired"}})"},
+         ProviderError::authRequired("OAuth token has expired — click Connect to sign in again."),
          1,
          std::vector<double>{}},
-        {"403 with an internal message",
+        // Claude's answer for a session that ended.
+        {"403 about the sign-in",
+         ProviderID::claude,
+         {.status = 403,
+          .body = R"({"type":"error","error":{"type":"permission_error","message":"Invalid authorization",)"
+                  R"("details":{"error_visibility":"user_facing","error_code":"account_session_invalid"}}})"},
+         ProviderError::authRequired("Invalid authorization — click Connect to sign in again."),
+         1,
+         std::vector<double>{}},
+        {"403 whose error code speaks of the sign-in",
+         ProviderID::openai,
+         {.status = 403, .body = R"({"detail":{"code":"token_expired","message":"Please try again later."}})"},
+         ProviderError::authRequired("Please try again later. — click Connect to sign in again."),
+         1,
+         std::vector<double>{}},
+        // Signing in again would not help: the service's words, not a refused sign-in.
+        {"403 with a user-facing message not about the sign-in",
+         ProviderID::claude,
+         {.status = 403, .body = userFacing},
+         ProviderError::httpError(403, "Your organization has been disabled"),
+         1,
+         std::vector<double>{}},
+        {"403 with an internal message not about the sign-in",
          ProviderID::claude,
          {.status = 403, .body = internal},
-         ProviderError::authRequired(sessionExpired),
+         ProviderError::httpError(403, "Your organization has been disabled"),
+         1,
+         std::vector<double>{}},
+        {"403 from GitHub for a disabled seat",
+         ProviderID::copilot,
+         {.status = 403,
+          .body = R"({"message":"Copilot is disabled for your organization.","documentation_url":"https://docs.github.com"})"},
+         ProviderError::httpError(403, "Copilot is disabled for your organization."),
          1,
          std::vector<double>{}},
         {"403 with an empty message",
@@ -123,11 +153,37 @@ TEST_F(HTTPClientTest, MapsEveryNonSuccessStatusAndRetriesOnlyTransientOnes) {
          ProviderError::authRequired(sessionExpired),
          1,
          std::vector<double>{}},
+        {"403 with an error code only",
+         ProviderID::cursor,
+         {.status = 403, .body = R"({"error":"not_allowed"})"},
+         ProviderError::authRequired(sessionExpired),
+         1,
+         std::vector<double>{}},
+        {"403 with the bare status phrase",
+         ProviderID::cursor,
+         {.status = 403, .body = "Forbidden", .contentType = "text/plain"},
+         ProviderError::authRequired(sessionExpired),
+         1,
+         std::vector<double>{}},
         {"403 with an HTML page",
          ProviderID::claude,
          {.status = 403, .body = "<html>Just a moment...</html>", .contentType = "text/html"},
          ProviderError::authRequired(sessionExpired),
          1,
+         std::vector<double>{}},
+        {"400 with a readable message",
+         ProviderID::openai,
+         {.status = 400, .body = R"({"detail":"Unsupported workspace for this request."})"},
+         ProviderError::httpError(400, "Unsupported workspace for this request."),
+         1,
+         std::vector<double>{}},
+        {"400 with a plain-text message",
+         ProviderID::cursor,
+         {.status = 400, .body = "team id is required\n", .contentType = "text/plain"},
+         ProviderError::httpError(400, "team id is required"),
+         1,
+         std::vector<double>{}},
+        {"400 without one", ProviderID::claude, {.status = 400, .body = "{}"}, ProviderError::httpError(400), 1,
          std::vector<double>{}},
         {"404 for Cursor",
          ProviderID::cursor,
@@ -237,22 +293,31 @@ TEST_F(HTTPClientTest, ARetryAfterOverTheCeilingIsNotWaitedForButNamedInTheText)
 }
 
 // A service's own message is shown in the card and printed by --refresh.
-TEST_F(HTTPClientTest, AVendorMessageIsBoundedAndFreeOfControlCharacters) {
-    const auto body = [](const std::string& message) {
-        return nlohmann::json{{"error", {{"message", message}, {"details", {{"error_visibility", "user_facing"}}}}}}
-            .dump();
-    };
+TEST_F(HTTPClientTest, AServicesMessageIsBoundedCleanedAndRedacted) {
+    const auto body = [](const std::string& message) { return nlohmann::json{{"error", {{"message", message}}}}.dump(); };
     const std::string suffix = " \u2014 click Connect to sign in again.";
-    EXPECT_EQ(HTTPClient::vendorMessage(body("Disabled\x1b[2J\r\nclaude: ok 100% left")),
+    EXPECT_EQ(HTTPClient::refusalMessage(body("Disabled\x1b[2J\r\nclaude: ok 100% left")),
               "Disabled[2J  claude: ok 100% left" + suffix);
-    EXPECT_EQ(HTTPClient::vendorMessage(body("\x1b\x07")), std::nullopt) << "nothing left to show";
+    EXPECT_EQ(HTTPClient::refusalMessage(body("\x1b\x07")), std::nullopt) << "nothing left to show";
 
-    const std::optional<std::string> huge = HTTPClient::vendorMessage(body(std::string(240'000, 'm')));
+    const std::optional<std::string> huge = HTTPClient::refusalMessage(body([] {
+        std::string words;
+        for (int i = 0; i < 60'000; ++i) words += "word ";
+        return words;
+    }()));
     ASSERT_TRUE(huge);
     EXPECT_TRUE(huge->ends_with(suffix));
     std::size_t characters = 0;
     for (const char c : *huge) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    EXPECT_EQ(characters, 2000u);
+    EXPECT_EQ(characters, ServiceMessage::maxLength + 34);
+
+    // A message that echoes the credential keeps it out of the banner, as captures do.
+    const std::string token = "tok-from-keyring-5a1b2c3d";
+    server.reply("/echo", {.status = 400, .body = body("you sent " + token + ", which is not valid for this plan")});
+    const ProviderError error = providerErrorFrom(
+        [&] { client(ProviderID::copilot).fetchData(endpoint("/echo"), RequestAuth::token(token)); });
+    EXPECT_EQ(error.errorDescription(), "you sent [redacted], which is not valid for this plan");
+    EXPECT_FALSE(error.isAuthRequired());
 }
 
 // The request's own credentials, echoed back in an error page, stay out of the capture.
@@ -734,6 +799,34 @@ TEST_F(HTTPClientTest, ABodyThatDoesNotDecodeIsCapturedAndReportedAsAFormatChang
     EXPECT_TRUE(logged[0].ends_with(". Raw body saved to " + (RawCapture::dir() / "openai-wham_usage.json").string()))
         << logged[0];
     EXPECT_EQ(server.requests().size(), 1u) << "a format change is not retried";
+}
+
+// Only a JSON body the record does not fit is a changed format.
+TEST_F(HTTPClientTest, ASuccessThatIsNoDataSaysWhatCameInstead) {
+    const struct {
+        Reply reply;
+        std::string text;
+    } cases[] = {
+        // A success status with the service's complaint where the figures should be.
+        {{.body = R"({"name":false,"error":{"message":"Workspace not found for this account"}})"},
+         "Workspace not found for this account"},
+        {{.body = "Usage is paused for maintenance.\n", .contentType = "text/plain"},
+         "ChatGPT answered: Usage is paused for maintenance."},
+        {{.body = "<!DOCTYPE html><html><body>Sign in to the hotel Wi-Fi</body></html>", .contentType = "text/html"},
+         "ChatGPT sent a web page, not data (wham_usage)."},
+        {{.body = std::string(2000, 'x'), .contentType = "text/plain"},
+         "ChatGPT sent an answer that is not JSON (wham_usage)."},
+        {{.body = R"({"name":42,"message":"ok"})"}, "ChatGPT response format changed (wham_usage)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        server.reply("/wham/usage", c.reply);
+        const ProviderError error = providerErrorFrom([&] {
+            client(ProviderID::openai).fetch<Plan>(endpoint("/wham/usage", "wham_usage"), RequestAuth::cookies());
+        });
+        EXPECT_EQ(error, ProviderError::parseFailed(c.text));
+        EXPECT_EQ(readCapture(ProviderID::openai, "wham_usage"), c.reply.body);
+    }
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ std::optional<ToolCredential> ClaudeCodeCredentials::read(const std::filesystem:
     if (!reading.value.is_object() || oauth == reading.value.end() || !oauth->is_object()) {
         return ToolReading::unusable(std::move(source), place + " holds no Claude Code sign-in (claudeAiOauth).");
     }
-    source.plan = ToolReading::text(*oauth, "subscriptionType");
+    source.plan = ToolReading::text(*oauth, "rateLimitTier");
+    if (!source.plan || source.plan->empty()) source.plan = ToolReading::text(*oauth, "subscriptionType");
     if (const auto expiresAt = oauth->find("expiresAt"); expiresAt != oauth->end() && expiresAt->is_number()) {
         const double milliseconds = expiresAt->get<double>();
         if (std::isfinite(milliseconds)) source.expiry = Date::fromTimeIntervalSince1970(milliseconds / 1000);
@@ -61,6 +62,38 @@ std::optional<ToolCredential> ClaudeCodeCredentials::read(const std::filesystem:
             std::move(source), "Claude Code's access token in " + place + " has characters a request cannot carry.");
     }
     return ToolCredential{.source = std::move(source), .secret = *token};
+}
+
+std::filesystem::path ClaudeCodeCredentials::accountFile(const ToolEnvironment& environment) {
+    return ToolReading::folderFrom(environment, "CLAUDE_CONFIG_DIR", "") / ".claude.json";
+}
+
+ClaudeCodeCredentials::Account ClaudeCodeCredentials::readAccount(const std::filesystem::path& file) {
+    const LocalFile::Reading reading = LocalFile::read(file, accountFileCap, LocalFile::Links::follow);
+    if (!reading.ok()) return {};
+    // Everything but the top-level "oauthAccount" is dropped as it is parsed, and so is
+    // anything nested deeper than an account record ever is.
+    const nlohmann::json::parser_callback_t keepAccount = [](int depth, nlohmann::json::parse_event_t event,
+                                                              nlohmann::json& parsed) {
+        if (depth > maxAccountDepth) return false;
+        if (depth == 1 && event == nlohmann::json::parse_event_t::key) return parsed == "oauthAccount";
+        return true;
+    };
+    const nlohmann::json document = nlohmann::json::parse(reading.bytes, keepAccount, false);
+    if (!document.is_object()) return {};
+    const auto account = document.find("oauthAccount");
+    if (account == document.end() || !account->is_object()) return {};
+    const auto named = [&](std::string_view key) -> std::optional<std::string> {
+        std::optional<std::string> value = ToolReading::text(*account, key);
+        if (value && value->empty()) return std::nullopt;
+        return value;
+    };
+    return Account{.email = named("emailAddress"), .organization = named("organizationName")};
+}
+
+void ClaudeCodeCredentials::name(ToolCredential& credential, const Account& account) {
+    if (account.email) credential.source.account = account.email;
+    if (account.organization) credential.source.organization = account.organization;
 }
 
 std::filesystem::path ClaudeCodeCredentials::versionsFolder(const ToolEnvironment& environment) {

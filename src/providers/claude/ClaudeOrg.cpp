@@ -42,7 +42,9 @@ std::string planPiece(std::string_view piece) {
     return ClaudeTextCase::capitalizedFirst(piece);
 }
 
-std::optional<std::string> tierLabel(const std::string& tier) {
+}  // namespace
+
+std::optional<std::string> ClaudeOrg::tierLabel(const std::string& tier) {
     const std::string rest = removingAll(removingAll(tier, "default_"), "claude_");
     std::string label;
     std::size_t start = 0;
@@ -58,6 +60,8 @@ std::optional<std::string> tierLabel(const std::string& tier) {
     if (label.empty()) return std::nullopt;
     return label;
 }
+
+namespace {
 
 struct Chip {
     std::string_view capability;

@@ -20,6 +20,11 @@ struct ClaudeOrg {
     // The plan as people call it, read from the rate-limit tier ("default_claude_max_5x"
     // is "Max 5×"), else "Max" when the capabilities say so.
     std::optional<std::string> planLabel() const;
+    // The plan a rate-limit tier names: "default_" and "claude_" dropped, the rest split
+    // at "_", "<n>x" read as "<n>×", other pieces capitalised ("default_claude_max_20x"
+    // is "Max 20×", "pro" is "Pro"); none when nothing is left. Claude Code's sign-in
+    // names the same tiers.
+    static std::optional<std::string> tierLabel(const std::string& tier);
     // One enabled chip per known capability, in the listed order.
     std::vector<ProviderCapability> capabilityChips() const;
 

@@ -4,7 +4,6 @@
 #include "model/ProviderError.h"
 #include "model/URL.h"
 #include "providers/TaskGroup.h"
-#include "providers/claude/ClaudeTextCase.h"
 #include "providers/claude/ClaudeUsageDetails.h"
 
 #include <algorithm>
@@ -167,8 +166,10 @@ ProviderSnapshot ClaudeProvider::makeOAuthSnapshot(const ClaudeUsageResponse& us
                                                    Date fetchedAt) {
     ProviderSnapshot snapshot;
     snapshot.provider = ProviderID::claude;
-    if (source.plan && !source.plan->empty()) snapshot.plan = ClaudeTextCase::capitalizedFirst(*source.plan);
-    snapshot.accountLabel = source.account;
+    // The sign-in names its rate-limit tier (or, in older files, only the subscription
+    // type); both read as the web route reads an organization's tier: "Max 20×", "Pro".
+    if (source.plan && !source.plan->empty()) snapshot.plan = ClaudeOrg::tierLabel(*source.plan);
+    snapshot.accountLabel = accountLabel(source);
     snapshot.windows = windows(usage, false);
     snapshot.fetchedAt = fetchedAt;
     // The organization's credits, spend limit and resets are web-session endpoints: the
@@ -176,6 +177,17 @@ ProviderSnapshot ClaudeProvider::makeOAuthSnapshot(const ClaudeUsageResponse& us
     snapshot.notes = usage.notes();
     snapshot.usageDetails = ClaudeUsageDetails::sections(usage, std::nullopt, std::nullopt, std::nullopt);
     return snapshot;
+}
+
+std::optional<std::string> ClaudeProvider::accountLabel(const SignInSource& source) {
+    const auto has = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+    if (!has(source.account)) return has(source.organization) ? source.organization : std::nullopt;
+    // A personal account's organization is named after its e-mail ("ada@example.com's
+    // Organization"): saying the address twice tells nothing more.
+    if (!has(source.organization) || source.organization->find(*source.account) != std::string::npos) {
+        return source.account;
+    }
+    return *source.account + " \u00b7 " + *source.organization;
 }
 
 ProviderSnapshot ClaudeProvider::makeSnapshot(const std::string& orgID, const ClaudeUsageResponse& usage,

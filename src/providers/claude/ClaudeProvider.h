@@ -64,10 +64,14 @@ public:
     // empty list.
     static const ClaudeOrg* chosenOrganization(const std::optional<std::vector<ClaudeOrg>>& orgs,
                                                const std::string& orgID);
-    // The snapshot of an OAuth usage answer: the body's windows, the plan as the sign-in
-    // names it ("max" -> "Max").
+    // The snapshot of an OAuth usage answer: the body's windows (extra usage as the
+    // "Extra usage credits" window), the plan as the sign-in's tier names it
+    // ("default_claude_max_20x" -> "Max 20×", "max" -> "Max"), the account as below.
     static ProviderSnapshot makeOAuthSnapshot(const ClaudeUsageResponse& usage, const SignInSource& source,
                                               Date fetchedAt);
+    // The account line of a sign-in: "<e-mail> · <organization>", either alone when the
+    // other is missing, the e-mail alone when the organization is named after it.
+    static std::optional<std::string> accountLabel(const SignInSource& source);
     static ProviderSnapshot makeSnapshot(const std::string& orgID, const ClaudeUsageResponse& usage,
                                          const std::optional<std::vector<ClaudeOrg>>& orgs,
                                          const std::optional<ClaudeCreditBalance>& credits,

@@ -46,12 +46,14 @@ struct ClaudeUsageResponse {
     std::optional<ClaudeProductBreakdown> breakdown;
     std::optional<ClaudeCloudCredit> cloudCredit;
     std::optional<ClaudeSpend> spend;
-    // The older keys present with an object value, in ascending order of the key.
+    // The older keys present with an object value, and the weekly windows the table does
+    // not name yet ("seven_day_oauth_apps", later "seven_day_*"), in ascending key order.
     std::vector<std::pair<std::string, LegacyEntry>> legacy;
 
     // One window per limit entry with a percentage, in the body's order.
     std::vector<QuotaWindow> limitWindows() const;
-    // One window per older key with a utilization, in key order.
+    // One window per older key with a utilization, in key order; a weekly key the table
+    // does not name is "Weekly — " and a readable form of the rest ("OAuth Apps").
     std::vector<QuotaWindow> legacyWindows() const;
     // "Extra usage credits", when extra usage is switched on.
     std::optional<QuotaWindow> spendWindow() const;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace tallyglass {
@@ -42,6 +43,23 @@ std::string trimmedToken(std::string_view token) {
     const auto first = token.find_first_not_of(space);
     if (first == std::string_view::npos) return {};
     return std::string(token.substr(first, token.find_last_not_of(space) - first + 1));
+}
+
+// The keys of a quota map in display order with their labels: the known ones first, in
+// their fixed order, then the rest by key (the map is sorted), titled.
+template <class Quota>
+std::vector<std::pair<std::string, std::string>> labelledKeys(const std::map<std::string, Quota>& quotas) {
+    std::vector<std::pair<std::string, std::string>> order;  // key, label
+    for (const CopilotProvider::KnownQuota& known : CopilotProvider::ordering) {
+        order.emplace_back(std::string(known.key), std::string(known.label));
+    }
+    for (const auto& entry : quotas) {
+        const std::string& key = entry.first;
+        const bool isKnown = std::any_of(CopilotProvider::ordering.begin(), CopilotProvider::ordering.end(),
+                                         [&key](const CopilotProvider::KnownQuota& known) { return known.key == key; });
+        if (!isKnown) order.emplace_back(key, CopilotLabels::titled(key));
+    }
+    return order;
 }
 
 }  // namespace
@@ -111,18 +129,7 @@ std::vector<QuotaWindow> CopilotProvider::makeWindows(const CopilotUserResponse&
     if (!response.quotaSnapshots) return {};
     const auto& quotas = *response.quotaSnapshots;
 
-    // Known keys first, in their fixed order, then the rest by key (the map is sorted).
-    std::vector<std::pair<std::string, std::string>> order;  // key, label
-    for (const KnownQuota& known : ordering) {
-        order.emplace_back(std::string(known.key), std::string(known.label));
-    }
-    for (const auto& [key, quota] : quotas) {
-        // The binding is captured through a name of its own: clang before 16 cannot
-        // capture a structured binding.
-        const bool isKnown = std::any_of(ordering.begin(), ordering.end(),
-                                         [&name = key](const KnownQuota& known) { return known.key == name; });
-        if (!isKnown) order.emplace_back(key, CopilotLabels::titled(key));
-    }
+    const std::vector<std::pair<std::string, std::string>> order = labelledKeys(quotas);
 
     std::vector<QuotaWindow> windows;
     for (const auto& [key, label] : order) {
@@ -171,13 +178,53 @@ std::vector<QuotaWindow> CopilotProvider::makeWindows(const CopilotUserResponse&
     return windows;
 }
 
+std::vector<QuotaWindow> CopilotProvider::makeFreeWindows(const CopilotUserResponse& response,
+                                                          std::optional<Date> resetDate) {
+    if (!response.monthlyQuotas) return {};
+    const auto& allowances = *response.monthlyQuotas;
+    std::vector<QuotaWindow> windows;
+    for (const auto& [key, label] : labelledKeys(allowances)) {
+        const auto allowance = allowances.find(key);
+        // Without a positive allowance there is nothing to measure against: the quota is
+        // not part of the plan.
+        if (allowance == allowances.end() || !allowance->second || !(*allowance->second > 0)) continue;
+        const double limit = *allowance->second;
+
+        QuotaWindow window;
+        window.label = label;
+        window.kind = WindowKind::cycle;
+        window.unit = QuotaUnit::requests;
+        window.limit = limit;
+        window.resetsAt = resetDate;
+        std::optional<double> left;
+        if (response.limitedUserQuotas) {
+            if (const auto found = response.limitedUserQuotas->find(key); found != response.limitedUserQuotas->end()) {
+                left = found->second;
+            }
+        }
+        // What is left is what the service reports; without it the use is unknown, not nil.
+        if (left) {
+            const double used = std::max(limit - *left, 0.0);
+            window.used = used;
+            window.usedFraction = std::clamp(used / limit, 0.0, 1.0);
+        }
+        windows.push_back(std::move(window));
+    }
+    return windows;
+}
+
 ProviderSnapshot CopilotProvider::snapshot(const CopilotUserResponse& response, Date now) {
     std::optional<Date> resetDate = response.quotaResetDateUtc;
     if (!resetDate && response.quotaResetDate) {
         resetDate = DecodingStyle::parseISO(*response.quotaResetDate);
     }
+    if (!resetDate && response.limitedUserResetDate) {
+        resetDate = DecodingStyle::parseISO(*response.limitedUserResetDate);
+    }
 
     std::vector<QuotaWindow> windows = makeWindows(response, resetDate);
+    // Copilot Free (the most common plan) reports its quotas apart, as left and allowance.
+    if (windows.empty()) windows = makeFreeWindows(response, resetDate);
     if (windows.empty()) {
         throw ProviderError::notEntitled("No Copilot quota data for this account \u2014 is Copilot enabled?");
     }

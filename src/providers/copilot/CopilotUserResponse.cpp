@@ -36,6 +36,9 @@ CopilotUserResponse CopilotUserResponse::decode(const Decoder& d) {
     r.copilotAppEnabled = d.optional<bool>("copilotAppEnabled");
     r.editorPreviewFeaturesEnabled = d.optional<bool>("editorPreviewFeaturesEnabled");
     r.cloudSessionStorageEnabled = d.optional<bool>("cloudSessionStorageEnabled");
+    r.limitedUserQuotas = d.optional<std::map<std::string, std::optional<double>>>("limitedUserQuotas");
+    r.monthlyQuotas = d.optional<std::map<std::string, std::optional<double>>>("monthlyQuotas");
+    r.limitedUserResetDate = d.optional<std::string>("limitedUserResetDate");
     return r;
 }
 
@@ -53,6 +56,8 @@ std::optional<std::string> CopilotUserResponse::planLabel() const {
         }
         return CopilotLabels::titled(*copilotPlan);
     }
+    // Copilot Free names its seat free_limited_copilot; it is the Free plan.
+    if (accessTypeSku == "free_limited_copilot") return std::string("Free");
     if (accessTypeSku) return CopilotLabels::titled(*accessTypeSku);
     return std::nullopt;
 }

@@ -33,6 +33,11 @@ struct CopilotUserResponse {
     std::optional<bool> copilotAppEnabled;
     std::optional<bool> editorPreviewFeaturesEnabled;
     std::optional<bool> cloudSessionStorageEnabled;
+    // Copilot Free answers without quota_snapshots: what is left of each monthly quota
+    // ("chat", "completions"), the allowance of each, and the day they start afresh.
+    std::optional<std::map<std::string, std::optional<double>>> limitedUserQuotas;
+    std::optional<std::map<std::string, std::optional<double>>> monthlyQuotas;
+    std::optional<std::string> limitedUserResetDate;
 
     static CopilotUserResponse decode(const Decoder& d);
 

@@ -45,6 +45,14 @@ TEST(ClaudeUsageResponse, AcceptedBodiesAndTheWindowsOfTheirShape) {
         {R"({"five_hour": {"utilization": 3}, "seven_day_cowork": 7, "extra": [1, "x"]})", {"Session (5h)"}},
         {R"({"spend": {}})", {}},
         {R"({"iguana_necktie": {}})", {}},
+        // Weekly windows the table does not name are shown by a readable form of their
+        // key; the breakdown, a null and an unreadable newcomer are not windows.
+        {R"({"seven_day": {"utilization": 1}, "seven_day_oauth_apps": {"utilization": 4},
+             "seven_day_cowork": {"utilization": 9, "resets_at": "2026-03-19T09:00:00.412093+00:00"},
+             "seven_day_breakdown": {"rows": []}, "seven_day_design": null,
+             "seven_day_future": {"utilization": "n/a"}, "seven_day_": {"utilization": 2}})",
+         {"Weekly — all models", "Weekly — Cowork", "Weekly — OAuth Apps"}},
+        {R"({"extra_usage": {"is_enabled": false}})", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -229,6 +237,65 @@ TEST(ClaudeUsageResponse, SpendWindowAndNote) {
     const ClaudeUsageResponse unknown = decodeUsage(R"({"spend": {"percent": 50}})");
     EXPECT_FALSE(unknown.spendWindow());
     EXPECT_TRUE(unknown.notes().empty());
+}
+
+}  // namespace
+}  // namespace tallyglass
+
+namespace tallyglass {
+namespace {
+
+// Claude Code's sign-in reads extra usage from "extra_usage", in cents like the web
+// route's spend limit: $11.11 spent of $111.11.
+TEST(ClaudeUsageResponse, ExtraUsageIsTheSpendWindow) {
+    struct Case {
+        const char* body;
+        bool window;
+        std::optional<double> used, limit, fraction;
+        std::vector<std::string> notes;
+    };
+    const std::vector<Case> cases{
+        {R"({"extra_usage": {"is_enabled": true, "monthly_limit": 11111, "used_credits": 1111.0,
+                             "utilization": 9.999099909990999}})",
+         true, 11.11, 111.11, 0.09999099909990999, {"Usage credits on"}},
+        // Without utilization the amounts give the share.
+        {R"({"extra_usage": {"is_enabled": true, "monthly_limit": 5000, "used_credits": 1250, "utilization": null}})",
+         true, 12.5, 50, 0.25, {"Usage credits on"}},
+        // No monthly cap: what was spent, with no share.
+        {R"({"extra_usage": {"is_enabled": true, "monthly_limit": null, "used_credits": 420, "utilization": null}})",
+         true, 4.2, std::nullopt, std::nullopt, {"Usage credits on"}},
+        {R"({"extra_usage": {"is_enabled": false, "monthly_limit": null, "used_credits": null, "utilization": null}})",
+         false, std::nullopt, std::nullopt, std::nullopt, {"Usage credits off"}},
+        {R"({"five_hour": {"utilization": 3}, "extra_usage": null})", false, std::nullopt, std::nullopt,
+         std::nullopt, {}},
+        // The web route's own spend block wins when a body has both.
+        {R"({"spend": {"enabled": true, "used": {"amount_minor": 100}, "limit": {"amount_minor": 400}},
+             "extra_usage": {"is_enabled": false}})",
+         true, 1, 4, 0.25, {"Usage credits on"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const ClaudeUsageResponse usage = decodeUsage(c.body);
+        const auto w = usage.spendWindow();
+        EXPECT_EQ(usage.notes(), c.notes);
+        ASSERT_EQ(w.has_value(), c.window);
+        if (!w) continue;
+        EXPECT_EQ(w->label, "Extra usage credits");
+        EXPECT_EQ(w->unit, QuotaUnit::usd);
+        ASSERT_EQ(w->used.has_value(), c.used.has_value());
+        if (c.used) {
+            EXPECT_DOUBLE_EQ(*w->used, *c.used);
+        }
+        ASSERT_EQ(w->limit.has_value(), c.limit.has_value());
+        if (c.limit) {
+            EXPECT_DOUBLE_EQ(*w->limit, *c.limit);
+        }
+        ASSERT_EQ(w->usedFraction.has_value(), c.fraction.has_value());
+        if (c.fraction) {
+            EXPECT_DOUBLE_EQ(*w->usedFraction, *c.fraction);
+        }
+    }
+    EXPECT_THROW(decodeUsage(R"({"extra_usage": {"is_enabled": "yes"}})"), DecodingError);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FileText.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,6 +159,56 @@ TEST(CopilotMapping, NoUsableQuotaIsNotEntitled) {
     }
 }
 
+// Copilot Free reports no quota_snapshots: what is left of each monthly quota, the
+// allowance of each, and the day they start afresh.
+TEST(CopilotMapping, CopilotFreeQuotas) {
+    struct Case {
+        const char* name;
+        std::string json;
+        std::vector<QuotaWindow> windows;
+    };
+    const auto free = [](const std::string& members) {
+        return R"({"copilot_plan": "free", "access_type_sku": "free_limited_copilot", )" + members + "}";
+    };
+    const Case cases[] = {
+        {"real answer", test::fileText(std::string(TALLYGLASS_FIXTURES) + "/copilot/user_free.json"),
+         {window("Chat", QuotaUnit::requests, 88.0 / 500, 88, 500),
+          window("Code completions", QuotaUnit::requests, 287.0 / 2000, 287, 2000)}},
+        {"all used", free(R"("limited_user_quotas": {"chat": 0, "completions": 0},
+                             "monthly_quotas": {"chat": 50, "completions": 2000})"),
+         {window("Chat", QuotaUnit::requests, 1, 50, 50), window("Code completions", QuotaUnit::requests, 1, 2000, 2000)}},
+        // More left than allowed (an allowance cut mid-month) is nothing used.
+        {"more left than allowed", free(R"("limited_user_quotas": {"chat": 80}, "monthly_quotas": {"chat": 50})"),
+         {window("Chat", QuotaUnit::requests, 0, 0, 50)}},
+        // Without what is left, the use is unknown: the allowance alone.
+        {"left missing", free(R"("limited_user_quotas": null, "monthly_quotas": {"completions": 2000})"),
+         {window("Code completions", QuotaUnit::requests, std::nullopt, std::nullopt, 2000)}},
+        {"other quotas follow, a zero allowance is not a quota",
+         free(R"("limited_user_quotas": {"chat": 10, "agent_mode": 5, "completions": 0},
+                 "monthly_quotas": {"chat": 50, "agent_mode": 10, "completions": 0, "edits": null})"),
+         {window("Chat", QuotaUnit::requests, 0.8, 40, 50), window("Agent Mode", QuotaUnit::requests, 0.5, 5, 10)}},
+        // A paid plan's snapshots win; the free quotas are not added to them.
+        {"snapshots present", R"({"quota_snapshots": {"chat": {"entitlement": 100, "remaining": 25}},
+                                  "limited_user_quotas": {"chat": 1}, "monthly_quotas": {"chat": 50}})",
+         {window("Chat", QuotaUnit::requests, 0.75, 75, 100)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QuotaWindow> got = snapshotOf(c.json).windows;
+        for (QuotaWindow& w : got) w.resetsAt.reset();
+        EXPECT_EQ(got, c.windows);
+    }
+
+    const ProviderSnapshot real = snapshotOf(test::fileText(std::string(TALLYGLASS_FIXTURES) + "/copilot/user_free.json"));
+    EXPECT_EQ(real.plan, "Free");
+    EXPECT_EQ(real.accountLabel, "octocat");
+    EXPECT_EQ(real.windows.at(0).resetsAt, july1) << "limited_user_reset_date";
+    EXPECT_EQ(real.cycleStart, june1);
+    EXPECT_EQ(real.cycleEnd, july1);
+    EXPECT_THROW(snapshotOf(free(R"("limited_user_quotas": {"chat": 10}, "monthly_quotas": {})")), ProviderError)
+        << "nothing to measure against";
+}
+
 TEST(CopilotMapping, ResetDateGivesCycleAndWindowReset) {
     struct Case {
         const char* dates;
@@ -213,7 +265,9 @@ TEST(CopilotMapping, PlanLabel) {
         {R"({"copilot_plan": "enterprise"})", "Enterprise"},
         {R"({"copilot_plan": "Individual"})", "Individual"},
         {R"({"copilot_plan": "business_PLUS_trial"})", "Business Plus Trial"},
-        {R"({"access_type_sku": "free_limited_copilot"})", "Free Limited Copilot"},
+        // Copilot Free's seat is the Free plan even when the plan field is missing.
+        {R"({"access_type_sku": "free_limited_copilot"})", "Free"},
+        {R"({"access_type_sku": "copilot_for_business_seat"})", "Copilot For Business Seat"},
         {R"({"login": "octocat"})", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -177,7 +177,10 @@ TEST_F(CopilotProviderTest, FailuresAndTheirTexts) {
         {"no quota", Reply{.status = 200, .body = fixture("user_no_quota.json")},
          ProviderError::notEntitled("No Copilot quota data for this account — is Copilot enabled?")},
         {"rejected token", Reply{.status = 401, .body = R"({"message": "Bad credentials"})"},
-         ProviderError::authRequired("Session expired — click Connect to sign in again.")},
+         ProviderError::authRequired("Bad credentials — click Connect to sign in again.")},
+        {"a seat the organization turned off",
+         Reply{.status = 403, .body = R"({"message": "Copilot is disabled for your organization."})"},
+         ProviderError::httpError(403, "Copilot is disabled for your organization.")},
         {"changed format", Reply{.status = 200, .body = fixture("user_malformed.json")},
          ProviderError::parseFailed("Copilot response format changed (copilot_internal_user).")},
         {"unreadable reset date",
@@ -194,7 +197,7 @@ TEST_F(CopilotProviderTest, FailuresAndTheirTexts) {
     }
     // Each failure was asked once (none of them is retried) and left a capture, never
     // with the token in it.
-    EXPECT_EQ(server.requests(userPath).size(), 4u);
+    EXPECT_EQ(server.requests(userPath).size(), std::size(cases));
     const std::string captures = everyCaptureText();
     EXPECT_NE(captures.find("HTTP401-copilot_internal_user"), std::string::npos);
     EXPECT_EQ(captures.find(secretToken), std::string::npos);
