@@ -15,8 +15,9 @@ using Clock = std::chrono::steady_clock;
 
 // How long a read in place waits for the owner's own lock; the next refresh tries again.
 constexpr int inPlaceBusyMilliseconds = 250;
-// The deadline is looked at every so many virtual-machine steps: a few microseconds.
-constexpr int progressSteps = 1000;
+// The deadline is looked at every so many virtual-machine steps. One step may build a
+// value of up to Limits::valueBytes (a millisecond or so), so few steps lie between looks.
+constexpr int progressSteps = 100;
 // The tables read have a few dozen columns at most, and their CREATE statements a few KB.
 constexpr int maximumColumns = 100;
 constexpr int maximumStatementBytes = 100'000;

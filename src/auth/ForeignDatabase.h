@@ -16,7 +16,8 @@ namespace tallyglass {
 
 // What one read of another program's database may cost.
 struct ForeignDatabaseLimits {
-    std::chrono::milliseconds budget{750};
+    // The real files answer in milliseconds; a hostile one ends well within a second.
+    std::chrono::milliseconds budget{500};
     std::size_t rows = 20000;
     int valueBytes = 1 << 20;
     std::size_t schemaEntries = 100;
