@@ -2,6 +2,7 @@
 
 #include "auth/CookieStore.h"
 #include "auth/tools/ToolCredential.h"
+#include "auth/tools/ToolReading.h"
 #include "model/ProviderTraits.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ SignInCredential SignInCredential::storedToken(std::string token) {
     credential.source.provider = ProviderID::copilot;
     credential.source.kind = SignInSourceKind::storedToken;
     credential.source.place = "keyring: app.tallyglass github.pat";
-    credential.secret = std::move(token);
+    credential.secret = ToolReading::trimmed(token);
     return credential;
 }
 

@@ -40,15 +40,73 @@ struct TokenPattern {
     std::string_view prefix;
     std::size_t minTail;
 };
-constexpr std::array<TokenPattern, 7> tokenPatterns{{
+constexpr std::array<TokenPattern, 8> tokenPatterns{{
     {"github_pat_", 16},
     {"ghp_", 16},
     {"gho_", 16},
     {"ghu_", 16},
     {"ghs_", 16},
     {"ghr_", 16},
+    // Anthropic's "sk-ant-…" keys and session keys, OpenAI's "sk-proj-…" keys.
     {"sk-", 16},
+    // ChatGPT's older session keys.
+    {"sess-", 16},
 }};
+
+// The length of a JSON Web Token starting at `at` ("eyJ…" header, "." payload, "."
+// signature, each base64url; the signature may be empty, as in an unsigned token), 0 when
+// there is none. Every such token is a credential: the services' access tokens, ID tokens
+// and the Cursor editor's session are all of this shape.
+std::size_t jwtLength(std::string_view text, std::size_t at) {
+    constexpr std::size_t minimumHeader = 10;
+    if (text.substr(at, 3) != "eyJ") return 0;
+    std::size_t end = at;
+    while (end < text.size() && isTokenCharacter(text[end])) ++end;
+    if (end - at < minimumHeader || end >= text.size() || text[end] != '.') return 0;
+    const std::size_t payload = ++end;
+    while (end < text.size() && isTokenCharacter(text[end])) ++end;
+    if (end - payload < 2 || end >= text.size() || text[end] != '.') return 0;
+    ++end;
+    while (end < text.size() && isTokenCharacter(text[end])) ++end;
+    return end - at;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+            out += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Every byte but the unreserved ones escaped, with upper- or lower-case digits.
+std::string percentEncoded(std::string_view text, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        }
+    }
+    return out;
+}
 
 // Header names whose echoed value is a credential.
 constexpr std::array<std::string_view, 2> secretHeaders{"authorization", "cookie"};
@@ -141,10 +199,31 @@ bool isSecretLookingMemberName(std::string_view name) {
     return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return containsNoCase(name, word); });
 }
 
+std::vector<std::string> secretForms(std::string_view value) {
+    std::vector<std::string> forms;
+    const auto keep = [&](std::string form) {
+        if (form.size() >= minSecretLength && std::find(forms.begin(), forms.end(), form) == forms.end()) {
+            forms.push_back(std::move(form));
+        }
+    };
+    keep(std::string(value));
+    const std::string decoded = percentDecoded(value);
+    keep(decoded);
+    keep(percentEncoded(decoded, true));
+    keep(percentEncoded(decoded, false));
+    // "<user>::<token>" (the Cursor session): the token may come back without its user.
+    if (const auto separator = decoded.rfind("::"); separator != std::string::npos) {
+        keep(decoded.substr(separator + 2));
+    }
+    return forms;
+}
+
 std::vector<std::string> requestSecrets(const HTTPRequest& request) {
     std::vector<std::string> secrets;
     const auto keep = [&](std::string_view value) {
-        if (value.size() >= minSecretLength) secrets.emplace_back(value);
+        for (std::string& form : secretForms(value)) {
+            if (std::find(secrets.begin(), secrets.end(), form) == secrets.end()) secrets.push_back(std::move(form));
+        }
     };
     for (const auto& [name, value] : request.headers.fields()) {
         if (HTTPHeaders::sameName(name, "Authorization")) {
@@ -199,6 +278,12 @@ std::optional<std::string> redactedText(std::string_view text, const std::vector
             }
         }
         if (wordStart) {
+            if (const std::size_t length = jwtLength(text, i); length > 0) {
+                out += redactedMark;
+                i += length;
+                changed = true;
+                continue;
+            }
             for (const TokenPattern& pattern : tokenPatterns) {
                 if (text.substr(i, pattern.prefix.size()) != pattern.prefix) continue;
                 std::size_t end = i + pattern.prefix.size();

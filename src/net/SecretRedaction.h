@@ -17,14 +17,21 @@ bool isSecretMemberName(std::string_view name);
 // flags ("input_tokens": 1200) stay, as they are what a capture is kept for.
 bool isSecretLookingMemberName(std::string_view name);
 
-// The credential values a request carries: its Authorization value (and the token in it)
-// and each of its cookies' values. Values too short to be a secret are left out, so that
-// scrubbing them could not mangle a capture.
+// Every form in which a credential sent as `value` may come back in a body: as sent, URL-
+// decoded, URL-encoded (upper- and lower-case escapes), and the token part alone of a
+// "<user>::<token>" value (the Cursor session: "user%3A%3A<token>" is sent, "user::<token>"
+// and "<token>" are what an error page echoes). Forms too short to be a secret are left
+// out, so that scrubbing them could not mangle a capture.
+std::vector<std::string> secretForms(std::string_view value);
+
+// The credential values a request carries, each in every form of secretForms: its
+// Authorization value (and the token in it) and each of its cookies' values.
 std::vector<std::string> requestSecrets(const HTTPRequest& request);
 
 // `text` with every credential it shows replaced by "[redacted]": each of `secrets`,
-// GitHub and API-key style tokens (ghp_…, github_pat_…, sk-…) and the value of an
-// echoed Authorization or Cookie header. None when nothing was found.
+// anything shaped like a JSON Web Token ("eyJ…" in three base64url parts), tokens with a
+// known prefix (ghp_…, github_pat_…, sk-…, sk-ant-…, sess-…) and the value of an echoed
+// Authorization or Cookie header. None when nothing was found.
 std::optional<std::string> redactedText(std::string_view text, const std::vector<std::string>& secrets = {});
 
 // The body as a capture may keep it. JSON has its secret-bearing members and every text

@@ -14,6 +14,9 @@ using ClaudeCodeCredentialsTest = ToolFilesTest;
 
 TEST_F(ClaudeCodeCredentialsTest, ReadsRealFormatSamples) {
     const double inAnHour = unixTime(3600) * 1000;
+    const auto withExpiry = [](const std::string& milliseconds) {
+        return R"({"claudeAiOauth":{"accessToken":")" + std::string(token) + R"(","expiresAt":)" + milliseconds + "}}";
+    };
     struct Case {
         const char* name;
         std::string contents;
@@ -48,6 +51,13 @@ TEST_F(ClaudeCodeCredentialsTest, ReadsRealFormatSamples) {
          "~/.claude/.credentials.json holds no Claude Code sign-in (claudeAiOauth)."},
         {"token a number", R"({"claudeAiOauth":{"accessToken":42,"subscriptionType":"pro"}})", "pro",
          "~/.claude/.credentials.json holds no Claude Code access token."},
+        // An expiry no calendar can write: one long past has expired (no date to name),
+        // one past the year 9999 is as good as none.
+        {"expiry absurdly past", withExpiry("-1e300"), std::nullopt,
+         "Claude Code's sign-in has expired; it renews the next time you run claude"},
+        {"expiry before 1970", claudeCodeFile(token, -86400e3), std::nullopt,
+         "Claude Code's sign-in has expired; it renews the next time you run claude"},
+        {"expiry absurdly far", withExpiry("1e300"), std::nullopt, ""},
         // A wrong expiry type leaves the expiry unknown; the service has the last word.
         {"expiry as text", R"({"claudeAiOauth":{"accessToken":")" + std::string(token) + R"(","expiresAt":"soon"}})",
          std::nullopt, ""},

@@ -284,6 +284,44 @@ TEST_F(CursorEditorCredentialsTest, BadDatabasesAndTokensGiveAReason) {
     }
 }
 
+// The reason a user who may not enter the folder gets. Root may enter any folder, so a
+// root run asks as "nobody", in a child process.
+std::string reasonWithoutAccess(const fs::path& file) {
+    const auto reason = [&] {
+        const auto found = CursorEditorCredentials::read(file, "state.vscdb");
+        return found ? found->source.unusableReason.value_or("usable") : "nothing";
+    };
+    if (::geteuid() != 0) return reason();
+    int answer[2];
+    if (::pipe(answer) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        const std::string text = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? reason() : "cannot drop root";
+        (void)!::write(answer[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n = 0; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+TEST_F(CursorEditorCredentialsTest, AFolderWeMayNotEnterSaysPermissionDenied) {
+    {
+        EditorProcess editor(file());
+        editor.put("cursorAuth/accessToken", cursorToken(unixTime(3600)));
+    }
+    const fs::path folder = file().parent_path();
+    fs::permissions(folder, fs::perms::none);
+    const std::string reason = reasonWithoutAccess(file());
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(reason, "state.vscdb cannot be read (permission denied).");
+}
+
 TEST_F(CursorEditorCredentialsTest, AnEditorHoldingAnExclusiveLockIsATryAgainNotAHang) {
     EditorProcess editor(file());
     editor.put("cursorAuth/accessToken", cursorToken(unixTime(3600)));

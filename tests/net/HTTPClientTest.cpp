@@ -342,6 +342,46 @@ TEST_F(HTTPClientTest, ACaptureNeverKeepsTheCredentialsTheRequestCarried) {
     EXPECT_EQ(readCapture(ProviderID::claude, "token"), "<p>[redacted]</p>") << "the whole Authorization value";
 }
 
+// The Cursor editor's sign-in goes out as the cookie "<user>%3A%3A<token>"; a 401 page may
+// echo it decoded, re-encoded or the token alone, in text or JSON. None of it is kept.
+TEST_F(HTTPClientTest, ACaptureKeepsNoFormOfASentCredential) {
+    const std::string user = "user_01JFIXTURE7Q";
+    // An opaque token has no shape to catch: only its registered forms give it away. A
+    // JSON Web Token is caught by its shape too.
+    const std::vector<std::string> tokens = {
+        "opaqueSessionToken-5b2c41e9d7",
+        "eyJhbGciOiJSUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJhdXRoMHx1c2VyXzAxIn0.c2lnbmF0dXJl",
+    };
+    for (const std::string& token : tokens) {
+        SCOPED_TRACE(token);
+        std::filesystem::remove_all(RawCapture::dir());
+        const std::string sent = user + "%3A%3A" + token;
+        const std::string echoes = "sent " + sent + " | decoded " + user + "::" + token + " | lower " + user +
+                                   "%3a%3a" + token + " | bare " + token;
+        server.reply("/text", {.status = 401, .body = echoes, .contentType = "text/plain"});
+        server.reply("/json", {.status = 401,
+                               .body = nlohmann::json({{"error", echoes}, {user + "::" + token, true}}).dump(),
+                               .contentType = "application/json"});
+        const auto cookies = std::make_shared<const std::vector<Cookie>>(
+            std::vector<Cookie>{{.name = "WorkosCursorSessionToken", .value = sent, .domain = "127.0.0.1"}});
+        const RequestAuth auth = RequestAuth::session(cookies, "Cursor/1.0", true);
+        HTTPClient c = client(ProviderID::cursor, 1);
+        (void)providerErrorFrom([&] { c.fetchData(endpoint("/text", "text"), auth); });
+        (void)providerErrorFrom([&] { c.fetchData(endpoint("/json", "json"), auth); });
+
+        int captures = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(RawCapture::dir())) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::ostringstream text;
+            text << file.rdbuf();
+            ++captures;
+            EXPECT_EQ(text.str().find(token), std::string::npos) << entry.path() << ": " << text.str();
+            EXPECT_NE(text.str().find("bare [redacted]"), std::string::npos) << text.str();
+        }
+        EXPECT_EQ(captures, 2);
+    }
+}
+
 TEST_F(HTTPClientTest, ATransientFailureThenSuccessReturnsTheBodyAndKeepsTheCapture) {
     server.replySequence("/usage", {{.status = 503, .body = "busy"}, {.status = 200, .body = R"({"ok":true})"}});
     EXPECT_EQ(client().fetchData(endpoint("/usage"), RequestAuth::cookies()), R"({"ok":true})");

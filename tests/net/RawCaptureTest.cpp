@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -135,6 +136,38 @@ TEST_F(RawCaptureTest, CredentialsAreRedactedByPatternAndByValueInEveryKindOfBod
     }
     EXPECT_EQ(json["received"], nlohmann::json({{"Authorization", "[redacted]"}, {"Cookie", "[redacted]"}}));
     EXPECT_EQ(json["note"], "echo [redacted]");
+}
+
+// A credential nobody registered is still caught by its shape: a JSON Web Token anywhere
+// (a text, a URL, a member name) and the services' token prefixes.
+TEST_F(RawCaptureTest, TokenShapesAreRedactedWithoutBeingRegistered) {
+    const std::string jwt = "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJ1c2VyIn0.U2lnbmF0dXJlLXBhcnQ";
+    const std::string unsignedJWT = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1c2VyIn0.";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Bearer " + jwt + " refused", "Bearer [redacted] refused"},
+        {"see https://x.test/cb?id_token=" + jwt + "&state=1", "see https://x.test/cb?id_token=[redacted]&state=1"},
+        {"unsigned " + unsignedJWT + " end", "unsigned [redacted] end"},
+        {R"({")" + jwt + R"(":1})", R"({"[redacted]":1})"},
+        {"key sk-ant-api03-AbCdEf0123456789xyz", "key [redacted]"},
+        {"old sess-AbCdEf0123456789AbCdEf", "old [redacted]"},
+        {"gho_AbCdEf0123456789AbCdEf and ghu_AbCdEf0123456789AbCdEf", "[redacted] and [redacted]"},
+    };
+    for (const auto& [body, expected] : cases) EXPECT_EQ(redactedSecrets(body), expected) << body;
+    // Not a token: too short, or "eyJ" inside a word.
+    for (const std::string body : {"eyJ.eyJ.x", "keyJar.value.more", "heyJude0123456789.ab.cd"}) {
+        EXPECT_EQ(redactedSecrets(body), std::nullopt) << body;
+    }
+}
+
+// Each form a sent value may come back in, and nothing shorter than a secret.
+TEST_F(RawCaptureTest, ASentValueIsRegisteredInEveryFormItMayComeBackIn) {
+    const auto forms = secretForms("user_01ABC%3A%3AtokenPart123");
+    for (const std::string form : {"user_01ABC%3A%3AtokenPart123", "user_01ABC::tokenPart123",
+                                   "user_01ABC%3a%3atokenPart123", "tokenPart123"}) {
+        EXPECT_NE(std::find(forms.begin(), forms.end(), form), forms.end()) << form;
+    }
+    EXPECT_EQ(secretForms("user::ab"), std::vector<std::string>({"user::ab", "user%3A%3Aab", "user%3a%3aab"}));
+    EXPECT_TRUE(secretForms("short").empty());
 }
 
 TEST_F(RawCaptureTest, OrdinaryTextAndFiguresSurviveTheScrub) {

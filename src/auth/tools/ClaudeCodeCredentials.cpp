@@ -2,9 +2,9 @@
 
 #include "auth/LocalFile.h"
 #include "auth/browsers/DiscoveryFolders.h"
+#include "auth/tools/ToolExpiry.h"
 #include "auth/tools/ToolReading.h"
 
-#include <cmath>
 #include <system_error>
 #include <vector>
 
@@ -47,8 +47,7 @@ std::optional<ToolCredential> ClaudeCodeCredentials::read(const std::filesystem:
     source.plan = ToolReading::text(*oauth, "rateLimitTier");
     if (!source.plan || source.plan->empty()) source.plan = ToolReading::text(*oauth, "subscriptionType");
     if (const auto expiresAt = oauth->find("expiresAt"); expiresAt != oauth->end() && expiresAt->is_number()) {
-        const double milliseconds = expiresAt->get<double>();
-        if (std::isfinite(milliseconds)) source.expiry = Date::fromTimeIntervalSince1970(milliseconds / 1000);
+        source.expiry = ToolExpiry::fromSeconds(expiresAt->get<double>() / 1000);
     }
 
     const auto token = ToolReading::text(*oauth, "accessToken");

@@ -1,12 +1,18 @@
 #include "auth/tools/CursorEditorCredentials.h"
 
+#include "auth/ForeignDatabase.h"
 #include "auth/LocalFile.h"
 #include "auth/browsers/SQLiteReading.h"
 #include "auth/tools/JWTClaims.h"
 #include "auth/tools/ToolReading.h"
 
+#include <cerrno>
 #include <map>
 #include <system_error>
+#include <variant>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallyglass {
 namespace {
@@ -17,30 +23,20 @@ constexpr const char* tokenKey = "cursorAuth/accessToken";
 constexpr const char* emailKey = "cursorAuth/cachedEmail";
 constexpr const char* planKey = "cursorAuth/stripeMembershipType";
 
-// How long a read waits for the editor's own lock; the next refresh tries again.
-constexpr int busyMilliseconds = 250;
-
 constexpr const char* busyWriting =
     "The Cursor editor was in the middle of writing its database; the next refresh tries again.";
 
-// Why SQLite could not read the database, in the editor's terms.
-std::string unreadable(int status) {
-    switch (status & 0xff) {
-        case SQLITE_ERROR: return "The Cursor editor's database cannot be read (no ItemTable).";
-        // A read-only reader cannot rebuild an index the editor left half written.
-        case SQLITE_READONLY:
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED: return busyWriting;
-        default: return "The Cursor editor's database cannot be read (" + SQLiteReading::describe(status) + ").";
+// Why the database could not be read, in the editor's terms.
+std::string unreadable(const ForeignDatabase::Problem& problem, const std::string& place) {
+    using Failure = ForeignDatabase::Failure;
+    switch (problem.failure) {
+        case Failure::noTable: return "The Cursor editor's database cannot be read (no ItemTable).";
+        case Failure::notATable: return "The Cursor editor's database cannot be read (its ItemTable is not a table).";
+        case Failure::busy: return busyWriting;
+        case Failure::companionNotAFile:
+            return "Beside " + place + " is a -wal, -shm or -journal that is not a regular file; it is not read.";
+        default: return "The Cursor editor's database cannot be read (" + ForeignDatabase::describe(problem) + ").";
     }
-}
-
-enum class Companion { missing, file, other };
-
-Companion companion(const fs::path& path) {
-    if (LocalFile::stampOf(path, LocalFile::Links::refuse)) return Companion::file;
-    std::error_code error;
-    return fs::symlink_status(path, error).type() == fs::file_type::not_found ? Companion::missing : Companion::other;
 }
 
 struct Keys {
@@ -48,56 +44,26 @@ struct Keys {
     std::optional<std::string> problem{};
 };
 
-// Reads the keys in place without writing anything. SQLite's read-only mode alone would
-// still create a -wal and a -shm file, or write its read marks into the editor's -shm.
-// So: with the editor's WAL present its index is only read (readonly_shm), and the
-// committed pages still in the WAL are seen; without a WAL or a journal nobody is
-// writing, and the file is read as immutable (no locks, no WAL, no -shm).
+// The few keys, read in place through the bounded reader (nothing written, the editor's
+// live WAL seen, the whole read within its deadline).
 Keys readKeys(const fs::path& link, const std::string& place) {
     const fs::path file = CursorEditorCredentials::resolved(link);
-    const Companion wal = companion(fs::path(file.string() + "-wal"));
-    const Companion shm = companion(fs::path(file.string() + "-shm"));
-    const Companion journal = companion(fs::path(file.string() + "-journal"));
-    if (wal == Companion::other || shm == Companion::other || journal == Companion::other) {
-        return {.problem =
-                    "Beside " + place + " is a -wal, -shm or -journal that is not a regular file; it is not read."};
-    }
-    // A rollback journal: a writer is (or was, and crashed) in the middle of a change that
-    // an immutable read would see half done. A WAL without its index: the editor is
-    // opening or closing it, and a read-only reader cannot make the index itself.
-    if (journal == Companion::file || (wal == Companion::file && shm == Companion::missing)) {
-        return {.problem = busyWriting};
-    }
-    const std::string uri =
-        SQLiteReading::fileURI(file, "ro") + (wal == Companion::file ? "&readonly_shm=1" : "&immutable=1");
+    auto opened = ForeignDatabase::open(file, ForeignDatabase::Access::inPlace);
+    if (auto* problem = std::get_if<ForeignDatabase::Problem>(&opened)) return {.problem = unreadable(*problem, place)};
+    ForeignDatabase& db = std::get<ForeignDatabase>(opened);
+    if (const auto problem = db.requireTable("ItemTable")) return {.problem = unreadable(*problem, place)};
 
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    const SQLiteReading::Database db(raw);
-    if (opened != SQLITE_OK) {
-        return {.problem = unreadable(opened)};
-    }
-    sqlite3_busy_timeout(db.get(), busyMilliseconds);
-    // Never a checkpoint, even if this were the last connection to close.
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-
-    const SQLiteReading::Statement statement =
-        SQLiteReading::prepare(db.get(), "SELECT key, value FROM ItemTable WHERE key IN (?1, ?2, ?3)");
-    if (!statement) {
-        return {.problem = unreadable(sqlite3_extended_errcode(db.get()))};
-    }
-    sqlite3_bind_text(statement.get(), 1, tokenKey, -1, SQLITE_STATIC);
-    sqlite3_bind_text(statement.get(), 2, emailKey, -1, SQLITE_STATIC);
-    sqlite3_bind_text(statement.get(), 3, planKey, -1, SQLITE_STATIC);
+    ForeignDatabase::Problem problem{ForeignDatabase::Failure::noTable};
+    const auto statement = db.prepare("SELECT key, value FROM ItemTable WHERE key IN (?1, ?2, ?3)", problem);
+    if (!statement) return {.problem = unreadable(problem, place)};
+    sqlite3_bind_text(statement->get(), 1, tokenKey, -1, SQLITE_STATIC);
+    sqlite3_bind_text(statement->get(), 2, emailKey, -1, SQLITE_STATIC);
+    sqlite3_bind_text(statement->get(), 3, planKey, -1, SQLITE_STATIC);
     Keys keys;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        keys.values[SQLiteReading::text(statement.get(), 0)] = SQLiteReading::text(statement.get(), 1);
-    }
-    if (step != SQLITE_DONE) {
-        keys.values.clear();
-        keys.problem = unreadable(sqlite3_extended_errcode(db.get()));
-    }
+    const auto failed = db.each(statement->get(), [&](sqlite3_stmt* row) {
+        keys.values[SQLiteReading::text(row, 0)] = SQLiteReading::text(row, 1);
+    });
+    if (failed) return {.problem = unreadable(*failed, place)};
     return keys;
 }
 
@@ -127,11 +93,25 @@ std::filesystem::path CursorEditorCredentials::resolved(const std::filesystem::p
 std::optional<ToolCredential> CursorEditorCredentials::read(const fs::path& file, const std::string& place) {
     SignInSource source{.provider = ProviderID::cursor, .kind = SignInSourceKind::cursorEditor, .place = place};
     // SQLite would open a FIFO and wait for a writer: only a regular file is handed to it.
-    if (!LocalFile::stampOf(file, LocalFile::Links::follow)) {
-        std::error_code error;
-        if (fs::symlink_status(file, error).type() == fs::file_type::not_found) return std::nullopt;
-        if (fs::status(file, error).type() == fs::file_type::not_found) return std::nullopt;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        const int error = errno;
+        // Nothing there, or a link to nothing: not signed in on this machine.
+        if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+        if (error == EACCES || error == EPERM) {
+            return ToolReading::unusable(std::move(source), place + " cannot be read (permission denied).");
+        }
+        return ToolReading::unusable(std::move(source), LocalFile::describe(error == ELOOP ? LocalFile::Problem::notAFile
+                                                                                            : LocalFile::Problem::unreadable,
+                                                                            place));
+    }
+    if (!S_ISREG(info.st_mode)) {
         return ToolReading::unusable(std::move(source), LocalFile::describe(LocalFile::Problem::notAFile, place));
+    }
+    // The folder may be readable while the file is not; SQLite would only say it cannot
+    // open it.
+    if (::access(file.c_str(), R_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+        return ToolReading::unusable(std::move(source), place + " cannot be read (permission denied).");
     }
 
     const Keys keys = readKeys(file, place);

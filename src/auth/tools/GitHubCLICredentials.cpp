@@ -85,8 +85,10 @@ std::optional<ToolCredential> GitHubCLICredentials::keyringCredential(const Host
 }
 
 std::optional<std::string> GitHubCLICredentials::keyringToken(const std::string& secret) {
-    if (secret.rfind(base64Prefix, 0) != 0) return secret;
-    return Base64Text::decode(std::string_view(secret).substr(base64Prefix.size()));
+    if (secret.rfind(base64Prefix, 0) != 0) return ToolReading::trimmed(secret);
+    const auto decoded = Base64Text::decode(std::string_view(secret).substr(base64Prefix.size()));
+    if (!decoded) return std::nullopt;
+    return ToolReading::trimmed(*decoded);
 }
 
 }  // namespace tallyglass

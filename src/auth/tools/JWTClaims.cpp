@@ -1,10 +1,10 @@
 #include "auth/tools/JWTClaims.h"
 
 #include "auth/tools/Base64Text.h"
+#include "auth/tools/ToolExpiry.h"
 #include "model/Decoder.h"
 #include "model/DecodingError.h"
 
-#include <cmath>
 
 namespace tallyglass::JWTClaims {
 
@@ -27,9 +27,7 @@ std::optional<nlohmann::json> of(std::string_view token) {
 std::optional<Date> expiry(const nlohmann::json& claims) {
     const auto found = claims.find("exp");
     if (found == claims.end() || !found->is_number()) return std::nullopt;
-    const double seconds = found->get<double>();
-    if (!std::isfinite(seconds)) return std::nullopt;
-    return Date::fromTimeIntervalSince1970(seconds);
+    return ToolExpiry::fromSeconds(found->get<double>());
 }
 
 }  // namespace tallyglass::JWTClaims

@@ -2,6 +2,7 @@
 
 #include "model/DateTexts.h"
 
+#include <cmath>
 #include <string>
 
 namespace tallyglass::ToolExpiry {
@@ -23,18 +24,32 @@ std::string capitalised(std::string_view name) {
     return text;
 }
 
+// 9999-12-31T23:59:59Z.
+constexpr double lastWritableSecond = 253402300799.0;
+
 }  // namespace
+
+std::optional<Date> fromSeconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds > lastWritableSecond) return std::nullopt;
+    return Date::fromTimeIntervalSince1970(seconds);
+}
 
 ToolCredential judged(ToolCredential credential, Date now) {
     SignInSource& source = credential.source;
     if (!source.usable() || !source.expiry || *source.expiry > now) return credential;
     const Date expiry = *source.expiry;
-    // Today's expiry by its time alone, an older one with its date.
-    const std::string when = DateTexts::abbreviatedDate(expiry) == DateTexts::abbreviatedDate(now)
-                                 ? "at " + DateTexts::shortTime(expiry)
-                                 : "on " + DateTexts::abbreviatedDateShortTime(expiry);
-    source.unusableReason =
-        capitalised(displayName(source.kind)) + "'s sign-in expired " + when + "; " + renewal(source.kind);
+    const std::string name = capitalised(displayName(source.kind));
+    // Today's expiry by its time alone, an older one with its date; one before 1970 (or too
+    // far back to be written as a date) was never a real one, and gets no date.
+    const std::string day = DateTexts::abbreviatedDate(expiry);
+    const std::string dated = DateTexts::abbreviatedDateShortTime(expiry);
+    if (expiry.timeIntervalSince1970() < 0 || day.empty() || dated.empty()) {
+        source.unusableReason = name + "'s sign-in has expired; " + renewal(source.kind);
+    } else {
+        const std::string when =
+            day == DateTexts::abbreviatedDate(now) ? "at " + DateTexts::shortTime(expiry) : "on " + dated;
+        source.unusableReason = name + "'s sign-in expired " + when + "; " + renewal(source.kind);
+    }
     credential.secret.clear();
     credential.accountID.reset();
     return credential;

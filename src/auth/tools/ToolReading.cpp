@@ -31,6 +31,13 @@ bool isSendable(std::string_view token) {
     return true;
 }
 
+std::string trimmed(std::string_view token) {
+    constexpr std::string_view space = " \t\n\v\f\r";
+    const auto first = token.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return std::string(token.substr(first, token.find_last_not_of(space) - first + 1));
+}
+
 ToolCredential unusable(SignInSource source, std::string reason) {
     source.unusableReason = std::move(reason);
     return ToolCredential{.source = std::move(source)};

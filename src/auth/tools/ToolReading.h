@@ -24,6 +24,10 @@ std::optional<std::string> text(const nlohmann::json& object, std::string_view k
 // characters (which could end the header and add another), printable ASCII only.
 bool isSendable(std::string_view token);
 
+// `token` without the white space around it, as a pasted token is taken: a token stored
+// by hand (`secret-tool store` keeps the newline `echo` adds) is the same token.
+std::string trimmed(std::string_view token);
+
 // A source that cannot be used, and why; it carries no secret.
 ToolCredential unusable(SignInSource source, std::string reason);
 
