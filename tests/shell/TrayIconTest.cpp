@@ -196,7 +196,7 @@ TEST(TrayIconPainter, NothingLeftStillShowsAFullCriticalRingAndTheFigure) {
     const QString dir = qEnvironmentVariable("TALLYGLASS_RENDER_DIR");
     const TrayIconFace sheetFaces[] = {{17, WindowTone::critical}, {45, WindowTone::warning}, {100, WindowTone::accent},
                                        {0, WindowTone::critical},  {1, WindowTone::critical}, {},
-                                       {.failing = true}};
+                                       {.remainingPercent = std::nullopt, .failing = true}};
     if (!dir.isEmpty()) {
         QImage sheet(2 * 4 * 420, int(std::size(sheetFaces)) * 110 * 4, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&sheet);
