@@ -208,8 +208,9 @@ TEST_F(TrayNotifications, TheTrayShowsAChangeInTheSameTurnAndTheWarningFollows) 
     EXPECT_EQ(delegate->trayFace().remainingPercent, 10);
     EXPECT_EQ(delegate->trayFace().tone, WindowTone::critical);
     EXPECT_EQ(toolTipsSeen.back().section('\n', 0, 0).toStdString(), "Cl 10% \u00b7 4h50m");
-    EXPECT_TRUE(toolTipsSeen.back().section('\n', 1, 1).startsWith(
-        QString::fromUtf8("Claude: Pro \u00b7 Current session 10% left \u00b7 resets in ")))
+    EXPECT_TRUE(toolTipsSeen.back()
+                    .section('\n', 1, 1)
+                    .startsWith(QString::fromUtf8("Claude: Pro \u00b7 Current session 10% left \u00b7 resets in ")))
         << toolTipsSeen.back().toStdString();
     // The warning could not have reached the server before the tray showed the change.
     EXPECT_EQ(notificationsSeen.back(), 0u);
