@@ -486,8 +486,9 @@ TEST_F(AppModelTest, AFirstStartOfflineGetsFiguresOnceTheNetworkIsBack) {
             first = false;
             clock->fire(pause);
             awaitCall(id, 1);
-            fakes[id]->succeed(1, snapshotOf(id, 0.25, clock->current));
-            ASSERT_TRUE(pumpUntil([&] { return model->status(id).snapshot.has_value(); })) << rawValue(id);
+            const ProviderSnapshot figures = snapshotOf(id, 0.25, clock->current);
+            fakes[id]->succeed(1, figures);
+            ASSERT_TRUE(pumpUntil([&] { return model->status(id).snapshot == figures; })) << rawValue(id);
             EXPECT_FALSE(model->status(id).error);
         }
         // Back to the normal pauses.

@@ -134,7 +134,9 @@ TEST(StatusBar, TooltipNamesTheSignInTheCachedFiguresCameFrom) {
     std::map<ProviderID, ProviderStatus> tray;
     tray[ProviderID::claude].snapshot = claude;
     tray[ProviderID::claude].source = claudeCode;
-    EXPECT_EQ(toolTip(tray, now), "Cl 17% \u00b7 via Claude Code");
+    EXPECT_EQ(toolTip(tray, now),
+              "Cl 17% \u00b7 via Claude Code\n"
+              "Claude: Pro \u00b7 Weekly 17% left \u00b7 via Claude Code");
 
     // What an older build reads of the entry: the snapshot, the extra member passed over.
     const SettingsStore settings(file);

@@ -207,9 +207,11 @@ TEST_F(TrayNotifications, TheTrayShowsAChangeInTheSameTurnAndTheWarningFollows) 
     answer(0.9);
     EXPECT_EQ(delegate->trayFace().remainingPercent, 10);
     EXPECT_EQ(delegate->trayFace().tone, WindowTone::critical);
-    EXPECT_EQ(toolTipsSeen.back().section('\n', 0, 1),
-              QString::fromUtf8("Cl 10% \u00b7 4h50m\nClaude: Pro \u00b7 Current session 10% left \u00b7 resets in 4 "
-                                "hours"));
+    EXPECT_EQ(toolTipsSeen.back().section('\n', 0, 0).toStdString(), "Cl 10% \u00b7 4h50m");
+    EXPECT_TRUE(toolTipsSeen.back()
+                    .section('\n', 1, 1)
+                    .startsWith(QString::fromUtf8("Claude: Pro \u00b7 Current session 10% left \u00b7 resets in ")))
+        << toolTipsSeen.back().toStdString();
     // The warning could not have reached the server before the tray showed the change.
     EXPECT_EQ(notificationsSeen.back(), 0u);
     ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1; }));

@@ -194,9 +194,13 @@ TEST(TrayIconPainter, NothingLeftStillShowsAFullCriticalRingAndTheFigure) {
     // For eyeballing: every face at every size, pixels enlarged four times, on a light and
     // on a dark panel.
     const QString dir = qEnvironmentVariable("TALLYGLASS_RENDER_DIR");
-    const TrayIconFace sheetFaces[] = {{17, WindowTone::critical}, {45, WindowTone::warning}, {100, WindowTone::accent},
-                                       {0, WindowTone::critical},  {1, WindowTone::critical}, {},
-                                       {.failing = true}};
+    const TrayIconFace sheetFaces[] = {{17, WindowTone::critical},
+                                       {45, WindowTone::warning},
+                                       {100, WindowTone::accent},
+                                       {0, WindowTone::critical},
+                                       {1, WindowTone::critical},
+                                       {},
+                                       {.remainingPercent = std::nullopt, .failing = true}};
     if (!dir.isEmpty()) {
         QImage sheet(2 * 4 * 420, int(std::size(sheetFaces)) * 110 * 4, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&sheet);
