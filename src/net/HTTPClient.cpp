@@ -212,7 +212,7 @@ bool HTTPClient::fitsDeadline(double seconds) const {
 }
 
 ProviderError HTTPClient::error(const HTTPResponse& response, std::string_view body, ProviderID provider,
-                               const std::vector<std::string>& secrets) {
+                                const std::vector<std::string>& secrets) {
     const int status = response.status;
     const auto refused = [&] {
         return ProviderError::authRequired(refusalMessage(body, secrets).value_or(std::string(sessionExpired)));
@@ -320,9 +320,11 @@ ProviderError HTTPClient::formatChanged(const Endpoint& endpoint, const RequestA
     }
     switch (ServiceMessage::shapeOf(body)) {
         case ServiceMessage::Shape::json: break;
-        case ServiceMessage::Shape::webPage: return ProviderError::parseFailed(service + " sent a web page, not data" + named);
+        case ServiceMessage::Shape::webPage:
+            return ProviderError::parseFailed(service + " sent a web page, not data" + named);
         case ServiceMessage::Shape::plainText:
-        case ServiceMessage::Shape::other: return ProviderError::parseFailed(service + " sent an answer that is not JSON" + named);
+        case ServiceMessage::Shape::other:
+            return ProviderError::parseFailed(service + " sent an answer that is not JSON" + named);
     }
     return ProviderError::parseFailed(service + " response format changed" + named);
 }

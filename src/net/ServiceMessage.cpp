@@ -33,10 +33,20 @@ std::string lowered(std::string_view text) {
 // better text the status alone gives ("Session expired — …" for a bare 403).
 bool isBareStatusPhrase(std::string_view text) {
     static constexpr std::array<std::string_view, 14> phrases{
-        "bad request",    "unauthorized",          "forbidden",         "not found",
-        "access denied",  "permission denied",     "error",             "method not allowed",
-        "not allowed",    "too many requests",     "internal server error", "service unavailable",
-        "bad gateway",    "gateway timeout",
+        "bad request",
+        "unauthorized",
+        "forbidden",
+        "not found",
+        "access denied",
+        "permission denied",
+        "error",
+        "method not allowed",
+        "not allowed",
+        "too many requests",
+        "internal server error",
+        "service unavailable",
+        "bad gateway",
+        "gateway timeout",
     };
     std::string plain = lowered(trimmed(text));
     while (!plain.empty() && (plain.back() == '.' || plain.back() == '!')) plain.pop_back();
@@ -140,8 +150,8 @@ std::optional<std::string> in(std::string_view body, const std::vector<std::stri
 
 bool speaksOfSignIn(std::string_view body) {
     static constexpr std::array<std::string_view, 14> words{
-        "auth",     "token",    "session",   "credential", "sign in",    "sign-in",   "signin",
-        "signed in", "signed out", "log in", "log-in",     "login",      "logged in", "logged out",
+        "auth",      "token",      "session", "credential", "sign in", "sign-in",   "signin",
+        "signed in", "signed out", "log in",  "log-in",     "login",   "logged in", "logged out",
     };
     std::vector<std::string> texts;
     if (const std::optional<nlohmann::json> document = parsed(body)) {

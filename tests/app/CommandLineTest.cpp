@@ -515,9 +515,9 @@ TEST_F(CommandLineTest, ClaudeCodesExtraUsagePlanAndAccountReachTheRefreshJSON) 
     EXPECT_EQ(snapshot->accountLabel, "ada@example.com \u00b7 Analytical Engines Ltd");
     std::vector<std::string> labels;
     for (const QuotaWindow& w : snapshot->windows) labels.push_back(w.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"Session (5h)", "Weekly \u2014 all models", "Weekly \u2014 Cowork",
-                                                "Weekly \u2014 OAuth Apps", "Weekly \u2014 Sonnet",
-                                                "Extra usage credits"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Session (5h)", "Weekly \u2014 all models", "Weekly \u2014 Cowork",
+                                        "Weekly \u2014 OAuth Apps", "Weekly \u2014 Sonnet", "Extra usage credits"}));
     const QuotaWindow& spend = snapshot->windows.back();
     EXPECT_EQ(spend.unit, QuotaUnit::usd);
     EXPECT_DOUBLE_EQ(spend.used.value_or(0), 11.11);
@@ -550,9 +550,8 @@ TEST_F(CommandLineTest, AServicesOwnWordsReachTheBanner) {
     };
     const std::vector<Case> cases{
         {"403 not about the sign-in",
-         {{ProviderID::claude,
-           json(403, R"({"type":"error","error":{"type":"permission_error",)"
-                     R"("message":"Usage reporting is turned off for your organization."}})")},
+         {{ProviderID::claude, json(403, R"({"type":"error","error":{"type":"permission_error",)"
+                                         R"("message":"Usage reporting is turned off for your organization."}})")},
           {ProviderID::copilot,
            json(403, R"({"message":"Copilot has been disabled by your organization's administrator.",)"
                      R"("documentation_url":"https://docs.github.com/rest"})")},
@@ -563,9 +562,8 @@ TEST_F(CommandLineTest, AServicesOwnWordsReachTheBanner) {
           {ProviderID::cursor, "Team admins have hidden usage from members."},
           {ProviderID::openai, "Codex is disabled for this workspace."}}},
         {"400 with a readable message",
-         {{ProviderID::claude,
-           json(400, R"({"type":"error","error":{"type":"invalid_request_error",)"
-                     R"("message":"This organization cannot report usage yet."}})")},
+         {{ProviderID::claude, json(400, R"({"type":"error","error":{"type":"invalid_request_error",)"
+                                         R"("message":"This organization cannot report usage yet."}})")},
           {ProviderID::copilot,
            json(400, R"({"error":"invalid_request","error_description":"The plan of this account is not known."})")},
           {ProviderID::cursor,
@@ -579,8 +577,8 @@ TEST_F(CommandLineTest, AServicesOwnWordsReachTheBanner) {
 
     Cookie claudeSession{.name = "sessionKey", .value = "sk-ant-sid01-banner", .domain = "127.0.0.1"};
     Cookie cursorSession{.name = "WorkosCursorSessionToken", .value = "user_01%3A%3Asess", .domain = "127.0.0.1"};
-    Cookie openAISession{.name = "__Secure-next-auth.session-token", .value = "eyJhbGciOiJkaXIi.banner",
-                         .domain = "127.0.0.1"};
+    Cookie openAISession{
+        .name = "__Secure-next-auth.session-token", .value = "eyJhbGciOiJkaXIi.banner", .domain = "127.0.0.1"};
     ASSERT_TRUE(CookiesFile::write(folder.path() / "cookies.txt", {claudeSession, cursorSession, openAISession}));
     CookieStore cookies(folder.path() / "cookies.txt", nullptr);
 

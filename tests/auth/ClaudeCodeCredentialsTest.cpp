@@ -119,17 +119,20 @@ TEST_F(ClaudeCodeCredentialsTest, TheAccountComesFromClaudeJSON) {
     };
     const Case cases[] = {
         {"team account", claudeJSON(team), {"ada@example.com", "Analytical Engines Ltd"}},
-        {"no organization", claudeJSON(R"({"emailAddress":"ada@example.com","organizationName":""})"),
+        {"no organization",
+         claudeJSON(R"({"emailAddress":"ada@example.com","organizationName":""})"),
          {"ada@example.com", std::nullopt}},
         {"signed out", claudeJSON("null"), {}},
         {"account of the wrong type", claudeJSON(R"(["ada@example.com"])"), {}},
-        {"e-mail of the wrong type", claudeJSON(R"({"emailAddress":7,"organizationName":"Acme"})"),
+        {"e-mail of the wrong type",
+         claudeJSON(R"({"emailAddress":7,"organizationName":"Acme"})"),
          {std::nullopt, "Acme"}},
         {"damaged file", claudeJSON(team).substr(0, 5000), {}},
         {"no file", std::nullopt, {}},
         // Deep nesting anywhere costs nothing: only the account is kept.
-        {"deep elsewhere", R"({"deep":)" + std::string(100000, '[') + std::string(100000, ']') +
-                               R"(,"oauthAccount":{"emailAddress":"ada@example.com"}})",
+        {"deep elsewhere",
+         R"({"deep":)" + std::string(100000, '[') + std::string(100000, ']') +
+             R"(,"oauthAccount":{"emailAddress":"ada@example.com"}})",
          {"ada@example.com", std::nullopt}},
     };
     const fs::path file = home / ".claude.json";

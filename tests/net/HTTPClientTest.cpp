@@ -108,7 +108,8 @@ TEST_F(HTTPClientTest, MapsEveryNonSuccessStatusAndRetriesOnlyTransientOnes) {
          std::vector<double>{}},
         {"401 with the service's message",
          ProviderID::claude,
-         {.status = 401, .body = R"({"type":"error","error":{"type":"authentication_error","message":"OAuth token has expired"}})"},
+         {.status = 401,
+          .body = R"({"type":"error","error":{"type":"authentication_error","message":"OAuth token has expired"}})"},
          ProviderError::authRequired("OAuth token has expired — click Connect to sign in again."),
          1,
          std::vector<double>{}},
@@ -143,7 +144,8 @@ TEST_F(HTTPClientTest, MapsEveryNonSuccessStatusAndRetriesOnlyTransientOnes) {
         {"403 from GitHub for a disabled seat",
          ProviderID::copilot,
          {.status = 403,
-          .body = R"({"message":"Copilot is disabled for your organization.","documentation_url":"https://docs.github.com"})"},
+          .body =
+              R"({"message":"Copilot is disabled for your organization.","documentation_url":"https://docs.github.com"})"},
          ProviderError::httpError(403, "Copilot is disabled for your organization."),
          1,
          std::vector<double>{}},
@@ -183,7 +185,11 @@ TEST_F(HTTPClientTest, MapsEveryNonSuccessStatusAndRetriesOnlyTransientOnes) {
          ProviderError::httpError(400, "team id is required"),
          1,
          std::vector<double>{}},
-        {"400 without one", ProviderID::claude, {.status = 400, .body = "{}"}, ProviderError::httpError(400), 1,
+        {"400 without one",
+         ProviderID::claude,
+         {.status = 400, .body = "{}"},
+         ProviderError::httpError(400),
+         1,
          std::vector<double>{}},
         {"404 for Cursor",
          ProviderID::cursor,
@@ -294,7 +300,9 @@ TEST_F(HTTPClientTest, ARetryAfterOverTheCeilingIsNotWaitedForButNamedInTheText)
 
 // A service's own message is shown in the card and printed by --refresh.
 TEST_F(HTTPClientTest, AServicesMessageIsBoundedCleanedAndRedacted) {
-    const auto body = [](const std::string& message) { return nlohmann::json{{"error", {{"message", message}}}}.dump(); };
+    const auto body = [](const std::string& message) {
+        return nlohmann::json{{"error", {{"message", message}}}}.dump();
+    };
     const std::string suffix = " \u2014 click Connect to sign in again.";
     EXPECT_EQ(HTTPClient::refusalMessage(body("Disabled\x1b[2J\r\nclaude: ok 100% left")),
               "Disabled[2J  claude: ok 100% left" + suffix);
@@ -314,8 +322,8 @@ TEST_F(HTTPClientTest, AServicesMessageIsBoundedCleanedAndRedacted) {
     // A message that echoes the credential keeps it out of the banner, as captures do.
     const std::string token = "tok-from-keyring-5a1b2c3d";
     server.reply("/echo", {.status = 400, .body = body("you sent " + token + ", which is not valid for this plan")});
-    const ProviderError error = providerErrorFrom(
-        [&] { client(ProviderID::copilot).fetchData(endpoint("/echo"), RequestAuth::token(token)); });
+    const ProviderError error =
+        providerErrorFrom([&] { client(ProviderID::copilot).fetchData(endpoint("/echo"), RequestAuth::token(token)); });
     EXPECT_EQ(error.errorDescription(), "you sent [redacted], which is not valid for this plan");
     EXPECT_FALSE(error.isAuthRequired());
 }

@@ -73,7 +73,7 @@ ClaudeCodeCredentials::Account ClaudeCodeCredentials::readAccount(const std::fil
     // Everything but the top-level "oauthAccount" is dropped as it is parsed, and so is
     // anything nested deeper than an account record ever is.
     const nlohmann::json::parser_callback_t keepAccount = [](int depth, nlohmann::json::parse_event_t event,
-                                                              nlohmann::json& parsed) {
+                                                             nlohmann::json& parsed) {
         if (depth > maxAccountDepth) return false;
         if (depth == 1 && event == nlohmann::json::parse_event_t::key) return parsed == "oauthAccount";
         return true;

@@ -74,8 +74,7 @@ public:
 private:
     static std::vector<QuotaWindow> makeWindows(const CopilotUserResponse& response, std::optional<Date> resetDate);
     // Copilot Free's windows: used = allowance (monthly_quotas) - left (limited_user_quotas).
-    static std::vector<QuotaWindow> makeFreeWindows(const CopilotUserResponse& response,
-                                                    std::optional<Date> resetDate);
+    static std::vector<QuotaWindow> makeFreeWindows(const CopilotUserResponse& response, std::optional<Date> resetDate);
 };
 
 }  // namespace tallyglass

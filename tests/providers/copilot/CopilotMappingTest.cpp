@@ -171,24 +171,30 @@ TEST(CopilotMapping, CopilotFreeQuotas) {
         return R"({"copilot_plan": "free", "access_type_sku": "free_limited_copilot", )" + members + "}";
     };
     const Case cases[] = {
-        {"real answer", test::fileText(std::string(TALLYGLASS_FIXTURES) + "/copilot/user_free.json"),
+        {"real answer",
+         test::fileText(std::string(TALLYGLASS_FIXTURES) + "/copilot/user_free.json"),
          {window("Chat", QuotaUnit::requests, 88.0 / 500, 88, 500),
           window("Code completions", QuotaUnit::requests, 287.0 / 2000, 287, 2000)}},
-        {"all used", free(R"("limited_user_quotas": {"chat": 0, "completions": 0},
+        {"all used",
+         free(R"("limited_user_quotas": {"chat": 0, "completions": 0},
                              "monthly_quotas": {"chat": 50, "completions": 2000})"),
-         {window("Chat", QuotaUnit::requests, 1, 50, 50), window("Code completions", QuotaUnit::requests, 1, 2000, 2000)}},
+         {window("Chat", QuotaUnit::requests, 1, 50, 50),
+          window("Code completions", QuotaUnit::requests, 1, 2000, 2000)}},
         // More left than allowed (an allowance cut mid-month) is nothing used.
-        {"more left than allowed", free(R"("limited_user_quotas": {"chat": 80}, "monthly_quotas": {"chat": 50})"),
+        {"more left than allowed",
+         free(R"("limited_user_quotas": {"chat": 80}, "monthly_quotas": {"chat": 50})"),
          {window("Chat", QuotaUnit::requests, 0, 0, 50)}},
         // Without what is left, the use is unknown: the allowance alone.
-        {"left missing", free(R"("limited_user_quotas": null, "monthly_quotas": {"completions": 2000})"),
+        {"left missing",
+         free(R"("limited_user_quotas": null, "monthly_quotas": {"completions": 2000})"),
          {window("Code completions", QuotaUnit::requests, std::nullopt, std::nullopt, 2000)}},
         {"other quotas follow, a zero allowance is not a quota",
          free(R"("limited_user_quotas": {"chat": 10, "agent_mode": 5, "completions": 0},
                  "monthly_quotas": {"chat": 50, "agent_mode": 10, "completions": 0, "edits": null})"),
          {window("Chat", QuotaUnit::requests, 0.8, 40, 50), window("Agent Mode", QuotaUnit::requests, 0.5, 5, 10)}},
         // A paid plan's snapshots win; the free quotas are not added to them.
-        {"snapshots present", R"({"quota_snapshots": {"chat": {"entitlement": 100, "remaining": 25}},
+        {"snapshots present",
+         R"({"quota_snapshots": {"chat": {"entitlement": 100, "remaining": 25}},
                                   "limited_user_quotas": {"chat": 1}, "monthly_quotas": {"chat": 50}})",
          {window("Chat", QuotaUnit::requests, 0.75, 75, 100)}},
     };
@@ -199,7 +205,8 @@ TEST(CopilotMapping, CopilotFreeQuotas) {
         EXPECT_EQ(got, c.windows);
     }
 
-    const ProviderSnapshot real = snapshotOf(test::fileText(std::string(TALLYGLASS_FIXTURES) + "/copilot/user_free.json"));
+    const ProviderSnapshot real =
+        snapshotOf(test::fileText(std::string(TALLYGLASS_FIXTURES) + "/copilot/user_free.json"));
     EXPECT_EQ(real.plan, "Free");
     EXPECT_EQ(real.accountLabel, "octocat");
     EXPECT_EQ(real.windows.at(0).resetsAt, july1) << "limited_user_reset_date";
