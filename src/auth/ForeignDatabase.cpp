@@ -118,7 +118,9 @@ std::variant<ForeignDatabase, ForeignDatabase::Problem> ForeignDatabase::open(co
     sqlite3_busy_timeout(state->db, access == Access::inPlace ? inPlaceBusyMilliseconds : 0);
     // The deadline travels in the handler's own pointer: the state lives as long as the
     // connection.
-    const auto pastDeadline = [](void* context) { return Clock::now() > static_cast<State*>(context)->deadline ? 1 : 0; };
+    const auto pastDeadline = [](void* context) {
+        return Clock::now() > static_cast<State*>(context)->deadline ? 1 : 0;
+    };
     sqlite3_progress_handler(state->db, progressSteps, pastDeadline, state.get());
 
     ForeignDatabase result(std::move(state));
@@ -195,7 +197,8 @@ std::string ForeignDatabase::describe(const Problem& problem, const Limits& limi
         case Failure::valueTooLarge: return "it holds a value too large to read";
         case Failure::tooManyRows: return "it holds more than " + std::to_string(limits.rows) + " rows to read";
         case Failure::cannotOpen:
-            return problem.status == 0 ? "cannot be opened" : std::string("cannot be opened: ") + sqlite3_errstr(problem.status);
+            return problem.status == 0 ? "cannot be opened"
+                                       : std::string("cannot be opened: ") + sqlite3_errstr(problem.status);
     }
     return "cannot be read";
 }

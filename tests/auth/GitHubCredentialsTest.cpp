@@ -135,7 +135,10 @@ TEST_F(GitHubCLICredentialsTest, TokensKeptInTheKeyring) {
          "gho_keyringEncoded",
          ""},
         // Stored by hand (`echo … | secret-tool store`): trimmed as a pasted token is.
-        {"a trailing newline", {{{"gh:github.com", "octocat"}, {.secret = "gho_keyringPlain\n"}}}, "gho_keyringPlain", ""},
+        {"a trailing newline",
+         {{{"gh:github.com", "octocat"}, {.secret = "gho_keyringPlain\n"}}},
+         "gho_keyringPlain",
+         ""},
         {"an encoded trailing newline",
          {{{"gh:github.com", "octocat"}, {.secret = "go-keyring-base64:Z2hvX2tleXJpbmdFbmNvZGVkCg=="}}},
          "gho_keyringEncoded",

@@ -162,8 +162,8 @@ TEST_F(RawCaptureTest, TokenShapesAreRedactedWithoutBeingRegistered) {
 // Each form a sent value may come back in, and nothing shorter than a secret.
 TEST_F(RawCaptureTest, ASentValueIsRegisteredInEveryFormItMayComeBackIn) {
     const auto forms = secretForms("user_01ABC%3A%3AtokenPart123");
-    for (const std::string form : {"user_01ABC%3A%3AtokenPart123", "user_01ABC::tokenPart123",
-                                   "user_01ABC%3a%3atokenPart123", "tokenPart123"}) {
+    for (const std::string form :
+         {"user_01ABC%3A%3AtokenPart123", "user_01ABC::tokenPart123", "user_01ABC%3a%3atokenPart123", "tokenPart123"}) {
         EXPECT_NE(std::find(forms.begin(), forms.end(), form), forms.end()) << form;
     }
     EXPECT_EQ(secretForms("user::ab"), std::vector<std::string>({"user::ab", "user%3A%3Aab", "user%3a%3aab"}));

@@ -17,7 +17,9 @@ class ToolSignIns;
 // automatic order: what the user set up in tallyglass (the stored web session, or the
 // GitHub token in the keyring), then the service's tools, then (ChatGPT) the Codex CLI's
 // log. A stored sign-in that is not there is left out; a tool's that cannot be used is
-// listed with its reason. Blocking (files, the keyring): only ever called on workers.
+// listed with its reason. A keyring that no one answers (no Secret Service) comes after
+// the tools: the first reason a card tells is then a tool's own (its broken file). Blocking (files, the keyring): only
+// ever called on workers.
 using SignInFinder = std::function<std::vector<SignInCredential>(ProviderID provider)>;
 
 namespace SignInDiscovery {

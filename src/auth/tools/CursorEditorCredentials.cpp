@@ -101,9 +101,9 @@ std::optional<ToolCredential> CursorEditorCredentials::read(const fs::path& file
         if (error == EACCES || error == EPERM) {
             return ToolReading::unusable(std::move(source), place + " cannot be read (permission denied).");
         }
-        return ToolReading::unusable(std::move(source), LocalFile::describe(error == ELOOP ? LocalFile::Problem::notAFile
-                                                                                            : LocalFile::Problem::unreadable,
-                                                                            place));
+        return ToolReading::unusable(
+            std::move(source),
+            LocalFile::describe(error == ELOOP ? LocalFile::Problem::notAFile : LocalFile::Problem::unreadable, place));
     }
     if (!S_ISREG(info.st_mode)) {
         return ToolReading::unusable(std::move(source), LocalFile::describe(LocalFile::Problem::notAFile, place));

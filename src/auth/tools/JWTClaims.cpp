@@ -5,7 +5,6 @@
 #include "model/Decoder.h"
 #include "model/DecodingError.h"
 
-
 namespace tallyglass::JWTClaims {
 
 std::optional<nlohmann::json> of(std::string_view token) {
