@@ -2,8 +2,8 @@
 
 #include "auth/tools/CodexCLICredentials.h"
 #include "auth/tools/ToolReading.h"
-#include "model/DecodingError.h"
 #include "model/Decoder.h"
+#include "model/DecodingError.h"
 
 #include <openssl/sha.h>
 

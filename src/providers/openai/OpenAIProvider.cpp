@@ -218,7 +218,7 @@ ProviderSnapshot OpenAIProvider::logSnapshot(const CodexRateLimits& limits, cons
     // A line dated ahead of this clock is taken as written now, and the note says so.
     result.fetchedAt = OpenAICodexLogUsage::recordedAt(limits, now).value_or(now);
     if (OpenAICodexLogUsage::datedAhead(limits, now)) {
-        result.notes.push_back("From the Codex CLI's log, dated ahead of this clock (shown as now)");
+        result.notes.push_back("From the Codex CLI's log, dated ahead: shown as now");
     } else {
         result.notes.push_back("From the Codex CLI's log, " + agoText(result.fetchedAt, now));
     }

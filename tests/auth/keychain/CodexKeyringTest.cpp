@@ -40,8 +40,8 @@ const std::string codexHome = "/tmp/tallyglass-codex-keyring-test-home";
 // Stores an item as the Codex CLI's keyring library does on Linux: attributes service,
 // username and target, in the default collection.
 void storeAsCodex(const std::string& username, const std::string& secret) {
-    const std::string command = "secret-tool store --label='Codex Auth' service 'Codex Auth' username '" + username +
-                                "' target default";
+    const std::string command =
+        "secret-tool store --label='Codex Auth' service 'Codex Auth' username '" + username + "' target default";
     FILE* pipe = popen(command.c_str(), "w");
     ASSERT_TRUE(pipe);
     std::fwrite(secret.data(), 1, secret.size(), pipe);
@@ -82,7 +82,8 @@ TEST_F(CodexKeyringTest, ReadsBothLayoutsFromTheSecretService) {
     EXPECT_FALSE(read().credential);
 
     // The older layout: the whole auth.json in the item named by the key.
-    storeAsCodex(key(), nlohmann::json{{"tokens", {{"access_token", accessToken()}, {"account_id", "acct-old"}}}}.dump());
+    storeAsCodex(key(),
+                 nlohmann::json{{"tokens", {{"access_token", accessToken()}, {"account_id", "acct-old"}}}}.dump());
     auto found = read();
     ASSERT_TRUE(found.credential);
     EXPECT_TRUE(found.credential->source.usable());

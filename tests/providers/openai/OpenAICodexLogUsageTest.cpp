@@ -253,7 +253,7 @@ TEST(OpenAICodexLogSnapshot, ALineDatedAheadIsNowAndSaysSo) {
     figures.families[0].timestamp = "2999-01-01T00:00:00.000Z";
     const ProviderSnapshot ahead = OpenAIProvider::logSnapshot(figures, SignInSource{}, now);
     EXPECT_EQ(ahead.fetchedAt, now);
-    EXPECT_EQ(ahead.notes.at(0), "From the Codex CLI's log, dated ahead of this clock (shown as now)");
+    EXPECT_EQ(ahead.notes.at(0), "From the Codex CLI's log, dated ahead: shown as now");
     EXPECT_EQ(ahead.windows.size(), 2u);
 
     UsageHistory history;
