@@ -1,5 +1,6 @@
 #include "model/QuotaWindow.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -64,7 +65,11 @@ std::string QuotaWindow::compact(double value) {
 }
 
 std::optional<std::string> QuotaWindow::quantityText() const {
-    if (unit == QuotaUnit::percent && used && limit == 100.0) return format(*used) + " used";
+    if (unit == QuotaUnit::percent && used && limit == 100.0) {
+        // A service may say -4 or 130; "-4% used" means nothing to a reader. The share
+        // shown stays within the allowance; `used` itself keeps what the service said.
+        return format(std::isnan(*used) ? *used : std::clamp(*used, 0.0, 100.0)) + " used";
+    }
     if (!used) {
         if (!limit) return std::nullopt;
         return withWord(format(*limit), unit) + " included";

@@ -53,6 +53,9 @@ void UsageHistory::record(const ProviderSnapshot& snapshot, Date now) {
     // JSON has no NaN or infinity: such a point would be written as null and dropped at
     // the next launch, so it is never recorded.
     if (!std::isfinite(snapshot.fetchedAt.timeIntervalSinceReferenceDate)) return;
+    // A stored point from the future would refuse this one and every later one.
+    prune(now);
+    if (snapshot.fetchedAt.timeIntervalSince(now) > maximumLead) return;
     for (const QuotaWindow& window : snapshot.windows) {
         if (!window.usedFraction || !std::isfinite(*window.usedFraction)) continue;
         std::vector<UsageSample>& points = series[seriesKey(snapshot.provider, window.label)];
@@ -80,8 +83,11 @@ void UsageHistory::merge(const UsageHistory& other) {
 
 void UsageHistory::prune(Date now) {
     const Date oldestKept = now.addingTimeInterval(-maximumAge);
+    const Date newestKept = now.addingTimeInterval(maximumLead);
     for (auto& [key, points] : series) {
-        std::erase_if(points, [&](const UsageSample& point) { return !(point.date >= oldestKept); });
+        std::erase_if(points, [&](const UsageSample& point) {
+            return !(point.date >= oldestKept) || !(point.date <= newestKept);
+        });
         if (points.size() > maximumLength) {
             points.erase(points.begin(), points.end() - std::ptrdiff_t(maximumLength));
         }
@@ -89,8 +95,12 @@ void UsageHistory::prune(Date now) {
     // A window that stopped showing up (or a label that changes every time) leaves a
     // series nobody adds to; once its last point is too old, the series itself goes.
     std::erase_if(series, [](const auto& entry) { return entry.second.empty(); });
-    // A clearing older than the oldest point kept can no longer cover anything.
+    // A clearing older than the oldest point kept can no longer cover anything. One
+    // dated ahead (a wrong clock) would hide every point until then: it covers up to now.
     std::erase_if(cleared, [&](const auto& entry) { return !(entry.second >= oldestKept); });
+    for (auto& [service, at] : cleared) {
+        if (at > now) at = now;
+    }
     if (series.size() <= maximumSeriesCount) return;
     // Labels that change on every refresh start a new series each time: the ones seen
     // longest ago go first, so the file stays bounded even within the age limit.

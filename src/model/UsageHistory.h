@@ -28,19 +28,27 @@ struct UsageHistory {
     // Points closer together than this add nothing to a trend and only grow the entry.
     static constexpr double minimumSpacing = 120;
     static constexpr double maximumAge = 604'800;  // seven days
+    // How far ahead of the clock a point may be dated (clocks of two processes, or a
+    // file's time rounded up). A point further ahead is from a wrong clock or a line
+    // dated years ahead: kept, it would refuse every later point as "too close".
+    static constexpr double maximumLead = 60;
     static constexpr std::size_t maximumLength = 240;
     // Across all services; the series whose newest point is oldest are dropped first.
     static constexpr std::size_t maximumSeriesCount = 64;
 
     // Adds one point per window that has a used fraction, stamped with the snapshot's
-    // fetchedAt, then prunes; `now` decides what is too old.
+    // fetchedAt, then prunes; `now` decides what is too old and too far ahead. A
+    // snapshot dated more than `maximumLead` ahead of `now` adds nothing, and points
+    // already stored that far ahead are dropped first.
     void record(const ProviderSnapshot& snapshot, Date now);
     // Adds every point of `other` that this history lacks (same series, other date), so
     // two processes that each recorded a point keep both, and takes the later clearing
     // time of each service from either side, dropping the points it covers. No pruning.
     void merge(const UsageHistory& other);
-    // Drops points older than the maximum age and beyond the maximum length, series left
-    // without points, and the least recently seen series beyond the maximum count.
+    // Drops points older than the maximum age, dated more than `maximumLead` ahead of
+    // `now` and beyond the maximum length, series left without points, and the least
+    // recently seen series beyond the maximum count. A clearing dated ahead is moved
+    // back to `now`.
     void prune(Date now);
     // The series of one window; an empty list when there is none.
     const std::vector<UsageSample>& samples(ProviderID provider, std::string_view label) const;

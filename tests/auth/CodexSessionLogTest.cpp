@@ -56,7 +56,8 @@ TEST(CodexSessionLogTest, TheNewestRateLimitsInALogWin) {
         const auto limits = CodexSessionLog::newestInText(c.text);
         ASSERT_EQ(limits.has_value(), c.timestamp.has_value());
         if (limits) {
-            EXPECT_EQ(limits->timestamp, *c.timestamp);
+            ASSERT_EQ(limits->families.size(), 1u);
+            EXPECT_EQ(limits->families[0].timestamp, *c.timestamp);
         }
     }
 }
@@ -67,17 +68,91 @@ TEST(CodexSessionLogTest, KeepsEveryFigureOfBothFormats) {
     EXPECT_EQ(
         *now,
         (CodexRateLimits{
-            .limitID = "codex",
-            .primary = CodexRateLimits::Window{.usedPercent = 42.0, .windowMinutes = 300, .resetsAt = 1741955000},
-            .secondary = CodexRateLimits::Window{.usedPercent = 17.5, .windowMinutes = 10080, .resetsAt = 1742400000},
-            .credits = CodexRateLimits::Credits{.hasCredits = false, .unlimited = false, .balance = "0"},
-            .planType = "plus",
-            .timestamp = "2025-03-14T09:00:00.100Z"}));
+            .families = {CodexRateLimits::Family{
+                .limitID = "codex",
+                .primary = CodexRateLimits::Window{.usedPercent = 42.0, .windowMinutes = 300, .resetsAt = 1741955000},
+                .secondary =
+                    CodexRateLimits::Window{.usedPercent = 17.5, .windowMinutes = 10080, .resetsAt = 1742400000},
+                .credits = CodexRateLimits::Credits{.hasCredits = false, .unlimited = false, .balance = "0"},
+                .planType = "plus",
+                .timestamp = "2025-03-14T09:00:00.100Z"}}}));
     const auto old = CodexSessionLog::newestInText(tokenCount("2025-03-14T08:00:00Z", older));
-    ASSERT_TRUE(old && old->primary);
-    EXPECT_EQ(old->primary->resetsInSeconds, 9000);
-    EXPECT_FALSE(old->primary->resetsAt);
-    EXPECT_FALSE(old->secondary);
+    ASSERT_TRUE(old && old->plan() && old->plan()->primary);
+    EXPECT_EQ(old->plan()->primary->resetsInSeconds, 9000);
+    EXPECT_FALSE(old->plan()->primary->resetsAt);
+    EXPECT_FALSE(old->plan()->secondary);
+}
+
+std::string family(const std::string& id, const std::string& name, double used, const std::string& extra = "") {
+    return R"({"limit_id":")" + id + R"(","limit_name":)" + name + R"(,"primary":{"used_percent":)" +
+           std::to_string(used) + R"(,"window_minutes":300,"resets_at":1741955000},"secondary":null)" + extra + "}";
+}
+
+// The CLI writes one line per limit family, each replacing the last of its own family:
+// the newest line of each family holds, whichever family spoke last.
+TEST(CodexSessionLogTest, KeepsTheNewestLinePerFamily) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<std::string, double>> expected;  // family, primary used
+    };
+    const std::string plan = "codex";
+    const std::string mini = "codex_bengalfox";
+    const Case cases[] = {
+        {"a model's line last",
+         tokenCount("2025-03-14T09:00:00Z", family(plan, "null", 41)) +
+             tokenCount("2025-03-14T09:00:01Z", family(mini, R"("GPT-5.1-Codex-Mini")", 2)),
+         {{plan, 41}, {mini, 2}}},
+        {"newer of each family",
+         tokenCount("2025-03-14T09:00:00Z", family(plan, "null", 41)) +
+             tokenCount("2025-03-14T09:00:01Z", family(mini, "null", 2)) +
+             tokenCount("2025-03-14T09:01:00Z", family(plan, "null", 42)) +
+             tokenCount("2025-03-14T09:01:01Z", family(mini, "null", 3)),
+         {{plan, 42}, {mini, 3}}},
+        {"the plan's family first whatever the order",
+         tokenCount("2025-03-14T09:00:00Z", family("zeta", "null", 5)) +
+             tokenCount("2025-03-14T09:00:01Z", family("alpha", "null", 6)) +
+             tokenCount("2025-03-14T09:00:02Z", family(plan, "null", 7)),
+         {{plan, 7}, {"alpha", 6}, {"zeta", 5}}},
+        {"a line without an id is the plan's (older CLIs)",
+         tokenCount("2025-03-14T09:00:00Z", family(plan, "null", 41)) + tokenCount("2025-03-14T09:00:01Z", older),
+         {{plan, 12}}},
+        {"a null line of a family leaves its last figures",
+         tokenCount("2025-03-14T09:00:00Z", family(mini, "null", 2)) + tokenCount("2025-03-14T09:00:01Z", "null"),
+         {{mini, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto limits = CodexSessionLog::newestInText(c.text);
+        ASSERT_TRUE(limits);
+        std::vector<std::pair<std::string, double>> found;
+        for (const auto& f : limits->families)
+            found.emplace_back(f.limitID.value_or("codex"), f.primary->usedPercent.value_or(-1));
+        EXPECT_EQ(found, c.expected);
+    }
+
+    // A real session whose last line is the model's family: the plan's windows stay.
+    const auto fixture =
+        CodexSessionLog::newestInText(fileText(fs::path(TALLYGLASS_FIXTURES) / "openai/rollout_families.jsonl"));
+    ASSERT_TRUE(fixture && fixture->plan());
+    ASSERT_EQ(fixture->families.size(), 2u);
+    EXPECT_EQ(fixture->plan()->primary->usedPercent, 42.0);
+    EXPECT_EQ(fixture->plan()->timestamp, "2025-03-14T09:02:10.200Z");
+    EXPECT_EQ(fixture->plan()->credits->balance, "125.50");
+    EXPECT_EQ(fixture->families[1].limitName, "GPT-5.1-Codex-Mini");
+    EXPECT_EQ(fixture->families[1].primary->usedPercent, 3.0);
+}
+
+// A business workspace member's cap rides along in the log too.
+TEST(CodexSessionLogTest, ReadsTheMembersSpendCap) {
+    const auto limits = CodexSessionLog::newestInText(tokenCount(
+        "2025-03-14T09:00:00Z",
+        family(
+            "codex", "null", 10,
+            R"(,"individual_limit":{"limit":"500","used":"125.5"},"rate_limit_reached_type":"rate_limit_reached")")));
+    ASSERT_TRUE(limits && limits->plan());
+    EXPECT_EQ(limits->plan()->individualLimit, (CodexRateLimits::SpendCap{.limit = 500, .used = 125.5}));
+    EXPECT_EQ(limits->plan()->rateLimitReachedType, "rate_limit_reached");
 }
 
 class CodexSessionFilesTest : public ::testing::Test {
@@ -100,7 +175,7 @@ TEST_F(CodexSessionFilesTest, WalksOnlyTheNewestDaysAndFallsBackToAnOlderFile) {
     writeFile(log("2024/12/31", "23-00-00"), tokenCount("2024-12-31T23:10:00.000Z", older));
     writeFile(sessions() / "2025/03/14/notes.txt", "not a log");
 
-    const auto walk = CodexSessionLog::walk(sessions());
+    const auto walk = CodexSessionLog::walk(sessions(), testNow);
     ASSERT_TRUE(walk);
     ASSERT_EQ(walk->files.size(), 3u);
     EXPECT_EQ(walk->files[0], log("2025/03/14", "09-00-00"));
@@ -112,13 +187,73 @@ TEST_F(CodexSessionFilesTest, WalksOnlyTheNewestDaysAndFallsBackToAnOlderFile) {
     }
 
     const auto reading = CodexSessionLog::read(*walk, sessions(), home.path());
-    ASSERT_TRUE(reading.limits);
-    EXPECT_EQ(reading.limits->timestamp, "2025-03-13T18:10:00.000Z");
+    ASSERT_TRUE(reading.limits && reading.limits->plan());
+    EXPECT_EQ(reading.limits->plan()->timestamp, "2025-03-13T18:10:00.000Z");
     EXPECT_TRUE(reading.source.usable());
     EXPECT_EQ(reading.source.kind, SignInSourceKind::codexLog);
     EXPECT_EQ(reading.source.place,
               "~/.codex/sessions/2025/03/13/rollout-2025-03-13T18-00-00-0195a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b.jsonl");
     EXPECT_EQ(reading.source.plan, "plus");
+}
+
+// The newest session may have heard only of a model's limit: the plan's own windows come
+// from the newest older session that has them, and the model's figures stay the newest.
+TEST_F(CodexSessionFilesTest, ThePlansFamilyIsLookedForInOlderSessions) {
+    writeFile(log("2025/03/14", "09-00-00"),
+              tokenCount("2025-03-14T09:00:05Z", family("codex_bengalfox", R"("GPT-5.1-Codex-Mini")", 3)));
+    writeFile(log("2025/03/13", "18-00-00"),
+              tokenCount("2025-03-13T18:10:00Z", family("codex", "null", 42)) +
+                  tokenCount("2025-03-13T18:10:01Z", family("codex_bengalfox", R"("GPT-5.1-Codex-Mini")", 1)));
+
+    const auto reading = CodexSessionLog::read(*CodexSessionLog::walk(sessions(), testNow), sessions(), home.path());
+    ASSERT_TRUE(reading.limits && reading.limits->plan());
+    EXPECT_EQ(reading.limits->plan()->primary->usedPercent, 42.0);
+    ASSERT_EQ(reading.limits->families.size(), 2u);
+    EXPECT_EQ(reading.limits->families[1].primary->usedPercent, 3.0);
+    // The place is the file the newest figures came from.
+    EXPECT_NE(reading.source.place.find("2025-03-14T09-00-00"), std::string::npos);
+}
+
+// A folder dated ahead (a clock wrong once) must not outrank today's log; it is still
+// read when nothing else holds figures.
+TEST_F(CodexSessionFilesTest, FoldersDatedAheadComeLast) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> days;  // each with one log, in writing order
+        std::string expectedFirst;
+    };
+    const Case cases[] = {
+        {"a future year", {"2999/01/01", "2025/03/14"}, "2025/03/14"},
+        {"a future month", {"2025/12/01", "2025/03/13"}, "2025/03/13"},
+        {"tomorrow may be today somewhere", {"2025/03/15", "2025/03/14"}, "2025/03/15"},
+        {"the day after is not", {"2025/03/16", "2025/03/14"}, "2025/03/14"},
+        {"only the future", {"2999/01/01"}, "2999/01/01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(sessions());
+        for (const std::string& day : c.days)
+            writeFile(log(day, "09-00-00"), tokenCount("2025-03-14T09:00:00Z", current));
+        const auto walk = CodexSessionLog::walk(sessions(), testNow);
+        ASSERT_TRUE(walk);
+        ASSERT_EQ(walk->files.size(), c.days.size());
+        EXPECT_EQ(walk->files[0], log(c.expectedFirst, "09-00-00"));
+    }
+}
+
+// Folders that do not count (empty years and months, foreign names) still cost a look
+// each: the walk stops after a bounded number of entries, whatever the tree holds.
+TEST_F(CodexSessionFilesTest, AWalkIsBoundedByFoldersLookedAt) {
+    // Years of empty month folders, all newer than the one real log: none of them counts,
+    // each costs a listing.
+    for (int year = 2100; year < 2200; ++year) fs::create_directories(sessions() / std::to_string(year) / "01");
+    writeFile(log("2025/03/14", "09-00-00"), tokenCount("2025-03-14T09:00:00Z", current));
+
+    const auto walk =
+        withinDeadline([&] { return CodexSessionLog::walk(sessions(), Date::fromTimeIntervalSince1970(1e10)); });
+    ASSERT_TRUE(walk);
+    EXPECT_LE(walk->folders.size(), CodexSessionLog::folderLimit);
+    EXPECT_TRUE(walk->files.empty());
 }
 
 TEST_F(CodexSessionFilesTest, ReadsOnlyTheTailOfALargeLog) {
@@ -131,13 +266,13 @@ TEST_F(CodexSessionFilesTest, ReadsOnlyTheTailOfALargeLog) {
     text += tokenCount("2025-03-14T09:00:00.000Z", current);
     writeFile(log("2025/03/14", "08-00-00"), text);
 
-    const auto reading = CodexSessionLog::read(*CodexSessionLog::walk(sessions()), sessions(), home.path());
-    ASSERT_TRUE(reading.limits);
-    EXPECT_EQ(reading.limits->timestamp, "2025-03-14T09:00:00.000Z");
+    const auto reading = CodexSessionLog::read(*CodexSessionLog::walk(sessions(), testNow), sessions(), home.path());
+    ASSERT_TRUE(reading.limits && reading.limits->plan());
+    EXPECT_EQ(reading.limits->plan()->timestamp, "2025-03-14T09:00:00.000Z");
 }
 
 TEST_F(CodexSessionFilesTest, NoFiguresAndOddFilesAreReportedNotFatal) {
-    EXPECT_FALSE(CodexSessionLog::walk(sessions()));
+    EXPECT_FALSE(CodexSessionLog::walk(sessions(), testNow));
     makeFIFO(log("2025/03/14", "09-00-00"));
     fs::create_directory_symlink("../../..", sessions() / "2025/03/14/rollout-loop.jsonl");
     writeFile(log("2025/03/14", "08-00-00"),
@@ -145,7 +280,7 @@ TEST_F(CodexSessionFilesTest, NoFiguresAndOddFilesAreReportedNotFatal) {
               "ELF binary junk\n");
 
     const auto reading = withinDeadline(
-        [&] { return CodexSessionLog::read(*CodexSessionLog::walk(sessions()), sessions(), home.path()); });
+        [&] { return CodexSessionLog::read(*CodexSessionLog::walk(sessions(), testNow), sessions(), home.path()); });
     EXPECT_FALSE(reading.limits);
     EXPECT_EQ(reading.source.unusableReason, "The Codex CLI's recent sessions hold no rate limits yet.");
     EXPECT_EQ(reading.source.place, "~/.codex/sessions");

@@ -112,7 +112,7 @@ TEST_F(ToolSignInsTest, FindsEveryToolInTheAutomaticOrderAndWritesNothing) {
     const auto log = signIns.codexLog();
     ASSERT_TRUE(log && log->limits);
     EXPECT_EQ(log->source.plan, "pro");
-    EXPECT_EQ(log->limits->primary->usedPercent, 30.0);
+    EXPECT_EQ(log->limits->families.at(0).primary->usedPercent, 30.0);
 
     EXPECT_EQ(changes(before, recordTree(home.path())), "");
 }
@@ -186,20 +186,20 @@ TEST_F(ToolSignInsTest, ClaudeCodesAccountIsNamedFromItsOwnFile) {
 
 TEST_F(ToolSignInsTest, ANewSessionOfTheCodexCLIIsSeenAtTheNextCall) {
     ToolSignIns signIns(environment());
-    ASSERT_EQ(signIns.codexLog()->limits->primary->usedPercent, 30.0);
+    ASSERT_EQ(signIns.codexLog()->limits->families.at(0).primary->usedPercent, 30.0);
     const std::string line =
         R"({"timestamp":"2025-03-15T07:00:00.000Z","type":"event_msg","payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":55.0,"window_minutes":300,"resets_at":1742040000}}}})"
         "\n";
     // A new day's folder (the month's listing changes), then more lines in that file.
     writeFile(home / ".codex/sessions/2025/03/15/rollout-2025-03-15T07-00-00-0196.jsonl", line);
-    EXPECT_EQ(signIns.codexLog()->limits->primary->usedPercent, 55.0);
+    EXPECT_EQ(signIns.codexLog()->limits->families.at(0).primary->usedPercent, 55.0);
     std::string more = line;
     more.replace(more.find("55.0"), 4, "61.0");
     {
         std::ofstream(home / ".codex/sessions/2025/03/15/rollout-2025-03-15T07-00-00-0196.jsonl", std::ios::app)
             << more;
     }
-    EXPECT_EQ(signIns.codexLog()->limits->primary->usedPercent, 61.0);
+    EXPECT_EQ(signIns.codexLog()->limits->families.at(0).primary->usedPercent, 61.0);
 }
 
 TEST_F(ToolSignInsTest, OddFilesWhereSignInsShouldBeNeverHangOrStopTheNextSource) {

@@ -95,12 +95,21 @@ TEST(QuotaWindowText, QuantityLine) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {QuotaUnit::percent, 45, 100, "45% used"},         {QuotaUnit::percent, 45, 80, "45% / 80% used"},
-        {QuotaUnit::percent, 45, {}, "45% used"},          {QuotaUnit::percent, {}, 100, "100% included"},
-        {QuotaUnit::requests, {}, {}, std::nullopt},       {QuotaUnit::requests, {}, 500, "500 requests included"},
-        {QuotaUnit::usd, {}, 20, "$20.00 included"},       {QuotaUnit::tokens, 1'200'000, {}, "1.2M tokens used"},
-        {QuotaUnit::credits, 2.5, {}, "2.5 credits used"}, {QuotaUnit::requests, 120, 300, "120 / 300 requests used"},
+        {QuotaUnit::percent, 45, 100, "45% used"},
+        {QuotaUnit::percent, 45, 80, "45% / 80% used"},
+        {QuotaUnit::percent, 45, {}, "45% used"},
+        {QuotaUnit::percent, {}, 100, "100% included"},
+        {QuotaUnit::requests, {}, {}, std::nullopt},
+        {QuotaUnit::requests, {}, 500, "500 requests included"},
+        {QuotaUnit::usd, {}, 20, "$20.00 included"},
+        {QuotaUnit::tokens, 1'200'000, {}, "1.2M tokens used"},
+        {QuotaUnit::credits, 2.5, {}, "2.5 credits used"},
+        {QuotaUnit::requests, 120, 300, "120 / 300 requests used"},
         {QuotaUnit::usd, 4.1, 20, "$4.10 / $20.00 used"},
+        // A share out of 0–100 % is shown within it; the window keeps the raw figure.
+        {QuotaUnit::percent, -4, 100, "0% used"},
+        {QuotaUnit::percent, 130, 100, "100% used"},
+        {QuotaUnit::percent, nan, 100, "nan% used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.value_or("(none)"));

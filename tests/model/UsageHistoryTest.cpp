@@ -45,9 +45,9 @@ TEST(UsageHistoryTest, RecordsMeasuredWindowsAtLeastTwoMinutesApart) {
                        at);
     };
     refresh(0, 0.2);
-    refresh(60, 0.25);   // too close to the first point
-    refresh(130, 0.3);   // spacing counts from the last point, not the last refresh
-    refresh(-500, 0.1);  // a clock set back never puts a point out of order
+    refresh(60, 0.25);  // too close to the first point
+    refresh(130, 0.3);  // spacing counts from the last point, not the last refresh
+    refresh(70, 0.1);   // a clock set back never puts a point out of order
 
     EXPECT_EQ(history.samples(ProviderID::claude, "Weekly"),
               (std::vector<UsageSample>{{start, 0.2}, {start.addingTimeInterval(130), 0.3}}));
@@ -56,6 +56,48 @@ TEST(UsageHistoryTest, RecordsMeasuredWindowsAtLeastTwoMinutesApart) {
     EXPECT_EQ(history.series.size(), 1u);
     EXPECT_TRUE(history.samples(ProviderID::claude, "Session").empty());
     EXPECT_TRUE(history.samples(ProviderID::cursor, "Weekly").empty());
+}
+
+// One line of a tool's log dated 2999 must not stop the trail for good: such a point is
+// refused, and one already stored (by an older build) is dropped at the next record.
+TEST(UsageHistoryTest, PointsFromTheFutureAreRefusedAndDropped) {
+    const Date now = start;
+    struct Case {
+        const char* name;
+        double ahead;  // of the snapshot's fetch time over now
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"on time", 0, true},
+        {"within a minute", 60, true},
+        {"just over a minute", 61, false},
+        {"year 2999", 3e10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UsageHistory history;
+        history.record(snapshot(ProviderID::openai, now.addingTimeInterval(c.ahead), {window("Weekly limit", 0.3)}),
+                       now);
+        EXPECT_EQ(history.samples(ProviderID::openai, "Weekly limit").size(), c.recorded ? 1u : 0u);
+    }
+
+    // Stored by a build that took the line's date as it was; a clearing from a clock
+    // far ahead would otherwise hide every point until then.
+    UsageHistory stored;
+    stored.series[UsageHistory::seriesKey(ProviderID::openai, "Weekly limit")] = {{now.addingTimeInterval(-600), 0.2},
+                                                                                  {now.addingTimeInterval(3e10), 0.9}};
+    stored.cleared["claude"] = now.addingTimeInterval(3e10);
+    UsageHistory history = UsageHistory::fromJSON(stored.toJSON());
+    history.record(snapshot(ProviderID::openai, now, {window("Weekly limit", 0.3)}), now);
+    EXPECT_EQ(history.samples(ProviderID::openai, "Weekly limit"),
+              (std::vector<UsageSample>{{now.addingTimeInterval(-600), 0.2}, {now, 0.3}}));
+    EXPECT_EQ(history.cleared.at("claude"), now);
+
+    // The same on a merge-and-prune, as a save does.
+    UsageHistory merged;
+    merged.merge(stored);
+    merged.prune(now);
+    EXPECT_EQ(merged.samples(ProviderID::openai, "Weekly limit").size(), 1u);
 }
 
 TEST(UsageHistoryTest, PrunesEverySeriesByAgeFromNowAndByLength) {

@@ -21,7 +21,11 @@ std::optional<ToolCredential> CodexCLICredentials::read(const std::filesystem::p
 
     SignInSource source{.provider = ProviderID::openai, .kind = SignInSourceKind::codexCLI, .place = place};
     if (!reading.ok()) return ToolReading::unusable(std::move(source), ToolReading::fileProblem(reading, place));
-    const nlohmann::json& document = reading.value;
+    return fromDocument(reading.value, place);
+}
+
+ToolCredential CodexCLICredentials::fromDocument(const nlohmann::json& document, const std::string& place) {
+    SignInSource source{.provider = ProviderID::openai, .kind = SignInSourceKind::codexCLI, .place = place};
     if (!document.is_object()) {
         return ToolReading::unusable(std::move(source), place + " is not in the expected format.");
     }

@@ -3,6 +3,8 @@
 #include "auth/tools/ToolCredential.h"
 #include "auth/tools/ToolEnvironment.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +23,9 @@ public:
     // None when nothing is there; otherwise the sign-in or why it cannot be used (the
     // expiry is judged by the caller: ToolExpiry).
     static std::optional<ToolCredential> read(const std::filesystem::path& file, const std::string& place);
+
+    // The sign-in in auth.json's form, wherever it was kept (`place` names it).
+    static ToolCredential fromDocument(const nlohmann::json& document, const std::string& place);
 };
 
 }  // namespace tallyglass

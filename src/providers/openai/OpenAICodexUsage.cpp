@@ -1,6 +1,8 @@
 #include "providers/openai/OpenAICodexUsage.h"
 
+#include "auth/tools/CodexSpendCap.h"
 #include "model/DateTexts.h"
+#include "model/ServiceText.h"
 #include "providers/openai/OpenAIText.h"
 
 #include <algorithm>
@@ -47,6 +49,9 @@ OpenAICodexUsage::Limit OpenAICodexUsage::Limit::decode(const Decoder& d) {
     limit.limitReached = d.optional<bool>("limit_reached");
     limit.primaryWindow = d.optional<Window>("primary_window");
     limit.secondaryWindow = d.optional<Window>("secondary_window");
+    if (const auto reached = d.optional<nlohmann::json>("rate_limit_reached_type")) {
+        limit.reachedType = reachedTypeText(*reached);
+    }
     return limit;
 }
 
@@ -93,6 +98,18 @@ OpenAICodexUsage OpenAICodexUsage::decode(const Decoder& d) {
     usage.credits = d.optional<Credits>("credits");
     usage.rateLimitResetCredits = d.optional<ResetCredits>("rate_limit_reset_credits");
     usage.modelUsage = d.optional<std::map<std::string, ModelUsage>>("model_usage");
+    // The reason beside the limits speaks of the plan's own limit.
+    if (const auto reached = d.optional<nlohmann::json>("rate_limit_reached_type"); reached && usage.rateLimit) {
+        if (auto type = reachedTypeText(*reached)) usage.rateLimit->reachedType = std::move(type);
+    }
+    // Read leniently: its shape is not published, and an odd one must not cost the limits.
+    if (const auto control = d.optional<nlohmann::json>("spend_control"); control && control->is_object()) {
+        std::optional<bool> reached;
+        if (const auto flag = control->find("reached"); flag != control->end() && flag->is_boolean())
+            reached = flag->get<bool>();
+        const auto cap = control->find("individual_limit");
+        usage.spendCap = CodexSpendCap::read(cap == control->end() ? nlohmann::json() : *cap, reached);
+    }
     return usage;
 }
 
@@ -108,10 +125,74 @@ std::optional<std::string> OpenAICodexUsage::duration(std::optional<double> seco
     return openai::wholeNumber(n) + "s";
 }
 
+std::optional<std::string> OpenAICodexUsage::reachedTypeText(const nlohmann::json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_object()) {
+        if (const auto type = value.find("type"); type != value.end() && type->is_string())
+            return type->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+std::string OpenAICodexUsage::reachedNote(std::string_view reachedType) {
+    // Snake case, kebab case and stray spaces become one readable phrase.
+    std::string words;
+    for (const char c : ServiceText::label(reachedType)) {
+        const char letter = (c == '_' || c == '-') ? ' ' : c;
+        if (letter == ' ' && (words.empty() || words.back() == ' ')) continue;
+        words += (letter >= 'A' && letter <= 'Z') ? char(letter - 'A' + 'a') : letter;
+    }
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    if (words.empty()) return "Limit reached";
+    if (words.find("limit") != std::string::npos || words.find("reached") != std::string::npos) {
+        if (words[0] >= 'a' && words[0] <= 'z') words[0] = char(words[0] - 'a' + 'A');
+        return words;
+    }
+    return "Limit reached — " + words;
+}
+
+std::optional<QuotaWindow> OpenAICodexUsage::spendWindow(const CodexRateLimits::SpendCap& cap) {
+    QuotaWindow q;
+    q.label = "Spend cap";
+    q.kind = WindowKind::cycle;
+    if (cap.used || cap.limit) {
+        q.unit = QuotaUnit::credits;
+        q.used = cap.used;
+        q.limit = cap.limit;
+        if (cap.usedPercent) {
+            q.usedFraction = std::clamp(*cap.usedPercent / 100, 0.0, 1.0);
+        } else if (cap.used && cap.limit && *cap.limit > 0) {
+            q.usedFraction = std::clamp(*cap.used / *cap.limit, 0.0, 1.0);
+        }
+    } else if (cap.usedPercent) {
+        q.unit = QuotaUnit::percent;
+        q.used = cap.usedPercent;
+        q.limit = 100;
+        q.usedFraction = std::clamp(*cap.usedPercent / 100, 0.0, 1.0);
+    } else if (cap.reached != true) {
+        return std::nullopt;
+    }
+    if (cap.reached == true) {
+        q.severity = QuotaSeverity::critical;
+        q.detail = "Spend cap reached";
+        if (!q.usedFraction) q.usedFraction = 1;
+    }
+    return q;
+}
+
 std::vector<QuotaWindow> OpenAICodexUsage::windows(const std::optional<Limit>& limit, std::string_view name, Date now) {
     std::vector<QuotaWindow> result;
     if (!limit) return result;
     const bool blocked = limit->limitReached == true || limit->allowed == false;
+    // Red needs a reason in words: the one the service gave, else what its flags say.
+    std::optional<std::string> why;
+    if (limit->reachedType) {
+        why = reachedNote(*limit->reachedType);
+    } else if (limit->limitReached == true) {
+        why = "Limit reached";
+    } else if (limit->allowed == false) {
+        why = "Not allowed on this plan";
+    }
     for (const std::optional<Window>& window : {limit->primaryWindow, limit->secondaryWindow}) {
         if (!window || !window->usedPercent) continue;
         const double used = *window->usedPercent;
@@ -132,9 +213,23 @@ std::vector<QuotaWindow> OpenAICodexUsage::windows(const std::optional<Limit>& l
         q.detail = std::nullopt;
         q.isUnlimited = false;
         q.overage = std::nullopt;
-        if (blocked) q.severity = QuotaSeverity::critical;
+        if (blocked) {
+            q.severity = QuotaSeverity::critical;
+            q.detail = why;
+        }
         q.isActive = false;
         result.push_back(std::move(q));
+    }
+    // A reason with no flag beside it (the CLI's log has no flags): the window that is
+    // full is the one reached, or every window of the limit when none shows it.
+    if (!blocked && why) {
+        const bool anyFull = std::any_of(result.begin(), result.end(),
+                                         [](const QuotaWindow& w) { return w.usedFraction && *w.usedFraction >= 1; });
+        for (QuotaWindow& q : result) {
+            if (anyFull && !(q.usedFraction && *q.usedFraction >= 1)) continue;
+            q.severity = QuotaSeverity::critical;
+            q.detail = why;
+        }
     }
     return result;
 }
@@ -155,6 +250,9 @@ std::vector<QuotaWindow> OpenAICodexUsage::windows(Date now) const {
             std::vector<QuotaWindow> more = windows(named.rateLimit, named.limitName.value_or("Codex"), now);
             all.insert(all.end(), more.begin(), more.end());
         }
+    }
+    if (spendCap) {
+        if (auto spend = spendWindow(*spendCap)) all.push_back(std::move(*spend));
     }
     return uniquingLabels(std::move(all));
 }

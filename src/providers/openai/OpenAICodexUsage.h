@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/tools/CodexRateLimits.h"
 #include "model/Date.h"
 #include "model/Decoder.h"
 #include "model/QuotaWindow.h"
@@ -33,6 +34,8 @@ struct OpenAICodexUsage {
         std::optional<bool> limitReached;
         std::optional<Window> primaryWindow;
         std::optional<Window> secondaryWindow;
+        // Why the limit was reached, when the service says ("rate_limit_reached_type").
+        std::optional<std::string> reachedType;
 
         static Limit decode(const Decoder& d);
     };
@@ -75,6 +78,8 @@ struct OpenAICodexUsage {
     std::optional<Credits> credits;
     std::optional<ResetCredits> rateLimitResetCredits;
     std::optional<std::map<std::string, ModelUsage>> modelUsage;
+    // A workspace member's own spend cap ("spend_control": reached, individual_limit).
+    std::optional<CodexRateLimits::SpendCap> spendCap;
 
     // The plan limit's windows, then those of each additional limit, labels made unique.
     // `now` anchors resets the service gives as "seconds from now".
@@ -83,7 +88,17 @@ struct OpenAICodexUsage {
     // "Credits & resets" and "Model availability", each only when it has rows.
     std::vector<UsageSection> sections() const;
 
+    // A limit's windows. One the service flagged (limit reached, not allowed) is critical
+    // and says so in its detail, with the reason the service gave when it gave one.
     static std::vector<QuotaWindow> windows(const std::optional<Limit>& limit, std::string_view name, Date now);
+    // The words for a reason the service gives ("rate_limit_reached" → "Rate limit
+    // reached"; a bare reason reads "Limit reached — <reason>").
+    static std::string reachedNote(std::string_view reachedType);
+    // The reason as a text, whether sent as a string or as an object with a "type".
+    static std::optional<std::string> reachedTypeText(const nlohmann::json& value);
+    // The member's spend cap as a window ("Spend cap"), in credits or, when only a share
+    // is known, in percent; none without a figure or a verdict.
+    static std::optional<QuotaWindow> spendWindow(const CodexRateLimits::SpendCap& cap);
     // Seconds as a short length: 5h, 7d, 90m, 45s; none for zero, negative or absent.
     static std::optional<std::string> duration(std::optional<double> seconds);
     // Second and later windows with the same label get " #2", " #3", ...

@@ -202,17 +202,30 @@ ProviderSnapshot OpenAIProvider::snapshot(const RequestAuth& auth, const std::op
 ProviderSnapshot OpenAIProvider::logSnapshot(const CodexRateLimits& limits, const SignInSource& source, Date now) {
     ProviderSnapshot result;
     result.provider = ProviderID::openai;
-    const std::optional<std::string>& planType = limits.planType ? limits.planType : source.plan;
+    std::optional<std::string> planType = source.plan;
+    for (const CodexRateLimits::Family& family : limits.families) {
+        if (family.planType) {
+            planType = family.planType;
+            break;
+        }
+    }
     if (planType && !planType->empty()) {
         result.plan = planFromType(*planType);
     }
     result.accountLabel = source.account;
     result.windows = OpenAICodexLogUsage::windows(limits, now);
-    // The figures are as old as the log line: that is when they were last true.
-    const std::optional<Date> recordedAt = OpenAICodexLogUsage::recordedAt(limits);
-    result.fetchedAt = recordedAt.value_or(now);
-    result.notes.push_back("From the Codex CLI's log, " + agoText(result.fetchedAt, now));
+    // The figures are as old as the newest log line: that is when they were last true.
+    // A line dated ahead of this clock is taken as written now, and the note says so.
+    result.fetchedAt = OpenAICodexLogUsage::recordedAt(limits, now).value_or(now);
+    if (OpenAICodexLogUsage::datedAhead(limits, now)) {
+        result.notes.push_back("From the Codex CLI's log, dated ahead: shown as now");
+    } else {
+        result.notes.push_back("From the Codex CLI's log, " + agoText(result.fetchedAt, now));
+    }
     if (result.windows.empty()) result.notes.push_back("No current limits in the log");
+    if (auto sections = OpenAICodexLogUsage::sections(limits); !sections.empty()) {
+        result.usageDetails = std::move(sections);
+    }
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 namespace tallyglass {
 namespace {
@@ -74,16 +75,25 @@ TEST(OpenAICodexUsage, MapsEachWindowOfALimit) {
     }
 }
 
-TEST(OpenAICodexUsage, BlockedLimitMarksBothWindowsCritical) {
+// Red needs a reason in words: a flagged limit's windows say which flag, or the reason
+// the service gave.
+TEST(OpenAICodexUsage, BlockedLimitMarksBothWindowsCriticalAndSaysWhy) {
     struct Case {
         std::string flags;
         std::optional<QuotaSeverity> expected;
+        std::optional<std::string> detail;
     };
     const std::vector<Case> cases{
-        {R"("limit_reached": true,)", QuotaSeverity::critical},
-        {R"("allowed": false,)", QuotaSeverity::critical},
-        {R"("allowed": true, "limit_reached": false,)", std::nullopt},
-        {"", std::nullopt},
+        {R"("limit_reached": true,)", QuotaSeverity::critical, "Limit reached"},
+        {R"("allowed": false,)", QuotaSeverity::critical, "Not allowed on this plan"},
+        {R"("allowed": false, "limit_reached": true,)", QuotaSeverity::critical, "Limit reached"},
+        {R"("limit_reached": true, "rate_limit_reached_type": "usage_limit_reached",)", QuotaSeverity::critical,
+         "Usage limit reached"},
+        {R"("limit_reached": true, "rate_limit_reached_type": {"type": "workspace_owner_credits_depleted"},)",
+         QuotaSeverity::critical, "Limit reached — workspace owner credits depleted"},
+        {R"("limit_reached": true, "rate_limit_reached_type": 7,)", QuotaSeverity::critical, "Limit reached"},
+        {R"("allowed": true, "limit_reached": false,)", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -91,9 +101,70 @@ TEST(OpenAICodexUsage, BlockedLimitMarksBothWindowsCritical) {
             "{" + c.flags + R"("primary_window": {"used_percent": 1}, "secondary_window": {"used_percent": 2}})");
         const auto windows = OpenAICodexUsage::windows(limit, "Plan usage", now);
         ASSERT_EQ(windows.size(), 2u);
-        EXPECT_EQ(windows[0].severity, c.expected);
-        EXPECT_EQ(windows[1].severity, c.expected);
+        for (const QuotaWindow& w : windows) {
+            EXPECT_EQ(w.severity, c.expected);
+            EXPECT_EQ(w.detail, c.detail);
+        }
     }
+}
+
+// A workspace member's cap, in whatever shape the service sends it.
+TEST(OpenAICodexUsage, SpendControlIsASpendWindow) {
+    struct Case {
+        std::string control;
+        std::optional<std::string> quantity;  // none: no window
+        std::optional<double> fraction;
+        bool reached;
+    };
+    const std::vector<Case> cases{
+        {R"({"reached": false, "individual_limit": {"limit": "2000", "used": "500"}})", "500 / 2000 credits used", 0.25,
+         false},
+        {R"({"reached": false, "individual_limit": {"amount": 300, "spent": 330}})", "330 / 300 credits used", 1,
+         false},
+        {R"({"reached": false, "individual_limit": 2000})", "2000 credits included", std::nullopt, false},
+        {R"({"reached": false, "individual_limit": "2000.5"})", "2000.5 credits included", std::nullopt, false},
+        {R"({"individual_limit": {"used_percent": 61}})", "61% used", 0.61, false},
+        {R"({"reached": true, "individual_limit": 2000})", "2000 credits included", 1, true},
+        {R"({"reached": true, "individual_limit": null})", std::nullopt, 1, true},
+        {R"({"reached": false, "individual_limit": null})", std::nullopt, std::nullopt, false},
+        {R"({"reached": false, "individual_limit": "lots"})", std::nullopt, std::nullopt, false},
+        {R"({"reached": false, "individual_limit": [1, 2]})", std::nullopt, std::nullopt, false},
+        {R"("on")", std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const auto usage =
+            decodedAsOpenAI<OpenAICodexUsage>(R"({"rate_limit": null, "spend_control": )" + c.control + "}");
+        const auto windows = usage.windows(now);
+        if (!c.quantity && !c.reached) {
+            EXPECT_TRUE(windows.empty());
+            continue;
+        }
+        ASSERT_EQ(windows.size(), 1u);
+        const QuotaWindow& w = windows[0];
+        EXPECT_EQ(w.label, "Spend cap");
+        EXPECT_EQ(w.quantityText(), c.quantity);
+        EXPECT_EQ(w.usedFraction, c.fraction);
+        EXPECT_EQ(w.severity == QuotaSeverity::critical, c.reached);
+        EXPECT_EQ(w.detail, c.reached ? std::optional<std::string>("Spend cap reached") : std::nullopt);
+    }
+}
+
+TEST(OpenAICodexUsage, AWorkspaceMembersBody) {
+    const auto usage = decodedAsOpenAI<OpenAICodexUsage>(test::openAIFixture("wham_usage_workspace.json"));
+    const auto windows = usage.windows(now);
+    std::vector<std::tuple<std::string, std::optional<std::string>, std::optional<std::string>>> shown;
+    for (const QuotaWindow& w : windows) shown.emplace_back(w.label, w.quantityText(), w.detail);
+    const std::string reason = "Workspace member usage limit reached";
+    EXPECT_EQ(shown, (std::vector<std::tuple<std::string, std::optional<std::string>, std::optional<std::string>>>{
+                         {"5-hour limit", "40% used", reason},
+                         {"Weekly limit", "100% used", reason},
+                         {"GPT-5.1-Codex-Max (5h)", "8% used", "Not allowed on this plan"},
+                         {"Spend cap", "2000 / 2000 credits used", "Spend cap reached"},
+                     }));
+    // The window keeps what the service said; only the text is held to 0–100 %.
+    EXPECT_EQ(windows[1].used, 104);
+    for (const QuotaWindow& w : windows) EXPECT_EQ(w.severity, QuotaSeverity::critical) << w.label;
 }
 
 TEST(OpenAICodexUsage, WindowsWithoutAPercentageAreDropped) {

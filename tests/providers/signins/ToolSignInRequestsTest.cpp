@@ -150,13 +150,14 @@ TEST_F(ToolSignInRequestsTest, CodexCLISkipsTheSessionAndNeedsOnlyTheUsageLimits
 }
 
 TEST_F(ToolSignInRequestsTest, FiguresFromTheCodexLogNeedNoNetwork) {
-    CodexRateLimits limits;
-    limits.primary = CodexRateLimits::Window{
+    CodexRateLimits::Family family;
+    family.primary = CodexRateLimits::Window{
         .usedPercent = 42, .windowMinutes = 300, .resetsAt = fixedNow.timeIntervalSince1970() + 3600};
-    limits.secondary = CodexRateLimits::Window{
+    family.secondary = CodexRateLimits::Window{
         .usedPercent = 90, .windowMinutes = 10080, .resetsAt = fixedNow.timeIntervalSince1970() - 60};
-    limits.planType = "pro";
-    limits.timestamp = "2026-03-15T14:03:00.000Z";  // 12 minutes before now
+    family.planType = "pro";
+    family.timestamp = "2026-03-15T14:03:00.000Z";  // 12 minutes before now
+    const CodexRateLimits limits{.families = {family}};
     SignInCredential credential = toolCredential(ProviderID::openai, SignInSourceKind::codexLog, {});
     credential.codexLimits = std::make_shared<const CodexRateLimits>(limits);
     OpenAIProvider openai{std::make_shared<HTTPSession>(), web.url()};
