@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int runs = 5;
+constexpr int runs = 10;
 constexpr auto sitting = 5s;
 constexpr auto patience = 20s;
 constexpr const char* firstPaint = "panel first painted";
@@ -68,7 +68,7 @@ Launched launchOnce(const ProxyTrap& trap, bool sit) {
 std::vector<BenchRow> launchRows() {
     BenchRow paint;
     paint.name = "launch to first paint";
-    paint.goal = 300;
+    paint.goal = 100;
     paint.unit = " ms";
     paint.detail = "median of " + std::to_string(runs) + ", warm snapshot cache, offscreen, no tray";
     BenchRow memory;

@@ -103,8 +103,8 @@ void AppDelegate::start() {
     });
 
     const bool trayFound = (watch_->isRegistered() || XEmbedTray::isPresent()) && setupTrayIcon();
-    // Before any window is shown: the no-tray window is an ordinary, decorated one.
-    WaylandBuffers::restoreEnvironment(!trayFound);
+    // Before any window is shown (the no-tray window draws its own title bar on Wayland).
+    WaylandBuffers::restoreEnvironment();
     if (!trayFound) {
         std::cerr << "tallyglass: no system tray found; showing the panel as a window "
                      "(the icon appears once a tray does)\n";

@@ -76,6 +76,7 @@ private:
     // far as it must to stay on the screen: the rail stays under the pointer.
     void keepInPlace();
     void markSkipTaskbar();
+    void releaseWhileHidden();
 
     MenuBarContentView* content_;
     Mode mode_ = Mode::window;
