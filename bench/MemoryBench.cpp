@@ -60,8 +60,8 @@ BenchRow row(const std::string& name, double goal, const ProcStats::Memory& figu
     result.goal = goal;
     result.unit = " MB";
     result.figure = static_cast<double>(figures.residentKiB) / 1024.0;
-    result.detail = "RSS; PSS " + megabytes(figures.proportionalKiB) + ", anonymous " +
-                    megabytes(figures.anonymousKiB) + (figures.glDriverMapped ? ", a GL driver is mapped" : "") + "; " +
+    result.detail = "RSS; PSS " + megabytes(figures.proportionalKiB) + ", own dirty " +
+                    megabytes(figures.privateDirtyKiB) + ", anonymous " + megabytes(figures.anonymousKiB) + (figures.glDriverMapped ? ", a GL driver is mapped" : "") + "; " +
                     setting;
     return result;
 }

@@ -177,7 +177,9 @@ void MenuBarContentView::switchCard() {
 void MenuBarContentView::setTabProgress(qreal progress) {
     tabProgress_ = std::clamp<qreal>(progress, 0, 1);
     if (tabProgress_ >= tabMidpoint && leavingCard_ != nullptr) {
-        // Faded out: gone before the row takes its new height.
+        // Faded out: gone before the row takes its new height (hidden now: the deletion
+        // may come after the next paint).
+        leavingCard_->hide();
         leavingCard_->deleteLater();
         leavingCard_ = nullptr;
     }
