@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -126,26 +127,43 @@ constexpr int tabCentres[] = {154, 246, 339, 61};
 constexpr int tabRow = 98;
 constexpr auto afterClick = 1500ms;
 
-// Clicks every tab of the panel window `program` shows, as the user would (xdotool).
-void clickEveryTab(const std::string& display, pid_t program) {
-    const std::string xdotool = ProgramRuns::findProgram("xdotool");
-    if (xdotool.empty()) throw std::runtime_error("xdotool is not installed (scripts/bootstrap bench)");
-    ChildProcess::Launch search;
-    search.program = xdotool;
-    search.arguments = {"search", "--onlyvisible", "--pid", std::to_string(program)};
-    search.environment = {{"DISPLAY", display}};
+ChildProcess::Launch xdotool(const std::string& display, std::vector<std::string> arguments) {
+    ChildProcess::Launch launch;
+    launch.program = ProgramRuns::findProgram("xdotool");
+    if (launch.program.empty()) throw std::runtime_error("xdotool is not installed (scripts/bootstrap bench)");
+    launch.arguments = std::move(arguments);
+    launch.environment = {{"DISPLAY", display}};
+    return launch;
+}
+
+// The visible window of `program` on the X server; empty when there is none.
+std::string shownWindow(const std::string& display, pid_t program) {
+    ChildProcess::Launch search = xdotool(display, {"search", "--onlyvisible", "--pid", std::to_string(program)});
     search.out = ChildProcess::Output::pipe();
     ChildProcess found(search);
     found.finish(false, 10s);
-    const std::string window = found.received(true).substr(0, found.received(true).find('\n'));
+    return found.received(true).substr(0, found.received(true).find('\n'));
+}
+
+// Clicks every tab of the panel window `program` shows, as the user would.
+void clickEveryTab(const std::string& display, pid_t program) {
+    const std::string window = shownWindow(display, program);
     if (window.empty()) throw std::runtime_error("the panel window was not found on the X server");
     for (const int x : tabCentres) {
-        ChildProcess::Launch click = search;
-        click.out = ChildProcess::Output::discard();
-        click.arguments = {"mousemove", "--window", window, std::to_string(x), std::to_string(tabRow), "click", "1"};
-        ChildProcess(click).finish(false, 10s);
+        ChildProcess(xdotool(display, {"mousemove", "--window", window, std::to_string(x), std::to_string(tabRow),
+                                       "click", "1"}))
+            .finish(false, 10s);
         std::this_thread::sleep_for(afterClick);
     }
+}
+
+// Closes the panel `program` shows with Escape, as the user would.
+void closePanel(const std::string& display, pid_t program) {
+    const std::string window = shownWindow(display, program);
+    if (window.empty()) return;
+    ChildProcess(xdotool(display, {"key", "--window", window, "Escape"})).finish(false, 10s);
+    std::this_thread::sleep_for(afterClick);
+    if (!shownWindow(display, program).empty()) throw std::runtime_error("Escape did not close the panel");
 }
 
 // Starts the program in `environment`, waits for `ready`, measures it settled, opens the
@@ -187,12 +205,25 @@ std::vector<BenchRow> measureRun(const Desktop& desktop, const std::map<std::str
         opening += " and a click on each tab";
     }
     const ProcStats::Memory opened = measure(program);
+    std::optional<ProcStats::Memory> closed;
+    if (!desktop.display.empty()) {
+        // What the tray program keeps for the rest of the day once its panel was used.
+        closePanel(desktop.display, program.pid());
+        program.drainFor(afterOpening);
+        closed = measure(program);
+    }
     program.finish(true, 10s);
 
     const std::string settledDetail = desktop.setting + ", " + std::to_string(settling.count()) + " s after start";
-    return {row("memory settled, " + desktop.name, settledGoalMB, settled, settledDetail),
-            row("memory after use, " + desktop.name, openedGoalMB, opened,
-                desktop.setting + ", " + std::to_string(afterOpening.count()) + opening)};
+    std::vector<BenchRow> rows{row("memory settled, " + desktop.name, settledGoalMB, settled, settledDetail),
+                               row("memory after use, " + desktop.name, openedGoalMB, opened,
+                                   desktop.setting + ", " + std::to_string(afterOpening.count()) + opening)};
+    if (closed) {
+        rows.push_back(row("memory after closing, " + desktop.name, settledGoalMB, *closed,
+                           desktop.setting + ", " + std::to_string(afterOpening.count()) +
+                               " s after the used panel was closed with Escape"));
+    }
+    return rows;
 }
 
 std::vector<BenchRow> failed(const std::string& name, const std::string& why) {

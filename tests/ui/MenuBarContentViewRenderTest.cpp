@@ -161,9 +161,9 @@ TEST_F(MenuBarContentViewRenderTest, ATabSwitchFadesWithoutALightBlock) {
         ASSERT_NE(fade, nullptr);
         ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
         fade->pause();
-        // The old card about half faded out.
-        fade->setCurrentTime(int(MenuBarContentView::tabMilliseconds * MenuBarContentView::tabMidpoint * 0.6));
-        ASSERT_GT(view.tabTransition(), 0.2);
+        // The old card well on its way out (about a third of it left).
+        fade->setCurrentTime(int(MenuBarContentView::tabMilliseconds * MenuBarContentView::tabMidpoint * 0.8));
+        ASSERT_GT(view.tabTransition(), 0.3);
         ASSERT_LT(view.tabTransition(), MenuBarContentView::tabMidpoint);
         const QImage midway = render();
         const QRect rowMidway = cardRow();
