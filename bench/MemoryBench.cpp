@@ -16,12 +16,12 @@
 #include "auth/KeychainStore.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <cstdio>
-#include <exception>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -62,8 +62,8 @@ BenchRow row(const std::string& name, double goal, const ProcStats::Memory& figu
     result.unit = " MB";
     result.figure = static_cast<double>(figures.residentKiB) / 1024.0;
     result.detail = "RSS; PSS " + megabytes(figures.proportionalKiB) + ", own dirty " +
-                    megabytes(figures.privateDirtyKiB) + ", anonymous " + megabytes(figures.anonymousKiB) + (figures.glDriverMapped ? ", a GL driver is mapped" : "") + "; " +
-                    setting;
+                    megabytes(figures.privateDirtyKiB) + ", anonymous " + megabytes(figures.anonymousKiB) +
+                    (figures.glDriverMapped ? ", a GL driver is mapped" : "") + "; " + setting;
     return result;
 }
 
@@ -89,11 +89,10 @@ void signInEverywhere(const ProgramHome& home) {
     const std::filesystem::path folder = home.root() / "data" / "tallyglass";
     std::filesystem::create_directories(folder);
     const bool written = CookiesFile::write(
-        folder / "cookies.txt",
-        {cookie("claude.ai", "sessionKey", "sk-ant-sid01-bench"),
-         cookie("claude.ai", "lastActiveOrg", ServiceRoutes::claudeOrganization),
-         cookie("chatgpt.com", "__Secure-next-auth.session-token", "bench-session"),
-         cookie("cursor.com", "WorkosCursorSessionToken", "user_bench%3A%3Abench-token")});
+        folder / "cookies.txt", {cookie("claude.ai", "sessionKey", "sk-ant-sid01-bench"),
+                                 cookie("claude.ai", "lastActiveOrg", ServiceRoutes::claudeOrganization),
+                                 cookie("chatgpt.com", "__Secure-next-auth.session-token", "bench-session"),
+                                 cookie("cursor.com", "WorkosCursorSessionToken", "user_bench%3A%3Abench-token")});
     if (!written) throw std::runtime_error("cannot write the cookies");
     if (std::getenv("TALLYGLASS_TEST_SESSION") == nullptr) {
         throw std::runtime_error("needs the private test session for the token (run it through scripts/bench)");
@@ -240,8 +239,8 @@ std::vector<BenchRow> failed(const std::string& name, const std::string& why) {
 }
 
 std::vector<BenchRow> x11Rows() {
-    Desktop desktop{"X11 tray",
-                    "Xvfb 1600×1000, xfce4-panel's StatusNotifier tray, 4 services signed in over real TLS", ""};
+    Desktop desktop{"X11 tray", "Xvfb 1600×1000, xfce4-panel's StatusNotifier tray, 4 services signed in over real TLS",
+                    ""};
     try {
         ProxyTrap trap;
         ProgramHome home(true);

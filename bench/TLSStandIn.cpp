@@ -60,8 +60,7 @@ Cert certificate(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* 
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
     X509* signer = issuer != nullptr ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
     if (issuer == nullptr) {
@@ -182,7 +181,8 @@ void TLSStandIn::relay(int client, int port) {
     address.sin_port = htons(static_cast<uint16_t>(port));
     const bool connected = head.rfind("CONNECT ", 0) == 0 && server >= 0 &&
                            ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    const std::string reply = connected ? "HTTP/1.1 200 Connection established\r\n\r\n" : "HTTP/1.1 502 Bad Gateway\r\n\r\n";
+    const std::string reply =
+        connected ? "HTTP/1.1 200 Connection established\r\n\r\n" : "HTTP/1.1 502 Bad Gateway\r\n\r\n";
     if (::write(client, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size()) && connected) {
         pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
         char buffer[16384];

@@ -98,7 +98,8 @@ BenchRow measure() {
 
         SettingsStore settings(settingsFile);
         auto model = std::make_unique<AppModel>(
-            std::nullopt, settings, cookies, makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url())), nullptr, stores);
+            std::nullopt, settings, cookies,
+            makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url())), nullptr, stores);
         int delivered = 0;
         UsageNotifier notifier(*model, settings, [&delivered](const UsageNotification&) { ++delivered; });
 

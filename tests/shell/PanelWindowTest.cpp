@@ -5,21 +5,21 @@
 #include "ui/QuotaCardTestFixtures.h"
 #include "ui/RenderHarness.h"
 
+#include "model/AppTheme.h"
 #include "shell/PanelPlacement.h"
 #include "shell/PanelWindow.h"
-#include "ui/panel/MenuBarContentView.h"
-#include "ui/panel/ProviderRail.h"
-#include "ui/panel/PanelFooter.h"
 #include "ui/controls/PanelScrollArea.h"
-#include "model/AppTheme.h"
+#include "ui/panel/MenuBarContentView.h"
+#include "ui/panel/PanelFooter.h"
+#include "ui/panel/ProviderRail.h"
 
 #include <QDeadlineTimer>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QThread>
-#include <QScreen>
 
 #include <gtest/gtest.h>
 

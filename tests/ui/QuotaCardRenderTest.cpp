@@ -120,7 +120,6 @@ TEST_F(QuotaCardRenderTest, ANarrowColumnGivesWrappedCardsTheirHeight) {
     EXPECT_GT(panel.cards[0]->heightForWidth(264), panel.cards[0]->heightForWidth(364));
 }
 
-
 // Columns of `image` within rows [top, bottom) holding a pixel of exactly `color`: the
 // extent of glyphs drawn fully covered in it. {-1, -1} when there is none.
 std::pair<int, int> inkColumns(const QImage& image, const QColor& color, int top, int bottom) {

@@ -141,7 +141,8 @@ qreal gaugeCard(QuotaCardGeometry& g, const QuotaCardContent& c,
     if (c.percentLeft) {
         // A headline reads as a word, in the font's proportional figures: tabular ones leave a
         // gap beside a narrow "1" ("1 1%") that no column needs here.
-        number = text(QString::number(*c.percentLeft), font(QuotaCardGeometry::headlineSize, QFont::Bold, -0.9), Ink::tint, 1, false);
+        number = text(QString::number(*c.percentLeft), font(QuotaCardGeometry::headlineSize, QFont::Bold, -0.9),
+                      Ink::tint, 1, false);
         number.isPercentNumber = true;
         suffix = text(QStringLiteral("% left"), font(12, QFont::DemiBold), Ink::tint, 0.75, false, true);
         const QFontMetricsF n(number.font);
