@@ -78,6 +78,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     shownToolTip_ = QString::fromUtf8(initialLabel);
     connect(appModel_.get(), &AppModel::statusChanged, this, &AppDelegate::updateLabel);
     connect(appModel_.get(), &AppModel::statusChanged, &memoryTrim_, &MemoryTrim::soon);
+    connect(popover_.get(), &PanelWindow::buffersReleased, &memoryTrim_, &MemoryTrim::soon);
     notifier_ = std::make_unique<UsageNotifier>(
         *appModel_, *settings, [this](const UsageNotification& notification) { notifications_.show(notification); });
     connect(&notifications_, &DesktopNotifications::actionInvoked, this, &AppDelegate::handleNotificationAction);

@@ -156,6 +156,7 @@ void PanelWindow::releaseWhileHidden() {
     if (isVisible() || windowHandle() == nullptr) return;
     destroy();
     QPixmapCache::clear();
+    emit buffersReleased();
 }
 
 bool PanelWindow::justDismissedByFocusLoss() const {

@@ -54,6 +54,9 @@ signals:
     void quitRequested();
     // The user closed the ordinary window (its title bar's close button).
     void closeRequested();
+    // The hidden panel has let go of its platform window and drawing buffers: whatever
+    // closed it (Escape, a click elsewhere, the tray), the freed memory can be trimmed now.
+    void buffersReleased();
 
 protected:
     bool event(QEvent* event) override;
