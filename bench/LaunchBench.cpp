@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -18,13 +19,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int runs = 5;
+constexpr int runs = 10;
 constexpr auto sitting = 5s;
 constexpr auto patience = 20s;
 constexpr const char* firstPaint = "panel first painted";
 
 struct Launched {
     double milliseconds = 0;
+    double cpuMilliseconds = 0;  // the program's own CPU time up to the paint
     long residentKiB = 0;
     std::string ending;  // what was odd about its end, if anything
 };
@@ -46,6 +48,7 @@ Launched launchOnce(const ProxyTrap& trap, bool sit) {
     }
     Launched result;
     result.milliseconds = std::chrono::duration<double, std::milli>(*painted - program.started()).count();
+    result.cpuMilliseconds = ProcStats::cpuMilliseconds(program.pid()).value_or(0);
     if (sit) {
         program.drainFor(sitting);
         if (!program.running())
@@ -68,7 +71,7 @@ Launched launchOnce(const ProxyTrap& trap, bool sit) {
 std::vector<BenchRow> launchRows() {
     BenchRow paint;
     paint.name = "launch to first paint";
-    paint.goal = 300;
+    paint.goal = 100;
     paint.unit = " ms";
     paint.detail = "median of " + std::to_string(runs) + ", warm snapshot cache, offscreen, no tray";
     BenchRow memory;
@@ -80,15 +83,22 @@ std::vector<BenchRow> launchRows() {
         ProgramRuns::forgetStoredToken();
         ProxyTrap trap;
         std::vector<double> milliseconds;
+        std::vector<double> cpu;
         std::string endings;
         for (int run = 0; run < runs; ++run) {
             const bool last = run + 1 == runs;
             const Launched launched = launchOnce(trap, last);
             milliseconds.push_back(launched.milliseconds);
+            cpu.push_back(launched.cpuMilliseconds);
             if (last) memory.figure = static_cast<double>(launched.residentKiB) / 1024.0;
             if (!launched.ending.empty() && endings.empty()) endings = "; " + launched.ending;
         }
         paint.figure = ProgramRuns::median(milliseconds);
+        // On a busy machine the wall time is mostly waiting for a core; the CPU time is not.
+        char cpuText[64];
+        std::snprintf(cpuText, sizeof cpuText, "; its CPU time to the paint %.0f ms (median)",
+                      ProgramRuns::median(cpu));
+        paint.detail += cpuText;
         memory.detail += endings;
         // The start-up refresh asks every web service even without a session (the answer
         // is what tells the user to sign in); the trap answers instead of the real services.

@@ -5,13 +5,23 @@
 #include "ProgramHome.h"
 #include "ProgramRuns.h"
 #include "ProxyTrap.h"
+#include "ServiceRoutes.h"
+#include "TLSStandIn.h"
 #include "WestonHeadless.h"
 #include "XServer.h"
 #include "XfcePanel.h"
 
+#include "auth/Cookie.h"
+#include "auth/CookiesFile.h"
+#include "auth/KeychainStore.h"
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -51,9 +61,9 @@ BenchRow row(const std::string& name, double goal, const ProcStats::Memory& figu
     result.goal = goal;
     result.unit = " MB";
     result.figure = static_cast<double>(figures.residentKiB) / 1024.0;
-    result.detail = "RSS; PSS " + megabytes(figures.proportionalKiB) + ", anonymous " +
-                    megabytes(figures.anonymousKiB) + (figures.glDriverMapped ? ", a GL driver is mapped" : "") + "; " +
-                    setting;
+    result.detail = "RSS; PSS " + megabytes(figures.proportionalKiB) + ", own dirty " +
+                    megabytes(figures.privateDirtyKiB) + ", anonymous " + megabytes(figures.anonymousKiB) +
+                    (figures.glDriverMapped ? ", a GL driver is mapped" : "") + "; " + setting;
     return result;
 }
 
@@ -61,7 +71,54 @@ struct Desktop {
     std::string name;  // "X11 tray", "Wayland"
     std::string setting;
     std::string display;  // the X server, where the tabs can be clicked; empty on Wayland
+    // What the program is started through (its path and arguments follow); none: directly.
+    std::vector<std::string> wrapper = {};
 };
+
+// Signs the program in to all four services, as a user who connected each would be: the
+// web sessions in its cookies.txt, the GitHub token in the (test session's) keyring.
+void signInEverywhere(const ProgramHome& home) {
+    const auto cookie = [](const char* domain, const char* name, const char* value) {
+        Cookie c;
+        c.domain = domain;
+        c.name = name;
+        c.value = value;
+        c.secure = true;
+        return c;
+    };
+    const std::filesystem::path folder = home.root() / "data" / "tallyglass";
+    std::filesystem::create_directories(folder);
+    const bool written = CookiesFile::write(
+        folder / "cookies.txt", {cookie("claude.ai", "sessionKey", "sk-ant-sid01-bench"),
+                                 cookie("claude.ai", "lastActiveOrg", ServiceRoutes::claudeOrganization),
+                                 cookie("chatgpt.com", "__Secure-next-auth.session-token", "bench-session"),
+                                 cookie("cursor.com", "WorkosCursorSessionToken", "user_bench%3A%3Abench-token")});
+    if (!written) throw std::runtime_error("cannot write the cookies");
+    if (std::getenv("TALLYGLASS_TEST_SESSION") == nullptr) {
+        throw std::runtime_error("needs the private test session for the token (run it through scripts/bench)");
+    }
+    KeychainStore::save(std::string(KeychainStore::gitHubTokenKey), "ghp_benchThrowawayToken0000");
+}
+
+// The program's own environment pointed at `standIn`, and the wrapper that starts it in a
+// private mount namespace where the system's CA bundle is the stand-in's (the program has
+// no setting for another bundle, and must not have one).
+void throughStandIn(const TLSStandIn& standIn, std::map<std::string, std::string>& environment,
+                    std::vector<std::string>& wrapper) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        environment[name] = standIn.proxyURL();
+    }
+    const std::string unshare = ProgramRuns::findProgram("unshare");
+    if (unshare.empty()) throw std::runtime_error("unshare is not installed");
+    wrapper = {unshare,
+               "--mount",
+               "--propagation",
+               "private",
+               "/bin/sh",
+               "-c",
+               "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt && exec \"$@\"",
+               standIn.caBundle().string()};
+}
 
 // The centres of the rail's four tabs in the panel (points from its top-left corner), left
 // to right, ending on the first.
@@ -69,26 +126,43 @@ constexpr int tabCentres[] = {154, 246, 339, 61};
 constexpr int tabRow = 98;
 constexpr auto afterClick = 1500ms;
 
-// Clicks every tab of the panel window `program` shows, as the user would (xdotool).
-void clickEveryTab(const std::string& display, pid_t program) {
-    const std::string xdotool = ProgramRuns::findProgram("xdotool");
-    if (xdotool.empty()) throw std::runtime_error("xdotool is not installed (scripts/bootstrap bench)");
-    ChildProcess::Launch search;
-    search.program = xdotool;
-    search.arguments = {"search", "--onlyvisible", "--pid", std::to_string(program)};
-    search.environment = {{"DISPLAY", display}};
+ChildProcess::Launch xdotool(const std::string& display, std::vector<std::string> arguments) {
+    ChildProcess::Launch launch;
+    launch.program = ProgramRuns::findProgram("xdotool");
+    if (launch.program.empty()) throw std::runtime_error("xdotool is not installed (scripts/bootstrap bench)");
+    launch.arguments = std::move(arguments);
+    launch.environment = {{"DISPLAY", display}};
+    return launch;
+}
+
+// The visible window of `program` on the X server; empty when there is none.
+std::string shownWindow(const std::string& display, pid_t program) {
+    ChildProcess::Launch search = xdotool(display, {"search", "--onlyvisible", "--pid", std::to_string(program)});
     search.out = ChildProcess::Output::pipe();
     ChildProcess found(search);
     found.finish(false, 10s);
-    const std::string window = found.received(true).substr(0, found.received(true).find('\n'));
+    return found.received(true).substr(0, found.received(true).find('\n'));
+}
+
+// Clicks every tab of the panel window `program` shows, as the user would.
+void clickEveryTab(const std::string& display, pid_t program) {
+    const std::string window = shownWindow(display, program);
     if (window.empty()) throw std::runtime_error("the panel window was not found on the X server");
     for (const int x : tabCentres) {
-        ChildProcess::Launch click = search;
-        click.out = ChildProcess::Output::discard();
-        click.arguments = {"mousemove", "--window", window, std::to_string(x), std::to_string(tabRow), "click", "1"};
-        ChildProcess(click).finish(false, 10s);
+        ChildProcess(xdotool(display, {"mousemove", "--window", window, std::to_string(x), std::to_string(tabRow),
+                                       "click", "1"}))
+            .finish(false, 10s);
         std::this_thread::sleep_for(afterClick);
     }
+}
+
+// Closes the panel `program` shows with Escape, as the user would.
+void closePanel(const std::string& display, pid_t program) {
+    const std::string window = shownWindow(display, program);
+    if (window.empty()) return;
+    ChildProcess(xdotool(display, {"key", "--window", window, "Escape"})).finish(false, 10s);
+    std::this_thread::sleep_for(afterClick);
+    if (!shownWindow(display, program).empty()) throw std::runtime_error("Escape did not close the panel");
 }
 
 // Starts the program in `environment`, waits for `ready`, measures it settled, opens the
@@ -97,6 +171,11 @@ std::vector<BenchRow> measureRun(const Desktop& desktop, const std::map<std::str
                                  const std::string& ready) {
     ChildProcess::Launch launch;
     launch.program = ProgramRuns::binary();
+    if (!desktop.wrapper.empty()) {
+        launch.arguments.assign(desktop.wrapper.begin() + 1, desktop.wrapper.end());
+        launch.arguments.push_back(launch.program);
+        launch.program = desktop.wrapper.front();
+    }
     launch.environment = environment;
     launch.environment["QT_LOGGING_RULES"] = "app.tallyglass.shell.debug=true";
     launch.err = ChildProcess::Output::pipe();
@@ -125,12 +204,25 @@ std::vector<BenchRow> measureRun(const Desktop& desktop, const std::map<std::str
         opening += " and a click on each tab";
     }
     const ProcStats::Memory opened = measure(program);
+    std::optional<ProcStats::Memory> closed;
+    if (!desktop.display.empty()) {
+        // What the tray program keeps for the rest of the day once its panel was used.
+        closePanel(desktop.display, program.pid());
+        program.drainFor(afterOpening);
+        closed = measure(program);
+    }
     program.finish(true, 10s);
 
     const std::string settledDetail = desktop.setting + ", " + std::to_string(settling.count()) + " s after start";
-    return {row("memory settled, " + desktop.name, settledGoalMB, settled, settledDetail),
-            row("memory after use, " + desktop.name, openedGoalMB, opened,
-                desktop.setting + ", " + std::to_string(afterOpening.count()) + opening)};
+    std::vector<BenchRow> rows{row("memory settled, " + desktop.name, settledGoalMB, settled, settledDetail),
+                               row("memory after use, " + desktop.name, openedGoalMB, opened,
+                                   desktop.setting + ", " + std::to_string(afterOpening.count()) + opening)};
+    if (closed) {
+        rows.push_back(row("memory after closing, " + desktop.name, settledGoalMB, *closed,
+                           desktop.setting + ", " + std::to_string(afterOpening.count()) +
+                               " s after the used panel was closed with Escape"));
+    }
+    return rows;
 }
 
 std::vector<BenchRow> failed(const std::string& name, const std::string& why) {
@@ -147,35 +239,54 @@ std::vector<BenchRow> failed(const std::string& name, const std::string& why) {
 }
 
 std::vector<BenchRow> x11Rows() {
-    Desktop desktop{"X11 tray", "Xvfb 1600×1000, xfce4-panel's StatusNotifier tray, 4 cached services", ""};
+    Desktop desktop{"X11 tray", "Xvfb 1600×1000, xfce4-panel's StatusNotifier tray, 4 services signed in over real TLS",
+                    ""};
     try {
-        ProgramRuns::forgetStoredToken();
         ProxyTrap trap;
         ProgramHome home(true);
+        signInEverywhere(home);
+        const TLSStandIn standIn(home.root());
         XServer xserver("1600x1000x24");
         if (xserver.display().empty()) throw std::runtime_error("Xvfb could not be started");
         desktop.display = xserver.display();
         XfcePanel panel(xserver.display(), home, trap);
-        return measureRun(desktop, ProgramRuns::environment(home, trap, xserver.display()), "tray icon shown");
+        std::map<std::string, std::string> environment = ProgramRuns::environment(home, trap, xserver.display());
+        throughStandIn(standIn, environment, desktop.wrapper);
+        std::vector<BenchRow> rows = measureRun(desktop, environment, "tray icon shown");
+        ProgramRuns::forgetStoredToken();
+        if (standIn.served() == 0 || standIn.unknown() > 0) {
+            for (BenchRow& r : rows) {
+                r.failure = "the stand-in answered " + std::to_string(standIn.served()) + " requests and refused " +
+                            std::to_string(standIn.unknown());
+            }
+        }
+        return rows;
     } catch (const std::exception& error) {
+        ProgramRuns::forgetStoredToken();
         return failed(desktop.name, error.what());
     }
 }
 
 std::vector<BenchRow> waylandRows() {
-    const Desktop desktop{"Wayland", "weston headless 1600×1000, no tray (panel shown as a window), 4 cached services",
-                          ""};
+    Desktop desktop{"Wayland",
+                    "weston headless 1600×1000, no tray (panel shown as a window), 4 services signed in over real TLS",
+                    ""};
     try {
-        ProgramRuns::forgetStoredToken();
         ProxyTrap trap;
         ProgramHome home(true);
+        signInEverywhere(home);
+        const TLSStandIn standIn(home.root());
         WestonHeadless weston(home);
         std::map<std::string, std::string> environment = ProgramRuns::environment(home, trap);
         environment["QT_QPA_PLATFORM"] = "wayland";
         environment["WAYLAND_DISPLAY"] = WestonHeadless::socketName;
         environment["QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"] = "";
-        return measureRun(desktop, environment, "panel first painted");
+        throughStandIn(standIn, environment, desktop.wrapper);
+        std::vector<BenchRow> rows = measureRun(desktop, environment, "panel first painted");
+        ProgramRuns::forgetStoredToken();
+        return rows;
     } catch (const std::exception& error) {
+        ProgramRuns::forgetStoredToken();
         return failed(desktop.name, error.what());
     }
 }

@@ -34,8 +34,9 @@ std::optional<Memory> memory(pid_t pid) {
     const auto rss = statusField(rollup, "Rss");
     const auto pss = statusField(rollup, "Pss");
     const auto anonymous = statusField(rollup, "Anonymous");
-    if (!rss || !pss || !anonymous) return std::nullopt;
-    Memory figures{*rss, *pss, *anonymous, false};
+    const auto privateDirty = statusField(rollup, "Private_Dirty");
+    if (!rss || !pss || !anonymous || !privateDirty) return std::nullopt;
+    Memory figures{*rss, *pss, *anonymous, *privateDirty, false};
     std::ifstream maps(processFolder(pid) / "maps");
     for (std::string line; std::getline(maps, line);) {
         if (line.find("/dri/") != std::string::npos || line.find("libLLVM") != std::string::npos ||

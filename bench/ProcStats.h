@@ -20,6 +20,7 @@ struct Memory {
     long residentKiB = 0;
     long proportionalKiB = 0;  // PSS: shared pages split among the processes using them
     long anonymousKiB = 0;
+    long privateDirtyKiB = 0;  // its own written pages: heap, stacks, written data
     bool glDriverMapped = false;
 };
 std::optional<Memory> memory(pid_t pid);

@@ -1,6 +1,7 @@
 #include "UIStallBench.h"
 
 #include "ChildProcess.h"
+#include "ServiceRoutes.h"
 
 #include "support/LoopbackServer.h"
 
@@ -11,6 +12,7 @@
 #include "auth/CookiesFile.h"
 #include "auth/SignInCredential.h"
 #include "model/ProviderTraits.h"
+#include "net/HTTPSession.h"
 #include "providers/ProviderTable.h"
 
 #include <QCoreApplication>
@@ -39,28 +41,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds lockHeld{5};
 
-// Every route the four adapters ask for, with its recorded-style answer.
 void serveAll(test::LoopbackServer& server) {
-    const std::string org = "/api/organizations/4f1c9c2e-bench";
-    const std::pair<const char*, const char*> routes[] = {
-        {"/api/organizations", "claude/organizations.json"},
-        {"/copilot_internal/user", "copilot/user_business.json"},
-        {"/api/auth/session", "openai/session.json"},
-        {"/backend-api/me", "openai/me.json"},
-        {"/backend-api/accounts/check/v4-2023-04-27", "openai/accounts_check.json"},
-        {"/backend-api/wham/usage", "openai/wham_usage.json"},
-        {"/backend-api/wham/usage/daily-token-usage-breakdown", "openai/daily_usage.json"},
-        {"/api/auth/me", "cursor/me.json"},
-        {"/api/usage-summary", "cursor/usage_summary.json"},
-        {"/api/usage", "cursor/usage.json"},
-        {"/api/auth/stripe", "cursor/stripe.json"},
-        {"/api/dashboard/get-monthly-invoice", "cursor/invoice.json"},
-        {"/api/dashboard/get-hard-limit", "cursor/hard_limit.json"},
-    };
-    for (const auto& [path, fixture] : routes) server.serveFixture(path, fixture);
-    server.serveFixture(org + "/usage", "claude/usage-limits.json");
-    server.serveFixture(org + "/prepaid/credits", "claude/prepaid-credits.json");
-    server.serveFixture(org + "/overage_spend_limit", "claude/overage-spend-limit.json");
+    for (const auto& [path, fixture] : ServiceRoutes::all()) server.serveFixture(path, fixture);
 }
 
 // Whether some process holds the flock on `lockFile` (tried without waiting).
@@ -94,7 +76,7 @@ BenchRow measure() {
         org.domain = "127.0.0.1";
         org.path = "/";
         org.name = "lastActiveOrg";
-        org.value = "4f1c9c2e-bench";
+        org.value = ServiceRoutes::claudeOrganization;
         if (!CookiesFile::write(folder / "cookies.txt", {org})) throw std::runtime_error("cannot write cookies");
         CookieStore cookies(folder / "cookies.txt", nullptr);
 
@@ -116,7 +98,8 @@ BenchRow measure() {
 
         SettingsStore settings(settingsFile);
         auto model = std::make_unique<AppModel>(
-            std::nullopt, settings, cookies, makeProviderTable(ProviderOrigins::allAt(server.url())), nullptr, stores);
+            std::nullopt, settings, cookies,
+            makeProviderTable(std::make_shared<HTTPSession>(), ProviderOrigins::allAt(server.url())), nullptr, stores);
         int delivered = 0;
         UsageNotifier notifier(*model, settings, [&delivered](const UsageNotification&) { ++delivered; });
 

@@ -4,6 +4,8 @@
 #include "model/URL.h"
 #include "net/TransportError.h"
 
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -144,6 +146,17 @@ CURLcode runTransfer(CURL* easy, CURLM* multi, std::stop_token stop) {
     }
 }
 
+// The shared store is handed to OpenSSL's context; another TLS backend keeps loading the
+// roots its own way.
+bool backendIsOpenSSL() {
+    static const bool openSSL = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        return info != nullptr && info->ssl_version != nullptr &&
+               std::string_view(info->ssl_version).rfind("OpenSSL", 0) == 0;
+    }();
+    return openSSL;
+}
+
 }  // namespace
 
 HTTPSession::HTTPSession() : HTTPSession(std::nullopt) {}
@@ -179,6 +192,14 @@ void HTTPSession::lockShared(CURL*, curl_lock_data data, curl_lock_access, void*
 
 void HTTPSession::unlockShared(CURL*, curl_lock_data data, void* self) {
     static_cast<HTTPSession*>(self)->shareLocks_.at(data).unlock();
+}
+
+CURLcode HTTPSession::useTrustStore(CURL*, void* sslContext, void* self) {
+    X509_STORE* store = static_cast<HTTPSession*>(self)->trust_.store();
+    // No roots: no connection, never one that trusts everything.
+    if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+    return CURLE_OK;
 }
 
 HTTPSession::Handle HTTPSession::acquireHandle() {
@@ -242,6 +263,14 @@ HTTPResponse HTTPSession::send(const HTTPRequest& request, const TransferLimits&
     CURL* handle = pooled.easy;
 
     curl_easy_setopt(handle, CURLOPT_SHARE, share_);
+    if (backendIsOpenSSL()) {
+        // Verified against the session's one parsed copy of the roots instead of a copy
+        // per handle (verification itself stays on, as by default).
+        curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &HTTPSession::useTrustStore);
+        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, this);
+    }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, webProtocols);

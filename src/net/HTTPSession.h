@@ -3,6 +3,7 @@
 #include "net/HTTPRequest.h"
 #include "net/HTTPResponse.h"
 #include "net/TransferLimits.h"
+#include "net/TrustStore.h"
 
 #include <curl/curl.h>
 
@@ -18,8 +19,9 @@ namespace tallyglass {
 
 // The HTTP session every client of a program run sends through: the composition root
 // makes one and hands it to each adapter. It shares the DNS cache and TLS sessions
-// between all transfers and keeps a few idle handles so that their open connections are
-// reused by later requests. A stop request wakes a running transfer at once (quitting
+// between all transfers, verifies every connection against one parsed copy of the
+// system's certificate authorities (TrustStore), and keeps a few idle handles so that
+// their open connections are reused by later requests. A stop request wakes a running transfer at once (quitting
 // must not wait for the next network event). Held by shared ownership: a refresh left
 // running on a detached worker at quit keeps its session alive. All members are safe to
 // call from any thread.
@@ -61,12 +63,14 @@ private:
 
     static void lockShared(CURL*, curl_lock_data data, curl_lock_access, void* self);
     static void unlockShared(CURL*, curl_lock_data data, void* self);
+    static CURLcode useTrustStore(CURL*, void* sslContext, void* self);
 
     std::optional<Deadline> deadline_;
     CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
     std::mutex poolMutex_;
     std::vector<Handle> idleHandles_;
+    TrustStore trust_;
 };
 
 }  // namespace tallyglass

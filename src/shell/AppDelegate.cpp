@@ -82,6 +82,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     shownToolTip_ = QString::fromUtf8(initialLabel);
     connect(appModel_.get(), &AppModel::statusChanged, this, &AppDelegate::updateLabel);
     connect(appModel_.get(), &AppModel::statusChanged, &memoryTrim_, &MemoryTrim::soon);
+    connect(popover_.get(), &PanelWindow::buffersReleased, &memoryTrim_, &MemoryTrim::soon);
     notifier_ = std::make_unique<UsageNotifier>(
         *appModel_, *settings, [this](const UsageNotification& notification) { notifications_.show(notification); });
     connect(&notifications_, &DesktopNotifications::actionInvoked, this, &AppDelegate::handleNotificationAction);
@@ -111,8 +112,8 @@ void AppDelegate::start() {
     });
 
     const bool trayFound = (watch_->isRegistered() || XEmbedTray::isPresent()) && setupTrayIcon();
-    // Before any window is shown: the no-tray window is an ordinary, decorated one.
-    WaylandBuffers::restoreEnvironment(!trayFound);
+    // Before any window is shown (the no-tray window draws its own title bar on Wayland).
+    WaylandBuffers::restoreEnvironment();
     if (!trayFound) {
         std::cerr << "tallyglass: no system tray found; showing the panel as a window "
                      "(the icon appears once a tray does)\n";

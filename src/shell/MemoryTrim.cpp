@@ -23,4 +23,12 @@ MemoryTrim::MemoryTrim(QObject* parent) : QObject(parent) {
 
 void MemoryTrim::soon() { timer_.start(); }
 
+void MemoryTrim::limitArenas() {
+#if defined(__GLIBC__)
+    // The user's own MALLOC_ARENA_MAX (a tunable glibc reads at start) wins.
+    if (qEnvironmentVariableIsSet("MALLOC_ARENA_MAX") || qEnvironmentVariableIsSet("GLIBC_TUNABLES")) return;
+    ::mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 }  // namespace tallyglass

@@ -19,6 +19,13 @@ public:
     // Trims a moment after the last of a burst of calls (the statuses of one refresh round).
     void soon();
 
+    // Caps the number of malloc arenas, before any thread starts. glibc gives each new
+    // thread that meets a locked arena an arena of its own (up to eight per core), and
+    // what a refresh worker frees there stays mapped, scattered between live blocks that
+    // malloc_trim cannot return. A tray program's few allocating threads are seldom busy
+    // at once: two arenas serve them without contention worth measuring.
+    static void limitArenas();
+
 private:
     QTimer timer_;
 };

@@ -4,11 +4,13 @@
 #include "shell/ShellLog.h"
 #include "shell/X11WindowState.h"
 #include "ui/panel/MenuBarContentView.h"
+#include "ui/panel/PanelHeader.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +23,11 @@ constexpr int focusLossGraceMilliseconds = 400;
 // Set on the window once its first paint was reported (the header stays as it is).
 constexpr const char* firstPaintReported = "tallyglass.firstPaintReported";
 
+// Qt 6.4's wayland platform draws window decorations only with its GL client buffer
+// integration loaded (QWaylandDisplay::supportsWindowDecoration), some 40 MB of Mesa and
+// LLVM for a title bar; the panel draws its own there instead (see PanelHeader).
+bool drawsOwnTitleBar() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 Qt::WindowFlags flagsFor(PanelWindow::Mode mode) {
     if (mode == PanelWindow::Mode::popup) {
         // Tool: a utility window on X11, which managers keep off the taskbar when it also
@@ -28,6 +35,7 @@ Qt::WindowFlags flagsFor(PanelWindow::Mode mode) {
         // keyboard, which the sign-in token field and the actions menu cannot live with.
         return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     }
+    if (drawsOwnTitleBar()) return Qt::Window | Qt::FramelessWindowHint;
     return Qt::Window;
 }
 
@@ -49,6 +57,11 @@ PanelWindow::PanelWindow(AppModel& model, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content_);
 
+    content_->header()->setWindowControls(drawsOwnTitleBar());
+    connect(content_->header(), &PanelHeader::closeClicked, this, [this] {
+        hide();
+        emit closeRequested();
+    });
     connect(content_, &MenuBarContentView::reportBugRequested, this, &PanelWindow::reportBugRequested);
     connect(content_, &MenuBarContentView::quitRequested, this, &PanelWindow::quitRequested);
 
@@ -66,6 +79,7 @@ void PanelWindow::setMode(Mode mode) {
     mode_ = mode;
     const bool wasVisible = isVisible();
     setWindowFlags(flagsFor(mode));  // hides the window
+    content_->header()->setWindowControls(mode == Mode::window && drawsOwnTitleBar());
     if (wasVisible && mode == Mode::window) show();
 }
 
@@ -130,6 +144,19 @@ void PanelWindow::dismiss() { hide(); }
 void PanelWindow::hideEvent(QHideEvent* event) {
     if (mode_ == Mode::popup && canPosition_) lastPosition_ = pos();
     QWidget::hideEvent(event);
+    // Once the hide is through (not inside it: the platform window is still in use here).
+    QTimer::singleShot(0, this, &PanelWindow::releaseWhileHidden);
+}
+
+void PanelWindow::releaseWhileHidden() {
+    // A closed panel keeps no pixels: its platform window goes, and with it the backing
+    // store (the panel's size in device pixels, in shared memory on X11) and the pictures
+    // cached for drawing it. Opening it again makes them anew in a few milliseconds. A
+    // minimised window counts as visible and keeps them.
+    if (isVisible() || windowHandle() == nullptr) return;
+    destroy();
+    QPixmapCache::clear();
+    emit buffersReleased();
 }
 
 bool PanelWindow::justDismissedByFocusLoss() const {

@@ -54,6 +54,9 @@ signals:
     void quitRequested();
     // The user closed the ordinary window (its title bar's close button).
     void closeRequested();
+    // The hidden panel has let go of its platform window and drawing buffers: whatever
+    // closed it (Escape, a click elsewhere, the tray), the freed memory can be trimmed now.
+    void buffersReleased();
 
 protected:
     bool event(QEvent* event) override;
@@ -76,6 +79,7 @@ private:
     // far as it must to stay on the screen: the rail stays under the pointer.
     void keepInPlace();
     void markSkipTaskbar();
+    void releaseWhileHidden();
 
     MenuBarContentView* content_;
     Mode mode_ = Mode::window;

@@ -1,6 +1,7 @@
 #include "shell/TallyglassApp.h"
 
 #include "shell/AppDelegate.h"
+#include "shell/MemoryTrim.h"
 #include "shell/QuitSignals.h"
 #include "shell/ShellLog.h"
 #include "shell/SingleInstance.h"
@@ -34,6 +35,8 @@ int TallyglassApp::run(int argc, char** argv) {
         return 1;
     }
 
+    // Before the first thread (Qt's, the workers') exists.
+    MemoryTrim::limitArenas();
     WaylandBuffers::chooseBeforeStart();
     // The choice is settled once the panel knows whether it has a tray (AppDelegate::start).
     QApplication app(argc, argv);
@@ -72,7 +75,7 @@ int TallyglassApp::run(int argc, char** argv) {
         });
         delegate.start();
         // Settled by now; this only covers a start that showed no window.
-        WaylandBuffers::restoreEnvironment(false);
+        WaylandBuffers::restoreEnvironment();
         status = QApplication::exec();
         // The delegate goes here, while the application still exists: the model stops its
         // workers and the windows close before Qt shuts down.

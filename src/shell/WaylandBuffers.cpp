@@ -39,11 +39,9 @@ void WaylandBuffers::chooseBeforeStart() {
     passOn = qInstallMessageHandler(&withoutIntegrationWarning);
 }
 
-void WaylandBuffers::restoreEnvironment(bool decoratedWindows) {
+void WaylandBuffers::restoreEnvironment() {
     if (!chosenHere) return;
     chosenHere = false;
-    // Unset, Qt loads its default integration when it is first asked for, just below.
-    if (decoratedWindows) qunsetenv(variable);
     // Qt 6.4's wayland platform reads the variable only when the integration is first
     // asked for (as the first window is shown, which may be long after start). Asking
     // whether GL can run on threads makes it choose now. Not on other platforms: xcb

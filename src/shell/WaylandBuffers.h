@@ -6,9 +6,10 @@ namespace tallyglass {
 // Mesa's driver and LLVM (some 40 MB resident), although every widget of this program
 // paints with QPainter into shared-memory buffers. Unless the user named an integration
 // in QT_WAYLAND_CLIENT_BUFFER_INTEGRATION, none is loaded, and Qt's warning about the
-// one it could not load stays out of the user's terminal. But Qt 6.4 draws the title bar
-// and frame of a window only with an integration loaded: when the panel is to be an
-// ordinary window (no tray), the integration is loaded after all.
+// one it could not load stays out of the user's terminal. (No integration that draws into
+// shared memory exists to be named instead: every client buffer integration of qt6-wayland
+// is a GL one.) Qt 6.4 draws window decorations only with an integration loaded, so the
+// panel draws its own title bar there (PanelWindow).
 class WaylandBuffers {
 public:
     WaylandBuffers() = delete;
@@ -16,10 +17,9 @@ public:
     // Before the application object exists.
     static void chooseBeforeStart();
     // Once the application object exists and before the first window is shown: settles
-    // the choice (with the integration when `decoratedWindows`, which an ordinary window
-    // needs for its title bar), and the programs started from here (the sign-in helper's
-    // web engine does draw with GL, the browser opener) get the user's own environment.
-    static void restoreEnvironment(bool decoratedWindows);
+    // the choice, and the programs started from here (the sign-in helper's web engine does
+    // draw with GL, the browser opener) get the user's own environment.
+    static void restoreEnvironment();
 };
 
 }  // namespace tallyglass

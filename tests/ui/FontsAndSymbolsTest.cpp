@@ -34,6 +34,8 @@ constexpr std::string_view usedSymbolNames[] = {
     "chart.line.uptrend.xyaxis",
     "arrow.up.right",
     "chart.bar.xaxis",
+    "minus",
+    "xmark",
     "bubble.left",
     "crown",
     "star",

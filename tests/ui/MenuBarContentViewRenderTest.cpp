@@ -134,9 +134,9 @@ TEST_F(MenuBarContentViewRenderTest, ScrollingPanel) {
     EXPECT_EQ(view.card()->width(), MenuBarContentView::contentWidth);
 }
 
-// A tab switch stopped halfway: the old card fades out over the new one fading in. The
-// card's row may not turn lighter than either card at rest; a picture of the old card
-// taken over an opaque fill shows as a light block here.
+// A tab switch stopped while the old card fades out: the card's row may not turn lighter
+// than either card at rest; a picture of the old card taken over an opaque fill shows as
+// a light block here.
 TEST_F(MenuBarContentViewRenderTest, ATabSwitchFadesWithoutALightBlock) {
     for (const AppTheme theme : allAppThemes) {
         SCOPED_TRACE(std::string(rawValue(theme)));
@@ -161,10 +161,10 @@ TEST_F(MenuBarContentViewRenderTest, ATabSwitchFadesWithoutALightBlock) {
         ASSERT_NE(fade, nullptr);
         ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
         fade->pause();
-        // Both cards about half visible.
-        fade->setCurrentTime(MenuBarContentView::tabMilliseconds / 5);
+        // The old card well on its way out (about a third of it left).
+        fade->setCurrentTime(int(MenuBarContentView::tabMilliseconds * MenuBarContentView::tabMidpoint * 0.8));
         ASSERT_GT(view.tabTransition(), 0.3);
-        ASSERT_LT(view.tabTransition(), 0.7);
+        ASSERT_LT(view.tabTransition(), MenuBarContentView::tabMidpoint);
         const QImage midway = render();
         const QRect rowMidway = cardRow();
         test::keepRender(midway, QStringLiteral("panel-tab-switch-%1").arg(rawValue(theme).data()));

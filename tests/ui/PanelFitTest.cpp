@@ -17,12 +17,15 @@
 #include "ui/panel/ThemePicker.h"
 
 #include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace tallyglass {
 namespace {
@@ -95,19 +98,27 @@ TEST_F(PanelFitTest, EachTabAndEachOpeningStartsAtTheTopOfItsCard) {
     EXPECT_EQ(bar->value(), 0);
 }
 
-TEST_F(PanelFitTest, ATabSwitchCrossFadesAndEasesTheHeight) {
+TEST_F(PanelFitTest, ATabSwitchFadesOutThenInAndChangesTheHeightOnce) {
     MenuBarContentView view(model);
     view.setAvailableHeight(2000);
     view.show();
     const int tall = view.scrollArea()->height();
     model.setSelectedTab(ProviderID::copilot);
-    // Still the old height at the start, and the new card already there, fading in.
-    EXPECT_LT(view.tabTransition(), 1);
+    // The old card's row while it fades out; the new card already there, not yet shown.
+    EXPECT_LT(view.tabTransition(), MenuBarContentView::tabMidpoint);
     EXPECT_EQ(view.scrollArea()->height(), tall);
     EXPECT_EQ(view.card()->providerID(), ProviderID::copilot);
-    ASSERT_TRUE(waitUntil([&] { return view.tabTransition() == 1; }));
+    const auto* arriving = qobject_cast<QGraphicsOpacityEffect*>(view.scrollArea()->widget()->graphicsEffect());
+    ASSERT_NE(arriving, nullptr);
+    EXPECT_EQ(arriving->opacity(), 0);
+    std::vector<int> heights{tall};
+    ASSERT_TRUE(waitUntil([&] {
+        if (view.scrollArea()->height() != heights.back()) heights.push_back(view.scrollArea()->height());
+        return view.tabTransition() == 1;
+    }));
     const int shortHeight = view.scrollArea()->height();
     EXPECT_LT(shortHeight, tall);
+    EXPECT_EQ(heights, (std::vector<int>{tall, shortHeight}));
     EXPECT_EQ(view.sizeHint().height(), PanelHeader::preferredHeight() + ProviderRail::rowHeight() +
                                             PanelFooter::preferredHeight() + shortHeight);
     // Nothing of the transition is left behind: no effect on the card, no old picture.

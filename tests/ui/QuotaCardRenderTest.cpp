@@ -6,15 +6,20 @@
 
 #include "model/AppTheme.h"
 #include "ui/quota/QuotaCard.h"
+#include "ui/quota/QuotaCardGeometry.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Semantic.h"
 #include "ui/theme/ThemeScope.h"
+#include "ui/theme/WindowTint.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace tallyglass {
 namespace {
@@ -113,6 +118,55 @@ TEST_F(QuotaCardRenderTest, ANarrowColumnGivesWrappedCardsTheirHeight) {
         EXPECT_GT(card->heightForWidth(264), card->heightForWidth(364) - 1);
     }
     EXPECT_GT(panel.cards[0]->heightForWidth(264), panel.cards[0]->heightForWidth(364));
+}
+
+// Columns of `image` within rows [top, bottom) holding a pixel of exactly `color`: the
+// extent of glyphs drawn fully covered in it. {-1, -1} when there is none.
+std::pair<int, int> inkColumns(const QImage& image, const QColor& color, int top, int bottom) {
+    int first = -1;
+    int last = -1;
+    for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] != color.rgba()) continue;
+            if (first < 0 || x < first) first = x;
+            last = std::max(last, x);
+        }
+    }
+    return {first, last};
+}
+
+// A headline reads as a word: "11% left" in the font's proportional figures, not with the
+// gap a tabular "1" leaves. The number as the card draws it is no wider than the same
+// figures drawn in the font's own (proportional) setting at the same size.
+TEST_F(QuotaCardRenderTest, TheHeadlineFiguresAreTheFontsProportionalOnes) {
+    const auto fixture = test::quotaCardFixture();
+    QuotaWindow window = fixture.window("Weekly");
+    window.usedFraction = 0.89;
+    Panel panel(fixture, AppTheme::aurora, {window});
+    const QImage card = test::renderWidget(*panel.cards.front(), 364);
+    test::keepRender(card, QStringLiteral("quota-card-headline-11"));
+    const QColor ink = tint(window, ThemeScope::tokensFor(panel.cards.front()));
+    // The header row: the number is the only text drawn fully in the tint there.
+    const auto [cardLeft, cardRight] = inkColumns(card, ink, 0, 2 * 50);
+    ASSERT_GE(cardLeft, 0);
+
+    QFont headline = Fonts::inter(QuotaCardGeometry::headlineSize, QFont::Bold);
+    headline.setLetterSpacing(QFont::AbsoluteSpacing, -0.9);
+    QImage own(card.size(), QImage::Format_ARGB32_Premultiplied);
+    own.setDevicePixelRatio(2);
+    own.fill(Qt::transparent);
+    {
+        QPainter painter(&own);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(headline);
+        painter.setPen(ink);
+        painter.drawText(QPointF(10, 40), QStringLiteral("11"));
+    }
+    const auto [ownLeft, ownRight] = inkColumns(own, ink, 0, own.height());
+    ASSERT_GE(ownLeft, 0);
+    // Device pixels; a tabular "1" is about 5 points wider than Inter's proportional one.
+    EXPECT_LE(cardRight - cardLeft, ownRight - ownLeft + 1);
 }
 
 }  // namespace

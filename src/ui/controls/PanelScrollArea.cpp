@@ -42,7 +42,13 @@ void PanelScrollArea::syncIndicator() {
     indicator_->setPageStep(own->pageStep());
     indicator_->setSingleStep(own->singleStep());
     indicator_->setValue(own->value());
-    indicator_->setVisible(own->maximum() > own->minimum());
+    indicator_->setVisible(!held_ && own->maximum() > own->minimum());
+}
+
+void PanelScrollArea::setIndicatorHeld(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    syncIndicator();
 }
 
 void PanelScrollArea::resizeEvent(QResizeEvent* event) {

@@ -18,6 +18,10 @@ public:
 
     // The bar the user sees (the area's own one is never shown).
     QScrollBar* indicator() const { return indicator_; }
+    // Keeps the bar hidden whatever the range, while the content is being swapped: the
+    // range then belongs to neither the old content nor the new height, and the bar would
+    // flash. Releasing it shows it again if there is something to scroll.
+    void setIndicatorHeld(bool held);
 
     static constexpr int indicatorWidth = 6;
     static constexpr int indicatorInset = 3;
@@ -29,6 +33,7 @@ private:
     void syncIndicator();
 
     QScrollBar* indicator_;
+    bool held_ = false;
 };
 
 }  // namespace tallyglass

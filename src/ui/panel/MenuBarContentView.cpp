@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -102,9 +103,9 @@ MenuBarContentView::MenuBarContentView(AppModel& model, bool usesStaticLayout, Q
             [this] { setPickerReveal(showThemePicker_ ? 1 : 0); });
 
     connect(&model_, &AppModel::themeChanged, this, [this](AppTheme theme) { scope_->setTheme(theme, isVisible()); });
-    // Spring response 0.28 s without bounce: an ease-out of about that length.
+    // Linear here; each half eases on its own (leavingOpacity, arrivingOpacity).
     tabAnimation_->setDuration(tabMilliseconds);
-    tabAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    tabAnimation_->setEasingCurve(QEasingCurve::Linear);
     tabAnimation_->setStartValue(0.0);
     tabAnimation_->setEndValue(1.0);
     connect(tabAnimation_, &QVariantAnimation::valueChanged, this,
@@ -136,6 +137,17 @@ void MenuBarContentView::setShowThemePicker(bool show) {
     pickerAnimation_->start();
 }
 
+qreal MenuBarContentView::leavingOpacity(qreal progress) {
+    if (progress >= tabMidpoint) return 0;
+    return 1 - QEasingCurve(QEasingCurve::InQuad).valueForProgress(std::clamp<qreal>(progress / tabMidpoint, 0, 1));
+}
+
+qreal MenuBarContentView::arrivingOpacity(qreal progress) {
+    if (progress <= tabMidpoint) return 0;
+    const qreal in = (progress - tabMidpoint) / (1 - tabMidpoint);
+    return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(std::clamp<qreal>(in, 0, 1));
+}
+
 void MenuBarContentView::switchCard() {
     const bool animates = isVisible() && scrollArea_ != nullptr && card_ != nullptr;
     tabAnimation_->stop();
@@ -157,27 +169,32 @@ void MenuBarContentView::switchCard() {
         return;
     }
     cardHolder_->setGraphicsEffect(new QGraphicsOpacityEffect(cardHolder_));
+    scrollArea_->setIndicatorHeld(true);
     setTabProgress(0);
     tabAnimation_->start();
 }
 
 void MenuBarContentView::setTabProgress(qreal progress) {
     tabProgress_ = std::clamp<qreal>(progress, 0, 1);
+    if (tabProgress_ >= tabMidpoint && leavingCard_ != nullptr) {
+        // Faded out: gone before the row takes its new height (hidden now: the deletion
+        // may come after the next paint).
+        leavingCard_->hide();
+        leavingCard_->deleteLater();
+        leavingCard_ = nullptr;
+    }
     if (tabProgress_ >= 1) {
-        // The effects render through an offscreen picture on every frame: gone once done.
+        // The effect renders through an offscreen picture on every frame: gone once done.
         if (cardHolder_ != nullptr) cardHolder_->setGraphicsEffect(nullptr);
-        if (leavingCard_ != nullptr) {
-            leavingCard_->deleteLater();
-            leavingCard_ = nullptr;
-        }
+        if (scrollArea_ != nullptr) scrollArea_->setIndicatorHeld(false);
     } else {
         if (auto* in = cardHolder_ != nullptr ? qobject_cast<QGraphicsOpacityEffect*>(cardHolder_->graphicsEffect())
                                               : nullptr) {
-            in->setOpacity(tabProgress_);
+            in->setOpacity(arrivingOpacity(tabProgress_));
         }
         if (auto* out = leavingCard_ != nullptr ? qobject_cast<QGraphicsOpacityEffect*>(leavingCard_->graphicsEffect())
                                                 : nullptr) {
-            out->setOpacity(1 - tabProgress_);
+            out->setOpacity(leavingOpacity(tabProgress_));
         }
     }
     relayout();
@@ -219,7 +236,8 @@ MenuBarContentView::Rows MenuBarContentView::rows() const {
     }
     const std::optional<int> room = availableHeight_ ? availableHeight_ : primaryScreenHeight();
     r.content = PanelScrollHeight::forScreen(room).heightFor(r.card + cardBottomPadding);
-    if (tabProgress_ < 1) r.content = int(std::lround(tabFromHeight_ + (r.content - tabFromHeight_) * tabProgress_));
+    // The old card's row until it has faded out; then the new height, in one step.
+    if (tabProgress_ < tabMidpoint) r.content = tabFromHeight_;
     // The limits leave a fixed reserve for the other rows, which the open picker outgrows:
     // the card's row gives way, so the footer never leaves the screen.
     if (room) {
@@ -287,8 +305,21 @@ void MenuBarContentView::relayout() {
     y += r.footer;
 
     if (y != laidOutHeight_) {
+        const bool shrinks = laidOutHeight_ >= 0 && y < laidOutHeight_;
         laidOutHeight_ = y;
-        updateGeometry();
+        if (shrinks && isVisible() && !usesStaticLayout_) {
+            // The rows are already in their new places (the footer moved up, the atmosphere
+            // below it); the window shrinks over that a frame later, never over the footer.
+            if (!shrinkPending_) {
+                shrinkPending_ = true;
+                QTimer::singleShot(shrinkDelayMilliseconds, this, [this] {
+                    shrinkPending_ = false;
+                    updateGeometry();
+                });
+            }
+        } else {
+            updateGeometry();
+        }
     }
     update();
 }

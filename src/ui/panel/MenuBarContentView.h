@@ -29,6 +29,11 @@ class ThemeScope;
 // the view is first shown; when it changes (a card grows, the picker opens) the view calls
 // updateGeometry so a window sized to it can follow. Changes animate only while the view
 // is visible: a hidden or rendered view shows every change at once and runs no timer.
+//
+// A tab switch never moves what the pointer is on: the old card fades out, then the
+// column takes its new height in one step while the card's row is empty, and the new card
+// fades in. Two cards are never drawn over each other, the footer moves together with the
+// window's edge, and the scroll bar stays hidden until the new card is in place.
 class MenuBarContentView : public QWidget {
     Q_OBJECT
 
@@ -72,9 +77,14 @@ public:
     static constexpr int pickerMilliseconds = 240;
     static constexpr int tabMilliseconds = 250;
 
-    // How far the switch to the selected tab has gone (0…1): the old card fades out over
-    // the new one fading in while the card's row eases to its new height.
+    // How far the switch to the selected tab has gone (0…1): up to tabMidpoint the old
+    // card fades out in its old row; from there the row has its new height and the new
+    // card fades in.
     qreal tabTransition() const { return tabProgress_; }
+    static constexpr qreal tabMidpoint = 0.45;
+    // The opacities of the leaving and the arriving card at `progress` of a switch.
+    static qreal leavingOpacity(qreal progress);
+    static qreal arrivingOpacity(qreal progress);
 
 signals:
     // The footer's "Report a bug": the owner opens the prefilled issue page.
@@ -132,6 +142,11 @@ private:
     std::optional<int> availableHeight_;
     bool relayoutPending_ = false;
     int laidOutHeight_ = -1;
+    // A shrink of the column waits for this many milliseconds (a frame) before the window
+    // is asked to follow, so the footer is painted in its new place before the window's
+    // edge passes over its old one.
+    static constexpr int shrinkDelayMilliseconds = 16;
+    bool shrinkPending_ = false;
 };
 
 }  // namespace tallyglass

@@ -8,9 +8,9 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QStringList>
-#include <QTextLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <string>
@@ -23,27 +23,9 @@ namespace {
 qreal titleLineHeight() { return QFontMetricsF(PanelHeader::titleFont()).height(); }
 qreal statusLineHeight() { return QFontMetricsF(PanelHeader::statusFont()).height(); }
 
-// `text` broken into lines at word boundaries (inside a word only when one word is wider
-// than `width`), at most `maxLines` of them; the last one ends in an ellipsis when the
-// text goes on.
-QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lines.append(QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    if (lines.isEmpty()) lines.append(QString());
-    return lines;
+// `text` as it fits on one line `width` wide: whole, or cut with an ellipsis.
+QString fitted(const QString& text, const QFont& font, qreal width) {
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
 }
 
 }  // namespace
@@ -80,17 +62,47 @@ QString PanelHeader::statusLine() const { return status_->text(); }
 
 bool PanelHeader::isStatusRolling() const { return status_->isRolling(); }
 
-int PanelHeader::heightFor(int statusLines) {
-    const qreal titleBlock = titleLineHeight() + lineSpacing + statusLines * statusLineHeight();
+int PanelHeader::preferredHeight() {
+    const qreal titleBlock = titleLineHeight() + lineSpacing + statusLineHeight();
     return topPadding + int(std::ceil(std::max<qreal>(titleBlock, CircleButton::diameter))) + bottomPadding;
 }
 
-int PanelHeader::preferredHeight() { return heightFor(1); }
+QSize PanelHeader::sizeHint() const { return {400, preferredHeight()}; }
 
-QSize PanelHeader::sizeHint() const { return {400, heightFor(statusLines_)}; }
+qreal PanelHeader::statusWidth() const {
+    const qreal controls = hasWindowControls() ? 2 * CircleButton::diameter + buttonSpacing + windowControlsGap : 0;
+    return 400 - 2 * sidePadding - 2 * CircleButton::diameter - buttonSpacing - minimumGap - controls;
+}
 
-qreal PanelHeader::statusWidth() {
-    return 400 - 2 * sidePadding - 2 * CircleButton::diameter - buttonSpacing - minimumGap;
+bool PanelHeader::hasWindowControls() const { return close_ != nullptr && !close_->isHidden(); }
+
+void PanelHeader::setWindowControls(bool shown) {
+    if (shown == hasWindowControls()) return;
+    if (close_ == nullptr) {
+        minimise_ = new CircleButton(QStringLiteral("minus"), this);
+        close_ = new CircleButton(QStringLiteral("xmark"), this);
+        minimise_->setAccessibleName(QStringLiteral("Minimise"));
+        close_->setAccessibleName(QStringLiteral("Close"));
+        connect(minimise_, &CircleButton::clicked, this, [this] { window()->showMinimized(); });
+        connect(close_, &CircleButton::clicked, this, &PanelHeader::closeClicked);
+    }
+    minimise_->setVisible(shown);
+    close_->setVisible(shown);
+    layoutButtons();
+    // The status line has less room (or more) now.
+    refreshStatus();
+    update();
+}
+
+void PanelHeader::mousePressEvent(QMouseEvent* event) {
+    // The header is the window's title bar: the compositor moves the window (a Wayland
+    // client cannot place itself), and the press reaches nothing else.
+    QWindow* handle = window()->windowHandle();
+    if (hasWindowControls() && event->button() == Qt::LeftButton && handle != nullptr && handle->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void PanelHeader::refreshStatus() {
@@ -100,19 +112,13 @@ void PanelHeader::refreshStatus() {
     const std::vector<std::string> problems = model_.localStateProblems();
     const QString line = QString::fromStdString(problems.empty() ? model_.statusText(selected) : problems.front());
     status_->setText(line);
-    const int lines = int(wrapped(line, statusFont(), statusWidth(), maxStatusLines).size());
-    if (lines != statusLines_) {
-        statusLines_ = lines;
-        updateGeometry();
-    }
     QString notice;
     for (const std::string& problem : model_.localStateNotes()) {
         if (!notice.isEmpty()) notice += QLatin1Char('\n');
         notice += QString::fromStdString(problem);
     }
     // Where a corrupt file was kept stays a hover away, as does a line too long to show.
-    if (wrapped(line, statusFont(), statusWidth(), maxStatusLines).last().endsWith(QChar(0x2026)) &&
-        !notice.contains(line)) {
+    if (fitted(line, statusFont(), statusWidth()) != line && !notice.contains(line)) {
         notice = notice.isEmpty() ? line : line + QLatin1Char('\n') + notice;
     }
     setToolTip(notice);
@@ -126,7 +132,12 @@ void PanelHeader::resizeEvent(QResizeEvent* event) {
 }
 
 void PanelHeader::layoutButtons() {
-    const int right = width() - sidePadding;
+    int right = width() - sidePadding;
+    if (hasWindowControls()) {
+        close_->move(right - CircleButton::diameter, topPadding);
+        minimise_->move(right - 2 * CircleButton::diameter - buttonSpacing, topPadding);
+        right -= 2 * CircleButton::diameter + buttonSpacing + windowControlsGap;
+    }
     refresh_->move(right - CircleButton::diameter, topPadding);
     palette_->move(right - 2 * CircleButton::diameter - buttonSpacing, topPadding);
 }
@@ -152,20 +163,17 @@ void PanelHeader::paintEvent(QPaintEvent*) {
     const qreal top = topPadding + titleLineHeight() + lineSpacing;
     const qreal available = palette_->x() - minimumGap - sidePadding;
     const qreal lineHeight = statusLineHeight();
-    const QRectF block(sidePadding, top, available, statusLines_ * lineHeight);
+    const QRectF block(sidePadding, top, available, lineHeight);
     const QFont font = statusFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(withOpacity(t.ink, 0.48));
-    // Rolling texts stay inside their own lines, clear of the title.
+    // Rolling texts stay inside their own line, clear of the title.
     painter.setClipRect(block.adjusted(0, -1, 0, 1));
     for (const TextRoll::Layer& layer : status_->layers()) {
         painter.setOpacity(layer.opacity);
-        qreal baseline = block.top() + metrics.ascent() + layer.offset * block.height();
-        for (const QString& shown : wrapped(layer.text, font, available, maxStatusLines)) {
-            painter.drawText(QPointF(block.left(), baseline), shown);
-            baseline += lineHeight;
-        }
+        const qreal baseline = block.top() + metrics.ascent() + layer.offset * block.height();
+        painter.drawText(QPointF(block.left(), baseline), fitted(layer.text, font, available));
     }
 }
 

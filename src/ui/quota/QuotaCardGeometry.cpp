@@ -139,7 +139,10 @@ qreal gaugeCard(QuotaCardGeometry& g, const QuotaCardContent& c,
     qreal rowAscent = 0;
     qreal rowHeight = 0;
     if (c.percentLeft) {
-        number = text(QString::number(*c.percentLeft), font(26, QFont::Bold, -0.9), Ink::tint, 1, false, true);
+        // A headline reads as a word, in the font's proportional figures: tabular ones leave a
+        // gap beside a narrow "1" ("1 1%") that no column needs here.
+        number = text(QString::number(*c.percentLeft), font(QuotaCardGeometry::headlineSize, QFont::Bold, -0.9),
+                      Ink::tint, 1, false);
         number.isPercentNumber = true;
         suffix = text(QStringLiteral("% left"), font(12, QFont::DemiBold), Ink::tint, 0.75, false, true);
         const QFontMetricsF n(number.font);
@@ -217,7 +220,8 @@ qreal spendRow(QuotaCardGeometry& g, const QuotaCardContent& c, const std::optio
                qreal x, qreal y, qreal width) {
     Column column(g, x, y, width, 8);
     column.add(text(c.label, font(13, QFont::DemiBold), Ink::ink, 1, true));
-    if (c.quantity) column.add(text(*c.quantity, font(17, QFont::DemiBold), Ink::tint, 1, false, true));
+    // The spend headline, like the percentage, in proportional figures.
+    if (c.quantity) column.add(text(*c.quantity, font(17, QFont::DemiBold), Ink::tint, 1, false));
     if (c.gaugeFraction) g.gauge = QRectF(x, column.next(GaugeBar::height), width, GaugeBar::height);
     if (c.detail) column.add(text(*c.detail, font(11, QFont::Normal), Ink::ink, 0.48, true));
     if (c.overage) column.add(text(*c.overage, font(11, QFont::Normal), Ink::ink, 0.48, true));

@@ -46,6 +46,8 @@ struct QuotaCardGeometry {
     static constexpr qreal cornerRadius = 15;
     static constexpr qreal horizontalPadding = 15;
     static constexpr qreal liveDotSize = 6;
+    // The size of the percentage left, the card's headline.
+    static constexpr qreal headlineSize = 26;
 };
 
 }  // namespace tallyglass

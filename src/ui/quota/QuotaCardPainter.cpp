@@ -125,7 +125,9 @@ void QuotaCardPainter::paint(QPainter& painter, const ThemeTokens& t, QSizeF siz
         if (rollingOutPercent) {
             QuotaCardGeometry::Line old = line;
             old.text = QString::number(*rollingOutPercent);
-            const qreal shift = line.rect.width() - QuotaCardTabular::advance(old.font, old.text);
+            const qreal oldWidth = old.tabular ? QuotaCardTabular::advance(old.font, old.text)
+                                               : QFontMetricsF(old.font).horizontalAdvance(old.text);
+            const qreal shift = line.rect.width() - oldWidth;
             drawLine(painter, old, faded(color(line), 1 - p), shift, -p * travel);
         }
         drawLine(painter, line, faded(color(line), p), 0, (1 - p) * travel);

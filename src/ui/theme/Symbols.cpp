@@ -12,7 +12,7 @@ namespace {
 
 // Material Icons codepoints (names from the font's own codepoint list). Where the icon
 // set has no exact counterpart the nearest shape of the same meaning stands in; noted.
-constexpr std::array<std::pair<std::string_view, char16_t>, 30> table{{
+constexpr std::array<std::pair<std::string_view, char16_t>, 32> table{{
     // Services (rail, card identity row, icon tile).
     {"sparkle", 0xE3E4},                                  // flare: a single starburst
     {"chevron.left.forwardslash.chevron.right", 0xE86F},  // code
@@ -27,6 +27,9 @@ constexpr std::array<std::pair<std::string_view, char16_t>, 30> table{{
     {"chart.line.uptrend.xyaxis", 0xE8E5},      // trending_up
     {"arrow.up.right", 0xF1E1},                 // north_east
     {"chart.bar.xaxis", 0xE26B},                // bar_chart (tray icon)
+    // The panel's own title bar, where the window has no other (Wayland without a tray).
+    {"minus", 0xE15B},  // remove
+    {"xmark", 0xE5CD},  // close
     // Claude capability chips.
     {"bubble.left", 0xE0CA},  // chat_bubble
     {"crown", 0xE7AF},        // workspace_premium (no crown)
