@@ -145,7 +145,9 @@ bool ActivityIndex::openAt(const std::filesystem::path& file) {
 
     const int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (code != SQLITE_OK) sqliteFail(db_, code, "opening");
-    sqlite3_busy_timeout(db_, 5000);
+    // A first scan of a large folder holds the write lock for seconds; another
+    // process (the command line beside the tray) waits for it rather than failing.
+    sqlite3_busy_timeout(db_, 60000);
 
     std::int64_t app = 0, version = 0, tables = 0;
     {
@@ -467,6 +469,26 @@ TokenCounts ActivityIndex::tokensSince(std::int64_t epochSeconds, std::optional<
     const std::int64_t which = tool ? static_cast<std::int64_t>(*tool) : -1;
     s.bind(1, epochSeconds).bind(2, which).bind(3, which);
     return s.step() ? tokensAt(s, 0) : TokenCounts{};
+}
+
+}  // namespace tallyglass
+
+namespace tallyglass {
+
+std::vector<std::int64_t> ActivityIndex::tokenBuckets(std::int64_t start, std::int64_t seconds, int count,
+                                                      std::optional<ActivityTool> tool) {
+    std::vector<std::int64_t> buckets(static_cast<std::size_t>(std::max(count, 0)), 0);
+    SqliteStatement s(db_,
+                      "SELECT (time - ?1) / ?2, sum(input + write5m + write1h + cache_read + output + reasoning) "
+                      "FROM calls WHERE time >= ?1 AND time < ?1 + ?2 * ?3 AND (?4 < 0 OR tool = ?4) "
+                      "GROUP BY (time - ?1) / ?2");
+    s.bind(1, start).bind(2, seconds).bind(3, static_cast<std::int64_t>(count));
+    s.bind(4, tool ? static_cast<std::int64_t>(*tool) : std::int64_t{-1});
+    while (s.step()) {
+        const std::int64_t at = s.integer(0);
+        if (at >= 0 && at < count) buckets[static_cast<std::size_t>(at)] = s.integer(1);
+    }
+    return buckets;
 }
 
 }  // namespace tallyglass

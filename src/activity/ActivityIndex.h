@@ -100,6 +100,9 @@ public:
     std::vector<DayRow> days(int fromDay, std::optional<ActivityTool> tool);
     // Per session, from the calls themselves.
     std::vector<SessionRow> sessions(int fromDay, std::optional<ActivityTool> tool);
+    // Total tokens per `seconds`-long bucket, `count` of them from `start` on.
+    std::vector<std::int64_t> tokenBuckets(std::int64_t start, std::int64_t seconds, int count,
+                                           std::optional<ActivityTool> tool);
     // Tokens of calls at or after `epochSeconds` (a quota window's start).
     TokenCounts tokensSince(std::int64_t epochSeconds, std::optional<ActivityTool> tool);
 
