@@ -1,6 +1,7 @@
 #include "ActivityTestKit.h"
 
 #include "activity/ActivityReport.h"
+#include "activity/ActivitySummary.h"
 #include "activity/LogTime.h"
 #include "support/FileText.h"
 
@@ -131,6 +132,40 @@ TEST(ActivityReportText, TableJsonAndCsvCarryTheSameRows) {
     const std::string csv = activityCSV(report);
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(report.rows.size()) + 1);
     EXPECT_EQ(csv.rfind("model,calls,input,", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tallyglass
+
+namespace tallyglass {
+namespace {
+
+TEST(ActivitySummary, ThirtyDaysTheWeekTheTopsAndAWindowsStart) {
+    ZoneScope utc("UTC");
+    test::ActivityCorpus corpus;
+    corpus.scan();
+    ActivityIndex index(corpus.indexFile());
+    const auto now = *parseLogTimestamp("2026-03-15T23:45:00Z");
+    const auto s = ActivitySummary::build(index, PriceTable::load(std::nullopt), ActivityTool::claude, now);
+    ASSERT_EQ(s.days.size(), 30u);
+    EXPECT_EQ(s.days.front().day, 20260214);
+    EXPECT_EQ(s.days.back().day, 20260315);
+    EXPECT_EQ(s.today.tokens.total(), 915);
+    EXPECT_EQ(s.week.tokens.total(), 15035);
+    EXPECT_NEAR(s.week.cost, 0.036765, 1e-9);
+    ASSERT_EQ(s.topProjects.size(), 2u);
+    EXPECT_EQ(s.topProjects[0].name, "/home/dev/tally");
+    EXPECT_EQ(s.topProjects[0].tokens, 15035 - 110);
+    EXPECT_EQ(s.topModels[0].name, "claude-opus-4-5-20251101");
+    EXPECT_FALSE(s.empty());
+    // A 5-hour window that began at 20:00 has seen msg_03 (23:30) only.
+    EXPECT_EQ(s.tokensSince(*parseLogTimestamp("2026-03-15T20:00:00Z")), 805);
+    EXPECT_EQ(s.tokensSince(*parseLogTimestamp("2026-03-15T00:00:00Z")), 915);
+    EXPECT_FALSE(s.tokensSince(*parseLogTimestamp("2026-03-01T00:00:00Z")));  // further back than the buckets
+
+    const auto codexLater = ActivitySummary::build(index, PriceTable::load(std::nullopt), ActivityTool::codex,
+                                                   *parseLogTimestamp("2026-06-01T00:00:00Z"));
+    EXPECT_TRUE(codexLater.empty());
 }
 
 }  // namespace
