@@ -64,6 +64,8 @@ LineStream::Result LineStream::split(const Fill& fill, std::int64_t offset, bool
             const std::size_t end = static_cast<std::size_t>(newline - buffer_.data());
             if (skipping) {
                 skipping = false;
+            } else if (end - start > maxLine_) {
+                ++result.longLines;
             } else if (end > start) {
                 sink(std::string_view(buffer_.data() + start, end - start));
             }
