@@ -193,6 +193,7 @@ std::vector<OptionSpec> optionTable() {
          .mode = Mode::activity},
         {.name = "--since",
          .valueName = "PERIOD",
+         .value = V::activityPeriods,
          .refines = "--activity",
          .help = "From this day on: 7d, 30d (days back, today included) or a date as YYYY-MM-DD (default: 30d).",
          .apply =
@@ -263,6 +264,7 @@ std::vector<std::string> optionValues(OptionValue value) {
         case OptionValue::formats:
             for (const std::string_view name : statusFormatNames) values.emplace_back(name);
             break;
+        case OptionValue::activityPeriods: values = {"30d", "7d"}; break;
         case OptionValue::activityGroups: values = {"day", "project", "model", "session"}; break;
         case OptionValue::activityTools: values = {"claude", "codex"}; break;
         case OptionValue::none:
