@@ -116,6 +116,8 @@ TEST(ActivityText, LabelsAndCosts) {
     EXPECT_EQ(ActivityText::dayLabel(20260314, 20260314), QStringLiteral("Today"));
     EXPECT_EQ(ActivityText::dayLabel(20251231, 20260314), QStringLiteral("Dec 31, 2025"));
     EXPECT_EQ(ActivityText::projectLabel("/home/dev/tallyglass"), QStringLiteral("dev/tallyglass"));
+    EXPECT_EQ(ActivityText::modelLabel("claude-opus-4-5-20251101"), QStringLiteral("claude-opus-4-5"));
+    EXPECT_EQ(ActivityText::modelLabel("gpt-5.1-codex-max"), QStringLiteral("gpt-5.1-codex-max"));
     EXPECT_EQ(ActivityText::projectLabel(""), QStringLiteral("(no folder)"));
 }
 

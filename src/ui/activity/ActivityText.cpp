@@ -34,17 +34,32 @@ QString dayLabel(int day, int today) {
                                                                        : QStringLiteral("MMM d, yyyy"));
 }
 
-QString barText(const ActivitySummary& summary, int index) {
+QStringList barLines(const ActivitySummary& summary, int index) {
     const auto& d = summary.days.at(static_cast<std::size_t>(index));
-    QString text = dayLabel(d.day, summary.today.day) + QStringLiteral(": ");
-    if (d.tokens.empty()) return text + QStringLiteral("no tokens");
-    text += tokensAndCost(d.tokens.total(), d.cost, d.costKnown, d.costComplete);
-    text += QStringLiteral(" (input ") + count(d.tokens.input);
+    const QString day = dayLabel(d.day, summary.today.day) + QStringLiteral(": ");
+    if (d.tokens.empty()) return {day + QStringLiteral("no tokens")};
+    QString kinds = QStringLiteral("input ") + count(d.tokens.input);
     const std::int64_t writes = d.tokens.cacheWrite5m + d.tokens.cacheWrite1h;
-    if (writes > 0) text += QStringLiteral(", cache write ") + count(writes);
-    text += QStringLiteral(", cache read ") + count(d.tokens.cacheRead);
-    text += QStringLiteral(", output ") + count(d.tokens.output + d.tokens.reasoning) + QStringLiteral(")");
-    return text;
+    if (writes > 0) kinds += QStringLiteral(", cache write ") + count(writes);
+    kinds += QStringLiteral(", cache read ") + count(d.tokens.cacheRead);
+    kinds += QStringLiteral(", output ") + count(d.tokens.output + d.tokens.reasoning);
+    return {day + tokensAndCost(d.tokens.total(), d.cost, d.costKnown, d.costComplete), kinds};
+}
+
+QString barText(const ActivitySummary& summary, int index) {
+    const QStringList lines = barLines(summary, index);
+    return lines.size() == 1 ? lines[0] : lines[0] + QStringLiteral(" (") + lines[1] + QStringLiteral(")");
+}
+
+QString modelLabel(const std::string& model) {
+    QString name = QString::fromStdString(model);
+    const int dash = name.lastIndexOf(QLatin1Char('-'));
+    if (dash > 0 && name.size() - dash - 1 == 8) {
+        bool digits = false;
+        name.mid(dash + 1).toLongLong(&digits);
+        if (digits) name.truncate(dash);
+    }
+    return name;
 }
 
 QString projectLabel(const std::string& folder) {

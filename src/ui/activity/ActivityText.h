@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,10 @@ QString dayLabel(int day, int today);
 // What a bar says to a screen reader and in the view's detail line: the day, the total
 // and each kind, and the estimate.
 QString barText(const ActivitySummary& summary, int index);
+// The same in two lines for the view: the day with its total and estimate, then the kinds.
+QStringList barLines(const ActivitySummary& summary, int index);
+// A model as the view shows it: without a trailing snapshot date ("claude-opus-4-5").
+QString modelLabel(const std::string& model);
 // A project folder as the view shows it: its last two parts ("dev/tally").
 QString projectLabel(const std::string& folder);
 

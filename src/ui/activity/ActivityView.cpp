@@ -113,7 +113,7 @@ ActivityView::Lines ActivityView::lines() const {
     for (const auto& p : s.topProjects)
         l.projects.emplace_back(ActivityText::projectLabel(p.name), QString::fromStdString(shortTokenCount(p.tokens)));
     for (const auto& m : s.topModels)
-        l.models.emplace_back(QString::fromStdString(m.name), QString::fromStdString(shortTokenCount(m.tokens)));
+        l.models.emplace_back(ActivityText::modelLabel(m.name), QString::fromStdString(shortTokenCount(m.tokens)));
     return l;
 }
 
@@ -122,7 +122,7 @@ int ActivityView::heightForWidth(int) const {
     qreal h = top + lineHeight(headFont()) + 8;
     h += lineHeight(labelFont()) + lineHeight(valueFont()) + 10;  // today and the week
     h += chartHeight + 4 + lineHeight(labelFont());                // bars and their first / last day
-    h += 6 + lineHeight(bodyFont());                               // the chosen day
+    h += 6 + 2 * lineHeight(bodyFont());                           // the chosen day
     h += 4 + lineHeight(labelFont());                              // the legend
     if (!l.windows.isEmpty()) h += 8 + l.windows.size() * lineHeight(bodyFont());
     const auto list = [&](std::size_t n) {
@@ -194,6 +194,12 @@ void ActivityView::choose(int index, bool byPointer) {
     chosen_ = index;
     if (!byPointer && index >= 0 && index < static_cast<int>(bars_.size())) setFocusProxy(bars_[index]);
     update();
+}
+
+QStringList ActivityView::detailLines() const {
+    if (!summary_ || summary_->days.empty()) return {};
+    const int index = chosen_ >= 0 ? chosen_ : static_cast<int>(summary_->days.size()) - 1;
+    return ActivityText::barLines(*summary_, index);
 }
 
 QString ActivityView::detailText() const {
@@ -280,7 +286,10 @@ void ActivityView::paintEvent(QPaintEvent*) {
     text(labelFont(), faded(t.ink, 0.45), y, l.lastDay, Qt::AlignRight);
     y += lineHeight(labelFont()) + 6;
 
-    text(bodyFont(), faded(t.ink, 0.85), y, detailText());
+    const QStringList detail = detailLines();
+    text(bodyFont(), faded(t.ink, 0.9), y, detail.value(0));
+    y += lineHeight(bodyFont());
+    text(labelFont(), faded(t.ink, 0.55), y, detail.value(1));
     y += lineHeight(bodyFont()) + 4;
 
     // The legend: a swatch and a name per kind, top of the stack first.

@@ -2,6 +2,7 @@
 
 // Qt first, for moc (see cmake/Layer.cmake); the summary is only declared here.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -37,7 +38,8 @@ public:
     int chosenBar() const { return chosen_; }
     // The bar widgets, oldest day first.
     const std::vector<ActivityBar*>& bars() const { return bars_; }
-    // The line under the chart: the chosen day's figures.
+    // The lines under the chart: the chosen day's figures.
+    QStringList detailLines() const;
     QString detailText() const;
 
     bool hasHeightForWidth() const override { return true; }
