@@ -19,9 +19,30 @@ constexpr int projects = 100;
 
 // Text shaped like what the tools write: words, some escapes, code-ish lines.
 std::string prose(std::mt19937& random, std::size_t bytes) {
-    static const char* const words[] = {"the",  "build", "fails", "because", "struct", "return", "auto", "const",
-                                        "std::vector<int>", "\\n", "\\\"value\\\"", "index", "scan", "file",
-                                        "line", "token", "// why", "{", "}", "if", "for", "0x1f", "ms", "error:"};
+    static const char* const words[] = {"the",
+                                        "build",
+                                        "fails",
+                                        "because",
+                                        "struct",
+                                        "return",
+                                        "auto",
+                                        "const",
+                                        "std::vector<int>",
+                                        "\\n",
+                                        "\\\"value\\\"",
+                                        "index",
+                                        "scan",
+                                        "file",
+                                        "line",
+                                        "token",
+                                        "// why",
+                                        "{",
+                                        "}",
+                                        "if",
+                                        "for",
+                                        "0x1f",
+                                        "ms",
+                                        "error:"};
     std::string text;
     text.reserve(bytes + 32);
     while (text.size() < bytes) {
@@ -48,9 +69,10 @@ struct ClaudeWriter {
     int message = 0;
 
     std::string head(const char* type, bool sidechain = false) {
-        return std::string("{\"parentUuid\":\"p-") + std::to_string(random()) + "\",\"isSidechain\":" +
-               (sidechain ? "true" : "false") + ",\"userType\":\"external\",\"cwd\":\"" + cwd + "\",\"sessionId\":\"" +
-               session + "\",\"version\":\"2.0.14\",\"gitBranch\":\"main\",\"type\":\"" + type + "\"";
+        return std::string("{\"parentUuid\":\"p-") + std::to_string(random()) +
+               "\",\"isSidechain\":" + (sidechain ? "true" : "false") + ",\"userType\":\"external\",\"cwd\":\"" + cwd +
+               "\",\"sessionId\":\"" + session + "\",\"version\":\"2.0.14\",\"gitBranch\":\"main\",\"type\":\"" + type +
+               "\"";
     }
 
     std::string user(std::size_t bytes) {
@@ -72,14 +94,15 @@ struct ClaudeWriter {
                            output = 50 + random() % 2000;
         std::string lines;
         for (int b = 0; b < blocks; ++b) {
-            const std::string usage = "{\"input_tokens\":" + std::to_string(input) +
-                                      ",\"cache_creation_input_tokens\":" + std::to_string(write) +
-                                      ",\"cache_read_input_tokens\":" + std::to_string(read) +
-                                      ",\"cache_creation\":{\"ephemeral_5m_input_tokens\":" + std::to_string(write) +
-                                      ",\"ephemeral_1h_input_tokens\":0},\"output_tokens\":" +
-                                      std::to_string(b == 0 ? 1 : output) + ",\"service_tier\":\"standard\"}";
+            const std::string usage =
+                "{\"input_tokens\":" + std::to_string(input) +
+                ",\"cache_creation_input_tokens\":" + std::to_string(write) +
+                ",\"cache_read_input_tokens\":" + std::to_string(read) +
+                ",\"cache_creation\":{\"ephemeral_5m_input_tokens\":" + std::to_string(write) +
+                ",\"ephemeral_1h_input_tokens\":0},\"output_tokens\":" + std::to_string(b == 0 ? 1 : output) +
+                ",\"service_tier\":\"standard\"}";
             const std::string content =
-                b == 0 ? "{\"type\":\"thinking\",\"thinking\":\"" + prose(random, 900) + "\",\"signature\":\"sig\"}"
+                b == 0   ? "{\"type\":\"thinking\",\"thinking\":\"" + prose(random, 900) + "\",\"signature\":\"sig\"}"
                 : b == 1 ? "{\"type\":\"text\",\"text\":\"" + prose(random, 500) + "\"}"
                          : "{\"type\":\"tool_use\",\"id\":\"toolu_1\",\"name\":\"Edit\",\"input\":{\"file_path\":\"" +
                                cwd + "/src/a.cpp\",\"old_string\":\"" + prose(random, 300) + "\"}}";

@@ -5,13 +5,13 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallyglass {
 
@@ -137,7 +137,7 @@ bool ActivityIndex::openAt(const std::filesystem::path& file) {
         if (errno == ELOOP) throw ActivityIndexError("activity index: " + file.string() + " is a link", true);
         throw ActivityIndexError("activity index: cannot open " + file.string() + ": " + std::strerror(errno), false);
     }
-    struct stat info{};
+    struct stat info {};
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (regular && (info.st_mode & 077)) fchmod(fd, 0600);
     ::close(fd);
@@ -193,8 +193,7 @@ void ActivityIndex::prepare() {
         "INSERT INTO calls(key, file, origin, tool, time, day, project, session, model, input, write5m, write1h, "
         "cache_read, output, reasoning) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     updateCall_ = std::make_unique<SqliteStatement>(
-        db_,
-        "UPDATE calls SET input=?, write5m=?, write1h=?, cache_read=?, output=?, reasoning=? WHERE key = ?");
+        db_, "UPDATE calls SET input=?, write5m=?, write1h=?, cache_read=?, output=?, reasoning=? WHERE key = ?");
     insertCopy_ = std::make_unique<SqliteStatement>(db_, "INSERT OR IGNORE INTO copies(key, file) VALUES(?, ?)");
     upsertDay_ = std::make_unique<SqliteStatement>(
         db_,
@@ -325,8 +324,8 @@ void ActivityIndex::addCall(std::int64_t fileID, const UsageCall& call) {
     findCall_->bind(1, asRow(key));
     if (findCall_->step()) {
         const std::int64_t owner = findCall_->integer(0);
-        DayKey day{static_cast<int>(findCall_->integer(1)), static_cast<int>(findCall_->integer(2)),
-                   findCall_->text(3), findCall_->text(4)};
+        DayKey day{static_cast<int>(findCall_->integer(1)), static_cast<int>(findCall_->integer(2)), findCall_->text(3),
+                   findCall_->text(4)};
         const TokenCounts old = tokensAt(*findCall_, 5);
         findCall_->reset();
         const TokenCounts merged = TokenCounts::largest(old, call.tokens);

@@ -44,7 +44,7 @@ public:
         std::int64_t offset = 0;              // just past the last complete line read
         std::uint64_t headHash = 0;           // hash of the first headLength bytes
         std::int64_t headLength = 0;
-        std::string state;                    // the reader's state (Codex)
+        std::string state;  // the reader's state (Codex)
     };
 
     struct DayRow {

@@ -69,7 +69,8 @@ std::size_t displayWidth(const std::string& text) {
 }  // namespace
 
 std::optional<ActivityGrouping> activityGroupingNamed(std::string_view name) {
-    for (auto g : {ActivityGrouping::day, ActivityGrouping::project, ActivityGrouping::model, ActivityGrouping::session})
+    for (auto g :
+         {ActivityGrouping::day, ActivityGrouping::project, ActivityGrouping::model, ActivityGrouping::session})
         if (name == groupName(g)) return g;
     return std::nullopt;
 }
@@ -116,8 +117,9 @@ ActivityReport ActivityReport::build(ActivityIndex& index, const PriceTable& pri
     }
     report.total.label = "Total";
     if (grouping != ActivityGrouping::day) {
-        std::stable_sort(report.rows.begin(), report.rows.end(),
-                         [](const ActivityRow& a, const ActivityRow& b) { return a.tokens.total() > b.tokens.total(); });
+        std::stable_sort(report.rows.begin(), report.rows.end(), [](const ActivityRow& a, const ActivityRow& b) {
+            return a.tokens.total() > b.tokens.total();
+        });
     }
     return report;
 }
@@ -125,12 +127,18 @@ ActivityReport ActivityReport::build(ActivityIndex& index, const PriceTable& pri
 std::string shortTokenCount(std::int64_t tokens) {
     char text[32];
     const double n = static_cast<double>(tokens);
-    if (tokens >= 1'000'000'000) std::snprintf(text, sizeof text, "%.1fB", n / 1e9);
-    else if (tokens >= 10'000'000) std::snprintf(text, sizeof text, "%.0fM", n / 1e6);
-    else if (tokens >= 1'000'000) std::snprintf(text, sizeof text, "%.1fM", n / 1e6);
-    else if (tokens >= 10'000) std::snprintf(text, sizeof text, "%.0fk", n / 1e3);
-    else if (tokens >= 1'000) std::snprintf(text, sizeof text, "%.1fk", n / 1e3);
-    else std::snprintf(text, sizeof text, "%lld", static_cast<long long>(tokens));
+    if (tokens >= 1'000'000'000)
+        std::snprintf(text, sizeof text, "%.1fB", n / 1e9);
+    else if (tokens >= 10'000'000)
+        std::snprintf(text, sizeof text, "%.0fM", n / 1e6);
+    else if (tokens >= 1'000'000)
+        std::snprintf(text, sizeof text, "%.1fM", n / 1e6);
+    else if (tokens >= 10'000)
+        std::snprintf(text, sizeof text, "%.0fk", n / 1e3);
+    else if (tokens >= 1'000)
+        std::snprintf(text, sizeof text, "%.1fk", n / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(tokens));
     return text;
 }
 
@@ -142,8 +150,15 @@ std::string costText(const ActivityRow& row) {
 }
 
 std::string activityTable(const ActivityReport& report) {
-    const std::vector<std::string> heads{groupName(report.grouping), "calls", "input", "cache write", "cache read",
-                                         "output", "reasoning", "total", "est. cost"};
+    const std::vector<std::string> heads{groupName(report.grouping),
+                                         "calls",
+                                         "input",
+                                         "cache write",
+                                         "cache read",
+                                         "output",
+                                         "reasoning",
+                                         "total",
+                                         "est. cost"};
     auto cells = [](const ActivityRow& r) {
         return std::vector<std::string>{r.label,
                                         number(r.calls),

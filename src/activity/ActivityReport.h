@@ -21,9 +21,9 @@ struct ActivityRow {
     std::string label;  // the day (YYYY-MM-DD), project folder, model or session id
     TokenCounts tokens;
     std::int64_t calls = 0;
-    double cost = 0;                // estimate at API list prices, of the calls with a known price
-    bool costKnown = false;         // some tokens had a price
-    bool costComplete = true;       // every token had one
+    double cost = 0;           // estimate at API list prices, of the calls with a known price
+    bool costKnown = false;    // some tokens had a price
+    bool costComplete = true;  // every token had one
 };
 
 // Token use since `fromDay`, grouped one way, with the estimated cost at list prices.
@@ -33,8 +33,8 @@ struct ActivityReport {
     std::vector<ActivityRow> rows;  // days in order; otherwise the largest first
     ActivityRow total;
 
-    static ActivityReport build(ActivityIndex& index, const PriceTable& prices, int fromDay,
-                                ActivityGrouping grouping, std::optional<ActivityTool> tool);
+    static ActivityReport build(ActivityIndex& index, const PriceTable& prices, int fromDay, ActivityGrouping grouping,
+                                std::optional<ActivityTool> tool);
 };
 
 // The report as the command line prints it: an aligned table with a total row and the

@@ -7,11 +7,11 @@
 #include "activity/LineStream.h"
 #include "auth/LocalFile.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -60,18 +60,20 @@ std::vector<Found> discover(const ActivitySources& sources) {
     std::vector<Found> found;
     if (sources.claudeProjects) {
         // Sessions and their sub-agents' files alike, however deep.
-        walk(*sources.claudeProjects, ActivityTool::claude,
-             [](const std::string& name, bool&) { return endsWith(name, ".jsonl"); }, found);
+        walk(
+            *sources.claudeProjects, ActivityTool::claude,
+            [](const std::string& name, bool&) { return endsWith(name, ".jsonl"); }, found);
     }
     const std::size_t codexStart = found.size();
     for (const auto& folder : sources.codexFolders) {
-        walk(folder, ActivityTool::codex,
-             [](const std::string& name, bool& compressed) {
-                 if (name.rfind("rollout-", 0) != 0) return false;
-                 compressed = endsWith(name, ".jsonl.zst");
-                 return compressed || endsWith(name, ".jsonl");  // "*.tmp" and the rest are not logs
-             },
-             found);
+        walk(
+            folder, ActivityTool::codex,
+            [](const std::string& name, bool& compressed) {
+                if (name.rfind("rollout-", 0) != 0) return false;
+                compressed = endsWith(name, ".jsonl.zst");
+                return compressed || endsWith(name, ".jsonl");  // "*.tmp" and the rest are not logs
+            },
+            found);
     }
     // Both forms of one rollout (caught mid-compression): the plain file wins.
     std::unordered_set<std::string> plain;
@@ -141,8 +143,8 @@ ActivityScanner::Outcome ActivityScanner::scan(const ActivitySources& sources, s
         if (row.device == f.stamp.device && row.inode == f.stamp.inode && row.size == f.stamp.size &&
             row.modified == f.stamp.modifiedNanoseconds)
             continue;
-        const bool replaced = row.device != f.stamp.device || row.inode != f.stamp.inode ||
-                              f.stamp.size < row.offset || f.compressed;
+        const bool replaced =
+            row.device != f.stamp.device || row.inode != f.stamp.inode || f.stamp.size < row.offset || f.compressed;
         work.push_back({&f, row, replaced});
         total += replaced ? f.stamp.size : f.stamp.size - row.offset;
     }
@@ -166,7 +168,7 @@ ActivityScanner::Outcome ActivityScanner::scan(const ActivitySources& sources, s
             }
             OpenFile file;
             file.fd = ::open(w.found->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-            struct stat info{};
+            struct stat info {};
             if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
                 ++outcome.unreadable;
                 continue;
@@ -219,8 +221,10 @@ ActivityScanner::Outcome ActivityScanner::scan(const ActivitySources& sources, s
             }
             row.state = w.found->tool == ActivityTool::codex ? CodexRolloutReader::encode(codex.state()) : "";
             row.headLength = std::min(headBytes, row.size < 0 ? 0 : row.size);
-            if (auto head = headHash(file.fd, row.headLength)) row.headHash = *head;
-            else row.headLength = 0;
+            if (auto head = headHash(file.fd, row.headLength))
+                row.headHash = *head;
+            else
+                row.headLength = 0;
             index_.saveFile(row);
             ++outcome.filesRead;
             done += read.bytesRead;

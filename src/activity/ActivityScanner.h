@@ -31,8 +31,8 @@ public:
         int filesForgotten = 0;
         std::int64_t bytesRead = 0;
         std::uint64_t callsRead = 0;
-        std::uint64_t longLines = 0;    // lines passed over for their length
-        std::uint64_t unreadable = 0;   // files that could not be opened or read
+        std::uint64_t longLines = 0;   // lines passed over for their length
+        std::uint64_t unreadable = 0;  // files that could not be opened or read
         bool stopped = false;
         bool changed() const { return filesRead > 0 || filesForgotten > 0; }
     };

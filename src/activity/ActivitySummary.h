@@ -17,9 +17,9 @@ struct ActivitySummary {
     struct Day {
         int day = 0;  // YYYYMMDD
         TokenCounts tokens;
-        double cost = 0;          // estimate at API list prices
-        bool costKnown = false;   // some of the day's tokens had a price
-        bool costComplete = true; // all of them had one
+        double cost = 0;           // estimate at API list prices
+        bool costKnown = false;    // some of the day's tokens had a price
+        bool costComplete = true;  // all of them had one
     };
     struct Ranked {
         std::string name;
@@ -36,8 +36,8 @@ struct ActivitySummary {
     std::vector<Day> days;  // oldest first; the last is today
     Day today, week;        // week: the last 7 days, today included
     std::vector<Ranked> topProjects, topModels;
-    std::int64_t bucketsStart = 0;       // epoch seconds of the first bucket
-    std::vector<std::int64_t> buckets;   // tokens per 5 minutes
+    std::int64_t bucketsStart = 0;      // epoch seconds of the first bucket
+    std::vector<std::int64_t> buckets;  // tokens per 5 minutes
 
     // No call in the 30 days: the tool has no logs, or has not been used.
     bool empty() const;
@@ -45,8 +45,7 @@ struct ActivitySummary {
     // buckets' start: that is further back than 8 days).
     std::optional<std::int64_t> tokensSince(std::int64_t epochSeconds) const;
 
-    static ActivitySummary build(ActivityIndex& index, const PriceTable& prices, ActivityTool tool,
-                                 std::int64_t now);
+    static ActivitySummary build(ActivityIndex& index, const PriceTable& prices, ActivityTool tool, std::int64_t now);
 };
 
 }  // namespace tallyglass

@@ -50,11 +50,16 @@ CodexUsage readUsage(ondemand::value value) {
             u.present = false;
             return u;
         }
-        if (key == "input_tokens") u.input = countOf(v);
-        else if (key == "cached_input_tokens") u.cached = countOf(v);
-        else if (key == "output_tokens") u.output = countOf(v);
-        else if (key == "reasoning_output_tokens") u.reasoning = countOf(v);
-        else if (key == "total_tokens") u.total = countOf(v);
+        if (key == "input_tokens")
+            u.input = countOf(v);
+        else if (key == "cached_input_tokens")
+            u.cached = countOf(v);
+        else if (key == "output_tokens")
+            u.output = countOf(v);
+        else if (key == "reasoning_output_tokens")
+            u.reasoning = countOf(v);
+        else if (key == "total_tokens")
+            u.total = countOf(v);
     }
     return u;
 }
@@ -132,8 +137,10 @@ CodexRolloutReader::Step CodexRolloutReader::read(JsonLineParser& parser, std::s
                         std::string_view which;
                         ondemand::value u;
                         if (item.unescaped_key().get(which) != SUCCESS || item.value().get(u) != SUCCESS) return step;
-                        if (which == "total_token_usage") total = readUsage(u);
-                        else if (which == "last_token_usage") last = readUsage(u);
+                        if (which == "total_token_usage")
+                            total = readUsage(u);
+                        else if (which == "last_token_usage")
+                            last = readUsage(u);
                     }
                 }
             }
@@ -213,9 +220,9 @@ CodexRolloutReader::State CodexRolloutReader::decode(std::string_view text) {
     // A state of another shape (written by another version) starts the reader afresh.
     try {
         state.session = json.value("session", "");
-    state.project = json.value("project", "");
-    state.model = json.value("model", "");
-    state.lastTotal = json.value("lastTotal", std::int64_t{-1});
+        state.project = json.value("project", "");
+        state.model = json.value("model", "");
+        state.lastTotal = json.value("lastTotal", std::int64_t{-1});
         state.hasRecords = json.value("hasRecords", false);
     } catch (const nlohmann::json::exception&) {
         return State{};

@@ -4,10 +4,10 @@
 
 #include <zstd.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 namespace tallyglass {
 
@@ -34,8 +34,8 @@ LineStream::Result LineStream::split(const Fill& fill, std::int64_t offset, bool
     Result result;
     result.endOffset = offset;
     if (buffer_.size() < chunk + lineReadPadding) buffer_.assign(chunk + lineReadPadding, '\0');
-    std::size_t held = 0;           // bytes of an unfinished line at the buffer's start
-    bool skipping = false;          // inside a line longer than maxLine_
+    std::size_t held = 0;            // bytes of an unfinished line at the buffer's start
+    bool skipping = false;           // inside a line longer than maxLine_
     std::int64_t position = offset;  // file offset of buffer_[0]
     for (;;) {
         if (stop.stop_requested()) {

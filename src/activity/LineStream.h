@@ -46,8 +46,7 @@ public:
 
 private:
     using Fill = std::function<long(char* into, std::size_t room)>;  // <0: error, 0: end
-    Result split(const Fill& fill, std::int64_t offset, bool lastLineComplete, const Sink& sink,
-                 std::stop_token stop);
+    Result split(const Fill& fill, std::int64_t offset, bool lastLineComplete, const Sink& sink, std::stop_token stop);
 
     std::size_t maxLine_;
     std::vector<char> buffer_;

@@ -37,8 +37,7 @@ std::optional<std::int64_t> parseLogTimestamp(std::string_view text) {
         !digits(text, 11, 2, hour) || text[13] != ':' || !digits(text, 14, 2, minute) || text[16] != ':' ||
         !digits(text, 17, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
     std::size_t at = 19;
     if (at < text.size() && text[at] == '.') {
         ++at;
@@ -78,8 +77,8 @@ std::int64_t localDayStart(int day) {
 
 int addDays(int day, int days) {
     // Noon UTC of the same calendar date, moved by whole days, cannot cross a date line.
-    const std::int64_t base = daysFromCivil(day / 10000, static_cast<unsigned>(day / 100 % 100),
-                                            static_cast<unsigned>(day % 100));
+    const std::int64_t base =
+        daysFromCivil(day / 10000, static_cast<unsigned>(day / 100 % 100), static_cast<unsigned>(day % 100));
     const std::time_t t = static_cast<std::time_t>((base + days) * 86400 + 43200);
     std::tm utc{};
     gmtime_r(&t, &utc);

@@ -16,8 +16,8 @@ extern const char* const shippedPrices;
 namespace {
 
 bool matches(std::string_view model, std::string_view name) {
-    return model == name || (model.size() > name.size() && model.substr(0, name.size()) == name &&
-                             model[name.size()] == '-');
+    return model == name ||
+           (model.size() > name.size() && model.substr(0, name.size()) == name && model[name.size()] == '-');
 }
 
 double priceField(const nlohmann::json& entry, const char* name) {
@@ -101,11 +101,10 @@ const PriceTable::Price* PriceTable::find(std::string_view model, int day) const
 std::optional<double> PriceTable::cost(std::string_view model, int day, const TokenCounts& t) const {
     const Price* p = find(model, day);
     if (!p) return std::nullopt;
-    const double dollars = static_cast<double>(t.input) * p->input +
-                           static_cast<double>(t.cacheWrite5m) * p->cacheWrite5m +
-                           static_cast<double>(t.cacheWrite1h) * p->cacheWrite1h +
-                           static_cast<double>(t.cacheRead) * p->cacheRead +
-                           static_cast<double>(t.output + t.reasoning) * p->output;
+    const double dollars =
+        static_cast<double>(t.input) * p->input + static_cast<double>(t.cacheWrite5m) * p->cacheWrite5m +
+        static_cast<double>(t.cacheWrite1h) * p->cacheWrite1h + static_cast<double>(t.cacheRead) * p->cacheRead +
+        static_cast<double>(t.output + t.reasoning) * p->output;
     return dollars / 1e6;
 }
 

@@ -72,7 +72,8 @@ std::int64_t SqliteStatement::integer(int column) const { return sqlite3_column_
 std::string SqliteStatement::text(int column) const {
     const auto* bytes = sqlite3_column_text(statement_, column);
     if (!bytes) return {};
-    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+    return std::string(reinterpret_cast<const char*>(bytes),
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
 void SqliteStatement::fail(int code) const { sqliteFail(db_, code, "a statement"); }

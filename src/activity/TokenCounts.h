@@ -42,9 +42,12 @@ struct TokenCounts {
     // Field by field the larger: one response written as several lines carries the
     // same usage, except that a line written while the reply streamed may hold less.
     static TokenCounts largest(const TokenCounts& a, const TokenCounts& b) {
-        return {std::max(a.input, b.input),           std::max(a.cacheWrite5m, b.cacheWrite5m),
-                std::max(a.cacheWrite1h, b.cacheWrite1h), std::max(a.cacheRead, b.cacheRead),
-                std::max(a.output, b.output),         std::max(a.reasoning, b.reasoning)};
+        return {std::max(a.input, b.input),
+                std::max(a.cacheWrite5m, b.cacheWrite5m),
+                std::max(a.cacheWrite1h, b.cacheWrite1h),
+                std::max(a.cacheRead, b.cacheRead),
+                std::max(a.output, b.output),
+                std::max(a.reasoning, b.reasoning)};
     }
 
     bool empty() const { return total() == 0; }

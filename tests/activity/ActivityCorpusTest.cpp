@@ -106,8 +106,8 @@ TEST(ActivityCorpus, TheDaysFollowTheLocalZoneAndRegroupWhenItChanges) {
     }
     ZoneScope utc("UTC");
     ActivityIndex index(corpus.indexFile());
-    const auto report = ActivityReport::build(index, PriceTable::load(std::nullopt), 20260101,
-                                              ActivityGrouping::day, ActivityTool::claude);
+    const auto report = ActivityReport::build(index, PriceTable::load(std::nullopt), 20260101, ActivityGrouping::day,
+                                              ActivityTool::claude);
     ASSERT_EQ(report.rows.size(), 2u);
     EXPECT_EQ(report.rows[1].tokens.total(), 915);
 }
@@ -117,8 +117,8 @@ TEST(ActivityReportText, TableJsonAndCsvCarryTheSameRows) {
     ActivityCorpus corpus;
     corpus.scan();
     ActivityIndex index(corpus.indexFile());
-    const auto report = ActivityReport::build(index, PriceTable::load(std::nullopt), 20260301,
-                                              ActivityGrouping::model, std::nullopt);
+    const auto report =
+        ActivityReport::build(index, PriceTable::load(std::nullopt), 20260301, ActivityGrouping::model, std::nullopt);
     const std::string table = activityTable(report);
     EXPECT_NE(table.find("claude-opus-4-5-20251101"), std::string::npos);
     EXPECT_NE(table.find("Costs are estimates at API list prices"), std::string::npos);

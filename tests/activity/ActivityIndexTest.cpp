@@ -27,7 +27,8 @@ TEST(ActivityIndexFile, AForeignDamagedOrNewerIndexIsSetAsideAndRebuilt) {
     };
     const Case cases[] = {
         {"garbage", [](const auto& f) { test::writeFile(f, std::string(8192, '\x5a')); }},
-        {"another program's database", [](const auto& f) { runSQL(f, "CREATE TABLE calls(x); INSERT INTO calls VALUES(1)"); }},
+        {"another program's database",
+         [](const auto& f) { runSQL(f, "CREATE TABLE calls(x); INSERT INTO calls VALUES(1)"); }},
         {"a newer version",
          [](const auto& f) {
              ActivityIndex{f};  // ours, then marked as written by a later schema
@@ -35,7 +36,10 @@ TEST(ActivityIndexFile, AForeignDamagedOrNewerIndexIsSetAsideAndRebuilt) {
          }},
         {"a damaged page",
          [](const auto& f) {
-             { ActivityCorpus c; refreshActivityIndex(f, c.sources()); }
+             {
+                 ActivityCorpus c;
+                 refreshActivityIndex(f, c.sources());
+             }
              runSQL(f, "PRAGMA wal_checkpoint(TRUNCATE)");
              std::string bytes = test::fileText(f);
              for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = '\x7f';

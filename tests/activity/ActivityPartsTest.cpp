@@ -60,11 +60,18 @@ TEST(PriceTable, LongestNameThenTheEntryInForceAndTheUsersOwn) {
         std::optional<double> output;
     };
     const Case cases[] = {
-        {"claude-opus-4-5-20251101", 25}, {"claude-opus-4-1-20250805", 75}, {"claude-opus-4-20250514", 75},
-        {"claude-sonnet-4-5-20250929", 15}, {"claude-haiku-4-5-20251001", 5}, {"gpt-5-codex", 10},
-        {"gpt-5-mini", 2},  {"gpt-5.1-codex-max", 10}, {"codex-mini-latest", 6},
+        {"claude-opus-4-5-20251101", 25},
+        {"claude-opus-4-1-20250805", 75},
+        {"claude-opus-4-20250514", 75},
+        {"claude-sonnet-4-5-20250929", 15},
+        {"claude-haiku-4-5-20251001", 5},
+        {"gpt-5-codex", 10},
+        {"gpt-5-mini", 2},
+        {"gpt-5.1-codex-max", 10},
+        {"codex-mini-latest", 6},
         {"gpt-5.2", std::nullopt},  // not "gpt-5" going on with '-': unknown
-        {"claude-3-7-sonnet-20250219", std::nullopt}, {"unknown", std::nullopt},
+        {"claude-3-7-sonnet-20250219", std::nullopt},
+        {"unknown", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto* price = shipped.find(c.model, 20260314);
@@ -102,7 +109,7 @@ std::string compress(const std::string& bytes) {
 }
 
 std::vector<std::string> linesOf(const std::filesystem::path& file, bool zstd, std::int64_t offset,
-                                  LineStream::Result* result, std::size_t maxLine = LineStream::defaultMaxLine) {
+                                 LineStream::Result* result, std::size_t maxLine = LineStream::defaultMaxLine) {
     std::vector<std::string> lines;
     const int fd = ::open(file.c_str(), O_RDONLY);
     LineStream stream(maxLine);

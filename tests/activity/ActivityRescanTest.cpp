@@ -127,8 +127,8 @@ TEST(ActivityRescan, DamagedLinesArePassedOverAndTheRestCounts) {
     std::string negative = assistantLine("msg_negative", 1, 1);
     negative.replace(negative.find("\"output_tokens\":1"), 17, "\"output_tokens\":-50");
     const std::string cases[] = {
-        good.substr(0, good.size() / 2),                        // truncated (then a newline)
-        "{\"type\":\"assistant\",\"message\":\xff\xfe}",        // invalid UTF-8
+        good.substr(0, good.size() / 2),                  // truncated (then a newline)
+        "{\"type\":\"assistant\",\"message\":\xff\xfe}",  // invalid UTF-8
         std::string("{\"type\":\"assistant\",\"x\":\"") + std::string(50u << 20, 'a') + "\"}",  // 50 MB
         R"({"type":"assistant","message":"not an object"})",
         R"({"type":"assistant","message":{"id":5,"model":[],"usage":null}})",

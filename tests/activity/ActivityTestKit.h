@@ -23,8 +23,10 @@ public:
         ::tzset();
     }
     ~ZoneScope() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
 
@@ -44,8 +46,8 @@ struct ActivityCorpus {
         // the same on every run.
         for (const auto& entry : std::filesystem::recursive_directory_iterator(logs()))
             if (entry.is_regular_file())
-                std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type::clock::now() -
-                                                                   std::chrono::hours(1));
+                std::filesystem::last_write_time(entry.path(),
+                                                 std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
 
     std::filesystem::path logs() const { return folder.path() / "logs"; }

@@ -44,7 +44,8 @@ std::shared_ptr<ActivitySummary> busyMonth() {
     }
     s->week.costKnown = true;
     s->week.day = s->days[ActivitySummary::dayCount - 7].day;
-    s->topProjects = {{"/home/dev/tallyglass", 61'000'000}, {"/home/dev/website", 9'400'000}, {"/tmp/scratch", 800'000}};
+    s->topProjects = {
+        {"/home/dev/tallyglass", 61'000'000}, {"/home/dev/website", 9'400'000}, {"/tmp/scratch", 800'000}};
     s->topModels = {{"claude-opus-4-5-20251101", 58'000'000}, {"claude-haiku-4-5-20251001", 13'200'000}};
     s->bucketsStart = 1'773'000'000;
     s->buckets.assign(ActivitySummary::bucketCount, 4000);
@@ -91,7 +92,8 @@ TEST(ActivityView, EveryBarHasItsTextAndTheKeyboardWalksThem) {
     const auto& bars = panel.view->bars();
     ASSERT_EQ(bars.size(), 30u);
     EXPECT_EQ(bars.back()->accessibleName().left(6), QStringLiteral("Today:"));
-    EXPECT_TRUE(bars.back()->accessibleName().contains(QStringLiteral("≈ $"))) << bars.back()->accessibleName().toStdString();
+    EXPECT_TRUE(bars.back()->accessibleName().contains(QStringLiteral("≈ $")))
+        << bars.back()->accessibleName().toStdString();
     EXPECT_TRUE(bars[9]->accessibleName().endsWith(QStringLiteral("no tokens")));
     EXPECT_EQ(bars[0]->accessibleName().left(7), QStringLiteral("Feb 13:"));
 

@@ -41,10 +41,11 @@ void ActivityFeed::refresh() {
                     });
                 });
                 ActivityIndex index(file);
-                const PriceTable prices = PriceTable::load(setup.userPrices ? setup.userPrices
-                                                                            : PriceTable::defaultUserFile());
+                const PriceTable prices =
+                    PriceTable::load(setup.userPrices ? setup.userPrices : PriceTable::defaultUserFile());
                 const std::int64_t now = setup.now ? setup.now() : static_cast<std::int64_t>(std::time(nullptr));
-                result.summary = std::make_shared<const ActivitySummary>(ActivitySummary::build(index, prices, tool, now));
+                result.summary =
+                    std::make_shared<const ActivitySummary>(ActivitySummary::build(index, prices, tool, now));
             } catch (const std::exception& error) {
                 result.problem = error.what();
             }

@@ -30,11 +30,11 @@ class ActivityFeed : public QObject {
 
 public:
     struct Setup {
-        std::filesystem::path indexFile;                    // empty: ActivityIndex::defaultFile()
-        std::function<ActivitySources()> sources;           // empty: from the environment
-        std::optional<std::filesystem::path> userPrices;    // empty: PriceTable::defaultUserFile()
+        std::filesystem::path indexFile;                  // empty: ActivityIndex::defaultFile()
+        std::function<ActivitySources()> sources;         // empty: from the environment
+        std::optional<std::filesystem::path> userPrices;  // empty: PriceTable::defaultUserFile()
         std::chrono::milliseconds minimumGap{30'000};
-        std::function<std::int64_t()> now;                  // empty: the clock
+        std::function<std::int64_t()> now;  // empty: the clock
     };
 
     explicit ActivityFeed(ActivityTool tool, QObject* parent = nullptr);

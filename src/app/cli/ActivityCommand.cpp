@@ -14,8 +14,7 @@ int runActivity(const CommandLineOptions& options, std::ostream& out, std::ostre
     // The option table checked all three when it read them.
     const int fromDay = parseActivitySince(asked.since, today).value_or(today);
     const ActivityGrouping grouping = activityGroupingNamed(asked.by).value_or(ActivityGrouping::day);
-    const std::optional<ActivityTool> tool =
-        asked.tool.empty() ? std::nullopt : activityToolNamed(asked.tool);
+    const std::optional<ActivityTool> tool = asked.tool.empty() ? std::nullopt : activityToolNamed(asked.tool);
 
     const auto file = ActivityIndex::defaultFile();
     try {

@@ -16,8 +16,8 @@ public:
     int index() const { return index_; }
 
 signals:
-    void chosen(int index);    // focused or hovered
-    void left(int index);      // the pointer left it
+    void chosen(int index);        // focused or hovered
+    void left(int index);          // the pointer left it
     void step(int index, int by);  // an arrow key: move by days
 
 protected:

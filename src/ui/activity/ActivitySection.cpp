@@ -29,8 +29,7 @@ ActivitySection* ActivitySection::forProvider(AppModel& model, ProviderID id, QW
     return new ActivitySection(model, id, std::make_unique<ActivityFeed>(*tool), parent);
 }
 
-ActivitySection::ActivitySection(AppModel& model, ProviderID id, std::unique_ptr<ActivityFeed> feed,
-                                 QWidget* parent)
+ActivitySection::ActivitySection(AppModel& model, ProviderID id, std::unique_ptr<ActivityFeed> feed, QWidget* parent)
     : QWidget(parent), model_(model), id_(id), feed_(std::move(feed)) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -30,8 +30,8 @@ QString dayLabel(int day, int today) {
     const QDate date = dateOf(day);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     if (day == today) return QStringLiteral("Today");
-    return english.toString(date, date.year() == dateOf(today).year() ? QStringLiteral("MMM d")
-                                                                       : QStringLiteral("MMM d, yyyy"));
+    return english.toString(
+        date, date.year() == dateOf(today).year() ? QStringLiteral("MMM d") : QStringLiteral("MMM d, yyyy"));
 }
 
 QStringList barLines(const ActivitySummary& summary, int index) {

@@ -36,7 +36,8 @@ struct Kind {
     std::int64_t (*amount)(const TokenCounts&);
 };
 const Kind kinds[] = {
-    {"cache read", [](const ThemeTokens& t) { return faded(t.ink, 0.22); }, [](const TokenCounts& c) { return c.cacheRead; }},
+    {"cache read", [](const ThemeTokens& t) { return faded(t.ink, 0.22); },
+     [](const TokenCounts& c) { return c.cacheRead; }},
     {"cache write", [](const ThemeTokens& t) { return faded(t.alt, 0.55); },
      [](const TokenCounts& c) { return c.cacheWrite5m + c.cacheWrite1h; }},
     {"input", [](const ThemeTokens& t) { return t.alt; }, [](const TokenCounts& c) { return c.input; }},
@@ -94,10 +95,10 @@ ActivityView::Lines ActivityView::lines() const {
     l.source = QStringLiteral("from ") + source_ + QStringLiteral("'s logs");
     if (!summary_) return l;
     const auto& s = *summary_;
-    l.todayValue = ActivityText::tokensAndCost(s.today.tokens.total(), s.today.cost, s.today.costKnown,
-                                               s.today.costComplete);
-    l.weekValue = ActivityText::tokensAndCost(s.week.tokens.total(), s.week.cost, s.week.costKnown,
-                                              s.week.costComplete);
+    l.todayValue =
+        ActivityText::tokensAndCost(s.today.tokens.total(), s.today.cost, s.today.costKnown, s.today.costComplete);
+    l.weekValue =
+        ActivityText::tokensAndCost(s.week.tokens.total(), s.week.cost, s.week.costKnown, s.week.costComplete);
     if (!s.days.empty()) {
         l.firstDay = ActivityText::dayLabel(s.days.front().day, s.today.day);
         l.lastDay = ActivityText::dayLabel(s.days.back().day, s.today.day);
@@ -121,9 +122,9 @@ int ActivityView::heightForWidth(int) const {
     const Lines l = lines();
     qreal h = top + lineHeight(headFont()) + 8;
     h += lineHeight(labelFont()) + lineHeight(valueFont()) + 10;  // today and the week
-    h += chartHeight + 4 + lineHeight(labelFont());                // bars and their first / last day
-    h += 6 + 2 * lineHeight(bodyFont());                           // the chosen day
-    h += 4 + lineHeight(labelFont());                              // the legend
+    h += chartHeight + 4 + lineHeight(labelFont());               // bars and their first / last day
+    h += 6 + 2 * lineHeight(bodyFont());                          // the chosen day
+    h += 4 + lineHeight(labelFont());                             // the legend
     if (!l.windows.isEmpty()) h += 8 + l.windows.size() * lineHeight(bodyFont());
     const auto list = [&](std::size_t n) {
         if (n > 0) h += 10 + lineHeight(labelFont()) + static_cast<qreal>(n) * (lineHeight(bodyFont()) + 1);
@@ -179,8 +180,8 @@ void ActivityView::placeBars() {
     const QRectF chart = chartRect();
     const qreal slot = chart.width() / static_cast<qreal>(bars_.size());
     for (std::size_t i = 0; i < bars_.size(); ++i) {
-        bars_[i]->setGeometry(QRectF(chart.left() + slot * static_cast<qreal>(i), chart.top(), slot, chart.height())
-                                  .toAlignedRect());
+        bars_[i]->setGeometry(
+            QRectF(chart.left() + slot * static_cast<qreal>(i), chart.top(), slot, chart.height()).toAlignedRect());
     }
 }
 
@@ -266,7 +267,8 @@ void ActivityView::paintEvent(QPaintEvent*) {
             }
             const std::int64_t total = d.tokens.total();
             if (total <= 0) continue;
-            const qreal full = std::max<qreal>(2, chart.height() * static_cast<qreal>(total) / static_cast<qreal>(most));
+            const qreal full =
+                std::max<qreal>(2, chart.height() * static_cast<qreal>(total) / static_cast<qreal>(most));
             QPainterPath bar;
             bar.addRoundedRect(QRectF(x, chart.bottom() - full, barWidth, full), std::min<qreal>(2, barWidth / 2),
                                std::min<qreal>(2, barWidth / 2));

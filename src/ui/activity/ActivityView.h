@@ -64,7 +64,7 @@ private:
     QString source_;
     std::optional<std::int64_t> sessionStart_, weekStart_;
     std::vector<ActivityBar*> bars_;
-    int chosen_ = -1;     // the bar shown in the detail line (-1: today)
+    int chosen_ = -1;  // the bar shown in the detail line (-1: today)
     bool pointing_ = false;
 };
 
