@@ -4,6 +4,7 @@
 //   tallyglass_bench [--only NAME] [--delay-ms N] [--repeats N] [--idle-seconds N]
 //                    [--print-snapshot SERVICE]
 
+#include "ActivityBench.h"
 #include "BenchTable.h"
 #include "IdleBench.h"
 #include "LaunchBench.h"
@@ -58,10 +59,11 @@ const std::vector<Suite> suites = {
     {"refresh", [](const Options& o, auto& snapshots) { return refreshLatencyRows(o.refresh, snapshots); }},
     {"sign-ins", [](const Options&, auto&) { return toolSignInRows(); }},
     {"ui-stall", [](const Options&, auto&) { return uiStallRows(); }},
+    {"activity", [](const Options&, auto&) { return activityRows(); }},
 };
 
 int usage() {
-    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|memory|quit|refresh|sign-ins|ui-stall] "
+    std::cerr << "usage: tallyglass_bench [--only launch|preview|idle|memory|quit|refresh|sign-ins|ui-stall|activity] "
                  "[--delay-ms N] [--repeats N] "
                  "[--idle-seconds N] [--print-snapshot claude|copilot|cursor|openai]\n";
     return 2;

@@ -45,7 +45,9 @@ std::string shown(const CommandLineOptions& options) {
     std::string text = "mode " + std::to_string(int(options.mode)) + ", providers";
     for (const ProviderID id : options.providers) text += " " + std::string(rawValue(id));
     return text + ", source " + options.importSource + ", json " + std::to_string(options.json) + ", format " +
-           std::to_string(int(options.format)) + ", follow " + std::to_string(options.follow);
+           std::to_string(int(options.format)) + ", follow " + std::to_string(options.follow) + ", activity " +
+           options.activity.since + " " + options.activity.by + " " + options.activity.tool + " " +
+           std::to_string(int(options.activity.format));
 }
 
 std::string shown(const std::optional<CommandLineOptions::Preview>& preview) {
@@ -142,11 +144,11 @@ TEST(CommandLineDocs, ComplaintsNameTheOptionsAsTheRowsDo) {
     };
     const Row rows[] = {
         {{"--refresh", "--list-sources"},
-         "choose one of --refresh, --status, --list-browsers, --list-sources and --import-cookies"},
+         "choose one of --refresh, --status, --list-browsers, --list-sources, --import-cookies and --activity"},
         {{"--import-cookies", "firefox", "--status"},
-         "choose one of --refresh, --status, --list-browsers, --list-sources and --import-cookies"},
+         "choose one of --refresh, --status, --list-browsers, --list-sources, --import-cookies and --activity"},
         {{"--status", "--providers", "claude"}, "--providers only applies to --refresh and --import-cookies"},
-        {{"--json"}, "--json only applies to --refresh (try --status --format json)"},
+        {{"--json"}, "--json only applies to --refresh and --activity (try --status --format json)"},
         {{"--refresh", "--follow", "--format", "xml"}, "--format only applies to --status"},
         // Complaints about options come before those about their values, in table order.
         {{"--status", "--format=xml", "--providers", "gemini", "--json"},

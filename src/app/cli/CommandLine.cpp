@@ -1,6 +1,7 @@
 #include "app/cli/CommandLine.h"
 
 #include "app/AppModel.h"
+#include "app/cli/ActivityCommand.h"
 #include "app/cli/CommandLineOptions.h"
 #include "app/cli/CommandLineRoot.h"
 #include "app/cli/StatusFollower.h"
@@ -374,6 +375,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err, 
             case Mode::listBrowsers: return runListBrowsers(out, err, seams);
             case Mode::listSources: return runListSources(out, root, seams);
             case Mode::importCookies: return runImportCookies(options, out, err, root, seams);
+            case Mode::activity: return runActivity(options, out, err);
         }
     } catch (const std::exception& error) {
         err << "tallyglass: " << clean(error.what()) << '\n';

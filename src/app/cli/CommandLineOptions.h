@@ -20,7 +20,18 @@ public:
 
 // What the command line asks for.
 struct CommandLineOptions {
-    enum class Mode { tray, help, version, refresh, status, renderPreview, listBrowsers, listSources, importCookies };
+    enum class Mode {
+        tray,
+        help,
+        version,
+        refresh,
+        status,
+        renderPreview,
+        listBrowsers,
+        listSources,
+        importCookies,
+        activity,
+    };
     enum class StatusFormat { text, json, waybar };
 
     Mode mode = Mode::tray;
@@ -36,6 +47,17 @@ struct CommandLineOptions {
     StatusFormat format = StatusFormat::text;
     // --status --follow
     bool follow = false;
+
+    // --activity [--since PERIOD] [--by GROUP] [--tool TOOL] [--json | --csv]: as given,
+    // each checked when read.
+    struct Activity {
+        enum class Format { table, json, csv };
+        std::string since = "30d";
+        std::string by = "day";
+        std::string tool;  // empty: both tools
+        Format format = Format::table;
+    };
+    Activity activity;
 
     // --render-preview DIR [--themes LIST] [--providers LIST] [--snapshot-file FILE].
     // A preview run reads its options its own way, kept for the scripts that call it:

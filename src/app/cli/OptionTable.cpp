@@ -1,5 +1,6 @@
 #include "app/cli/OptionTable.h"
 
+#include "activity/ActivityReport.h"
 #include "auth/browsers/BrowserFamily.h"
 #include "model/AppTheme.h"
 #include "model/ProviderTraits.h"
@@ -187,6 +188,56 @@ std::vector<OptionSpec> optionTable() {
          .help = "Draw the snapshots of this JSON file (an array) instead of the cached ones.",
          .reading = R::preview,
          .applyToPreview = [](Preview& preview, std::string_view file) { preview.snapshotFile = std::string(file); }},
+        {.name = "--activity",
+         .help = "Print the tokens Claude Code and the Codex CLI used, read from their own session logs on this "
+                 "computer (no network), with the cost the same calls would have had at API list prices: an "
+                 "estimate, not what you paid.",
+         .mode = Mode::activity},
+        {.name = "--since",
+         .valueName = "PERIOD",
+         .value = V::activityPeriods,
+         .refines = "--activity",
+         .help = "From this day on: 7d, 30d (days back, today included) or a date as YYYY-MM-DD (default: 30d).",
+         .apply =
+             [](CommandLineOptions& options, std::string_view period) {
+                 if (!parseActivitySince(period, 20000101))
+                     throw CommandLineUsageError("unknown --since '" + std::string(period) +
+                                                 "' (use a number of days such as 7d, or YYYY-MM-DD)");
+                 options.activity.since = period;
+             }},
+        {.name = "--by",
+         .valueName = "GROUP",
+         .value = V::activityGroups,
+         .refines = "--activity",
+         .help = "One row per day, project, model or session (default: day).",
+         .apply =
+             [](CommandLineOptions& options, std::string_view group) {
+                 if (!activityGroupingNamed(group))
+                     throw CommandLineUsageError("unknown --by '" + std::string(group) +
+                                                 "' (use day, project, model or session)");
+                 options.activity.by = group;
+             }},
+        {.name = "--tool",
+         .valueName = "TOOL",
+         .value = V::activityTools,
+         .refines = "--activity",
+         .help = "Only claude (Claude Code) or codex (the Codex CLI).",
+         .apply =
+             [](CommandLineOptions& options, std::string_view tool) {
+                 if (!activityToolNamed(tool))
+                     throw CommandLineUsageError("unknown --tool '" + std::string(tool) + "' (use claude or codex)");
+                 options.activity.tool = tool;
+             }},
+        {.name = "--json",
+         .refines = "--activity",
+         .help = "Print the rows as JSON instead of a table.",
+         .apply = [](CommandLineOptions& options,
+                     std::string_view) { options.activity.format = CommandLineOptions::Activity::Format::json; }},
+        {.name = "--csv",
+         .refines = "--activity",
+         .help = "Print the rows as CSV (a header line, then one line per row) instead of a table.",
+         .apply = [](CommandLineOptions& options,
+                     std::string_view) { options.activity.format = CommandLineOptions::Activity::Format::csv; }},
         {.name = "--help",
          .shortName = "-h",
          .help = "Show this help and exit.",
@@ -215,6 +266,9 @@ std::vector<std::string> optionValues(OptionValue value) {
         case OptionValue::formats:
             for (const std::string_view name : statusFormatNames) values.emplace_back(name);
             break;
+        case OptionValue::activityPeriods: values = {"30d", "7d"}; break;
+        case OptionValue::activityGroups: values = {"day", "project", "model", "session"}; break;
+        case OptionValue::activityTools: values = {"claude", "codex"}; break;
         case OptionValue::none:
         case OptionValue::directory:
         case OptionValue::file: break;

@@ -9,7 +9,18 @@
 namespace tallyglass {
 
 // What an option's value is: what completions offer for it and how the manual names it.
-enum class OptionValue { none, services, themes, formats, browsers, directory, file };
+enum class OptionValue {
+    none,
+    services,
+    themes,
+    formats,
+    browsers,
+    directory,
+    file,
+    activityPeriods,
+    activityGroups,
+    activityTools
+};
 
 // How the parser reads an option (CommandLineOptions::parse and ::preview).
 enum class OptionReading {

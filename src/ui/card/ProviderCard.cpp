@@ -4,6 +4,7 @@
 #include "app/signin/GitHubToken.h"
 #include "model/ProviderStatus.h"
 #include "model/SignInSourceText.h"
+#include "ui/activity/ActivitySection.h"
 #include "ui/card/ErrorBanner.h"
 #include "ui/card/GitHubTokenEntry.h"
 #include "ui/card/LoadingRows.h"
@@ -44,6 +45,10 @@ ProviderCard::ProviderCard(AppModel& model, ProviderID providerID, ProviderCardS
     if (!model_.isPreview()) items = [this] { return actionItems(); };
     identity_ = new ProviderCardIdentity(providerID_, std::move(items), this);
     stack_->addWidget(identity_);
+
+    // Where the allowance went, from the tool's own logs: below the body, hidden until there is some.
+    activity_ = ActivitySection::forProvider(model_, providerID_, this);
+    if (activity_ != nullptr) stack_->addWidget(activity_);
 
     if (signsInWithToken() && !model_.isPreview()) {
         presence_ = &model_.gitHubToken();
@@ -204,7 +209,7 @@ void ProviderCard::replaceBody(ProviderCardBody kind, const ProviderStatus& curr
     shownBody_ = kind;
     bodyKind_ = kind;
     if (body_ != nullptr) {
-        stack_->addWidget(body_);
+        stack_->insertWidget(activity_ != nullptr ? stack_->indexOf(activity_) : -1, body_);
         body_->show();  // at once, not on the layout's queued show: the next paint has it
     }
 }

@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace tallyglass {
 
+class ActivitySection;
 class AppModel;
 class ErrorBanner;
 class GitHubToken;
@@ -100,6 +101,7 @@ private:
     ProviderCardIdentity* identity_;
     ErrorBanner* banner_ = nullptr;
     QWidget* body_ = nullptr;
+    ActivitySection* activity_ = nullptr;
     std::optional<ProviderCardBody> shownBody_;
     ProviderCardBody bodyKind_ = ProviderCardBody::nothing;
     QPointer<ThemeScope> themeScope_;
