@@ -239,8 +239,8 @@ TEST_F(TrayHost, WithAWatcherTheIconRegistersAndActivatingItShowsThePanel) {
     const QString service = itemService(watcher.readLine());
     ASSERT_FALSE(service.isEmpty()) << run.errors().toStdString();
     EXPECT_FALSE(run.errors().contains(QStringLiteral("no system tray found")));
-    // Before the first refresh completes: the dash.
-    EXPECT_EQ(tooltipTitle(service), QStringLiteral("\u2014"));
+    // Before the first refresh completes: the dash (the services' lines may follow it).
+    EXPECT_EQ(tooltipTitle(service).section(QLatin1Char('\n'), 0, 0), QStringLiteral("\u2014"));
 
     QDBusInterface item(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"));
     item.call(QStringLiteral("Activate"), 640, 10);
