@@ -200,7 +200,7 @@ TEST_F(OpenAIProviderTest, NotSignedInGates) {
         {"signed out: backend refuses",
          [&] {
              server.reply(sessionPath, Reply{.status = 500});
-             server.reply(mePath, Reply{.status = 401, .body = "not json"});
+             server.reply(mePath, Reply{.status = 401, .body = "<html><body>Unauthorized</body></html>"});
          },
          "Session expired — click Connect to sign in again."},
     };
