@@ -10,6 +10,7 @@
 #include "auth/tools/ToolExpiry.h"
 #include "model/Date.h"
 #include "model/DateTexts.h"
+#include "support/Base64URL.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,22 +39,7 @@ namespace fs = std::filesystem;
 // 2025-03-14T09:26:53Z, the clock every test reads.
 inline constexpr Date testNow = Date::fromTimeIntervalSince1970(1741944413);
 
-inline std::string base64URL(std::string_view bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string text;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (const unsigned char c : bytes) {
-        buffer = (buffer << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            text += alphabet[(buffer >> bits) & 63];
-        }
-    }
-    if (bits > 0) text += alphabet[(buffer << (6 - bits)) & 63];
-    return text;
-}
+using test::base64URL;
 
 // A JSON Web Token as the services sign them (RS256 header, unpadded base64url parts).
 inline std::string jwt(const nlohmann::json& claims) {

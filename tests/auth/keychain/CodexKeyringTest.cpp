@@ -2,6 +2,7 @@
 #include "auth/tools/ToolKeyring.h"
 
 #include "TestKeyring.h"
+#include "support/Base64URL.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,23 +17,7 @@ namespace {
 
 // A JSON Web Token of these claims (unpadded base64url parts; the signature is not checked).
 std::string jwt(const nlohmann::json& claims) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    const auto encoded = [](const std::string& bytes) {
-        std::string text;
-        unsigned buffer = 0;
-        int bits = 0;
-        for (const unsigned char c : bytes) {
-            buffer = (buffer << 8) | c;
-            bits += 8;
-            while (bits >= 6) {
-                bits -= 6;
-                text += alphabet[(buffer >> bits) & 63];
-            }
-        }
-        if (bits > 0) text += alphabet[(buffer << (6 - bits)) & 63];
-        return text;
-    };
-    return encoded(R"({"alg":"RS256","typ":"JWT"})") + "." + encoded(claims.dump()) + ".c2ln";
+    return test::base64URL(R"({"alg":"RS256","typ":"JWT"})") + "." + test::base64URL(claims.dump()) + ".c2ln";
 }
 
 const std::string codexHome = "/tmp/tallyglass-codex-keyring-test-home";
