@@ -477,9 +477,6 @@ TEST_F(CommandLineTest, BrowserModesRemoveTheCopiesAKilledRunLeft) {
     }
 }
 
-}  // namespace
-}  // namespace tallyglass
-
 // Claude Code's sign-in on a Max 20x plan with extra usage switched on: the spend window,
 // the newer weekly windows, the plan's multiplier and the account reach --refresh --json.
 TEST_F(CommandLineTest, ClaudeCodesExtraUsagePlanAndAccountReachTheRefreshJSON) {
