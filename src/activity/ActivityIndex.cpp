@@ -20,6 +20,9 @@ namespace {
 // "TGAI": marks the file as this program's activity index.
 constexpr std::int64_t applicationID = 0x54474149;
 constexpr std::size_t recentCalls = 16;
+constexpr int busyMilliseconds = 60000;
+// SQLite's own checkpoint threshold (4 MB of 4 kB pages).
+constexpr int walFoldPages = 1000;
 
 const char* const schema = R"sql(
 CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -91,6 +94,8 @@ ActivityIndex::~ActivityIndex() {
     updateCall_.reset();
     insertCopy_.reset();
     upsertDay_.reset();
+    insertFile_.reset();
+    updateFile_.reset();
     sqlite3_close_v2(db_);
 }
 
@@ -147,7 +152,18 @@ bool ActivityIndex::openAt(const std::filesystem::path& file) {
     if (code != SQLITE_OK) sqliteFail(db_, code, "opening");
     // A first scan of a large folder holds the write lock for seconds; another
     // process (the command line beside the tray) waits for it rather than failing.
-    sqlite3_busy_timeout(db_, 60000);
+    sqlite3_busy_timeout(db_, busyMilliseconds);
+    // Each scan opens and closes the index; a checkpoint at every close would sync the
+    // file twice per scan, which costs more than a small scan's work. The log stays
+    // beside the file and commit() folds it in once it has grown.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_hook(
+        db_,
+        [](void* pages, sqlite3*, const char*, int count) {
+            *static_cast<int*>(pages) = count;
+            return SQLITE_OK;
+        },
+        &walPages_);
 
     std::int64_t app = 0, version = 0, tables = 0;
     {
@@ -202,6 +218,13 @@ void ActivityIndex::prepare() {
         "input=input+excluded.input, write5m=write5m+excluded.write5m, write1h=write1h+excluded.write1h, "
         "cache_read=cache_read+excluded.cache_read, output=output+excluded.output, "
         "reasoning=reasoning+excluded.reasoning, calls=calls+excluded.calls");
+    insertFile_ = std::make_unique<SqliteStatement>(db_,
+                                                    "INSERT INTO files(path, tool, device, inode, size, modified, "
+                                                    "offset, head_hash, head_length, state) VALUES(?,?,?,?,?,?,?,?,?,?)");
+    updateFile_ = std::make_unique<SqliteStatement>(db_,
+                                                    "UPDATE files SET path=?, tool=?, device=?, inode=?, size=?, "
+                                                    "modified=?, offset=?, head_hash=?, head_length=?, state=? "
+                                                    "WHERE id=?");
     recent_.assign(recentCalls, Recent{});
 }
 
@@ -239,10 +262,19 @@ void ActivityIndex::begin() { sqliteExec(db_, "BEGIN IMMEDIATE"); }
 void ActivityIndex::commit() {
     flushDays();
     sqliteExec(db_, "COMMIT");
+    if (walPages_ < walFoldPages) return;
+    // Folded in and emptied, because every open reads all of the log's valid pages: a
+    // log left long (a first scan's) would slow each later scan. Another process reading
+    // just now makes this wait for a later commit rather than block.
+    walPages_ = 0;
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, busyMilliseconds);
 }
 
 void ActivityIndex::rollback() {
     dayDeltas_.clear();
+    removed_ = false;
     recent_.assign(recentCalls, Recent{});
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
@@ -271,10 +303,7 @@ std::vector<ActivityIndex::File> ActivityIndex::files() {
 }
 
 std::int64_t ActivityIndex::saveFile(const File& f) {
-    SqliteStatement s(db_, f.id == 0 ? "INSERT INTO files(path, tool, device, inode, size, modified, offset, "
-                                       "head_hash, head_length, state) VALUES(?,?,?,?,?,?,?,?,?,?)"
-                                     : "UPDATE files SET path=?, tool=?, device=?, inode=?, size=?, modified=?, "
-                                       "offset=?, head_hash=?, head_length=?, state=? WHERE id=?");
+    SqliteStatement& s = f.id == 0 ? *insertFile_ : *updateFile_;
     s.bind(1, f.path)
         .bind(2, static_cast<std::int64_t>(f.tool))
         .bind(3, static_cast<std::int64_t>(f.device))
@@ -305,8 +334,10 @@ void ActivityIndex::flushDays() {
         upsertDay_->run();
     }
     dayDeltas_.clear();
-    // Rows a removal emptied carry nothing.
-    sqliteExec(db_, "DELETE FROM days WHERE calls <= 0");
+    // Rows a removal emptied carry nothing; only a removal can empty one, and the look
+    // through the whole table is spared to the scans that only add.
+    if (removed_) sqliteExec(db_, "DELETE FROM days WHERE calls <= 0");
+    removed_ = false;
 }
 
 void ActivityIndex::addCall(std::int64_t fileID, const UsageCall& call) {
@@ -382,6 +413,7 @@ void ActivityIndex::removeCall(std::int64_t key, std::int64_t fileID) {
         TokenCounts gone;
         gone -= tokensAt(get, 4);
         changeDay(day, gone, -1);
+        removed_ = true;
     }
     get.reset();
     SqliteStatement drop(db_, "DELETE FROM calls WHERE key=?");

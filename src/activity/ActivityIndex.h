@@ -135,7 +135,11 @@ private:
     std::vector<Recent> recent_;
     std::size_t recentNext_ = 0;
 
-    std::unique_ptr<SqliteStatement> findCall_, insertCall_, updateCall_, insertCopy_, upsertDay_;
+    bool removed_ = false;  // a call was taken out in this transaction
+    int walPages_ = 0;      // pages in the write-ahead log after the last commit
+
+    std::unique_ptr<SqliteStatement> findCall_, insertCall_, updateCall_, insertCopy_, upsertDay_, insertFile_,
+        updateFile_;
 };
 
 }  // namespace tallyglass
