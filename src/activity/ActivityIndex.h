@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -134,6 +135,15 @@ private:
     };
     std::vector<Recent> recent_;
     std::size_t recentNext_ = 0;
+
+    // New calls not yet written, all of file pendingFile_ (see addCall).
+    struct Pending {
+        UsageCall call;
+        int day = 0;
+    };
+    std::unordered_map<std::uint64_t, Pending> pending_;
+    std::int64_t pendingFile_ = 0;
+    void flushPending();
 
     bool removed_ = false;  // a call was taken out in this transaction
     int walPages_ = 0;      // pages in the write-ahead log after the last commit
