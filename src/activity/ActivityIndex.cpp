@@ -224,9 +224,10 @@ void ActivityIndex::prepare() {
         "input=input+excluded.input, write5m=write5m+excluded.write5m, write1h=write1h+excluded.write1h, "
         "cache_read=cache_read+excluded.cache_read, output=output+excluded.output, "
         "reasoning=reasoning+excluded.reasoning, calls=calls+excluded.calls");
-    insertFile_ = std::make_unique<SqliteStatement>(db_,
-                                                    "INSERT INTO files(path, tool, device, inode, size, modified, "
-                                                    "offset, head_hash, head_length, state) VALUES(?,?,?,?,?,?,?,?,?,?)");
+    insertFile_ =
+        std::make_unique<SqliteStatement>(db_,
+                                          "INSERT INTO files(path, tool, device, inode, size, modified, "
+                                          "offset, head_hash, head_length, state) VALUES(?,?,?,?,?,?,?,?,?,?)");
     updateFile_ = std::make_unique<SqliteStatement>(db_,
                                                     "UPDATE files SET path=?, tool=?, device=?, inode=?, size=?, "
                                                     "modified=?, offset=?, head_hash=?, head_length=?, state=? "
