@@ -32,6 +32,9 @@ namespace tallyglass {
 // A database that is not ours, is damaged, or was written by another version is set
 // aside (renamed "<file>.old") and a new one is built: it is a cache of what the logs
 // say, so nothing is lost.
+//
+// An instance is used by one thread at a time (its connection does no locking of its
+// own); each thread or process opens its own.
 class ActivityIndex {
 public:
     static constexpr int schemaVersion = 1;
