@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,11 @@ namespace {
 // "TGAI": marks the file as this program's activity index.
 constexpr std::int64_t applicationID = 0x54474149;
 constexpr std::size_t recentCalls = 16;
+constexpr int busyMilliseconds = 60000;
+// SQLite's own checkpoint threshold (4 MB of 4 kB pages).
+constexpr int walFoldPages = 1000;
+// New calls held in memory before they are written (some 3 MB at most).
+constexpr std::size_t pendingLimit = 8192;
 
 const char* const schema = R"sql(
 CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -91,6 +97,8 @@ ActivityIndex::~ActivityIndex() {
     updateCall_.reset();
     insertCopy_.reset();
     upsertDay_.reset();
+    insertFile_.reset();
+    updateFile_.reset();
     sqlite3_close_v2(db_);
 }
 
@@ -143,11 +151,25 @@ bool ActivityIndex::openAt(const std::filesystem::path& file) {
     ::close(fd);
     if (!regular) throw ActivityIndexError("activity index: " + file.string() + " is not a regular file", true);
 
-    const int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // One thread at a time uses an index (it is not shared), so SQLite's own locking of
+    // the connection is only cost: a first scan makes hundreds of thousands of calls.
+    const int code = sqlite3_open_v2(file.c_str(), &db_,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) sqliteFail(db_, code, "opening");
     // A first scan of a large folder holds the write lock for seconds; another
     // process (the command line beside the tray) waits for it rather than failing.
-    sqlite3_busy_timeout(db_, 60000);
+    sqlite3_busy_timeout(db_, busyMilliseconds);
+    // Each scan opens and closes the index; a checkpoint at every close would sync the
+    // file twice per scan, which costs more than a small scan's work. The log stays
+    // beside the file and commit() folds it in once it has grown.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_hook(
+        db_,
+        [](void* pages, sqlite3*, const char*, int count) {
+            *static_cast<int*>(pages) = count;
+            return SQLITE_OK;
+        },
+        &walPages_);
 
     std::int64_t app = 0, version = 0, tables = 0;
     {
@@ -202,6 +224,14 @@ void ActivityIndex::prepare() {
         "input=input+excluded.input, write5m=write5m+excluded.write5m, write1h=write1h+excluded.write1h, "
         "cache_read=cache_read+excluded.cache_read, output=output+excluded.output, "
         "reasoning=reasoning+excluded.reasoning, calls=calls+excluded.calls");
+    insertFile_ =
+        std::make_unique<SqliteStatement>(db_,
+                                          "INSERT INTO files(path, tool, device, inode, size, modified, "
+                                          "offset, head_hash, head_length, state) VALUES(?,?,?,?,?,?,?,?,?,?)");
+    updateFile_ = std::make_unique<SqliteStatement>(db_,
+                                                    "UPDATE files SET path=?, tool=?, device=?, inode=?, size=?, "
+                                                    "modified=?, offset=?, head_hash=?, head_length=?, state=? "
+                                                    "WHERE id=?");
     recent_.assign(recentCalls, Recent{});
 }
 
@@ -237,17 +267,29 @@ void ActivityIndex::followTimeZone() {
 void ActivityIndex::begin() { sqliteExec(db_, "BEGIN IMMEDIATE"); }
 
 void ActivityIndex::commit() {
+    flushPending();
     flushDays();
     sqliteExec(db_, "COMMIT");
+    if (walPages_ < walFoldPages) return;
+    // Folded in and emptied, because every open reads all of the log's valid pages: a
+    // log left long (a first scan's) would slow each later scan. Another process reading
+    // just now makes this wait for a later commit rather than block.
+    walPages_ = 0;
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, busyMilliseconds);
 }
 
 void ActivityIndex::rollback() {
+    pending_.clear();
     dayDeltas_.clear();
+    removed_ = false;
     recent_.assign(recentCalls, Recent{});
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 std::vector<ActivityIndex::File> ActivityIndex::files() {
+    flushPending();
     std::vector<File> rows;
     SqliteStatement s(db_,
                       "SELECT id, path, tool, device, inode, size, modified, offset, head_hash, head_length, state "
@@ -271,10 +313,8 @@ std::vector<ActivityIndex::File> ActivityIndex::files() {
 }
 
 std::int64_t ActivityIndex::saveFile(const File& f) {
-    SqliteStatement s(db_, f.id == 0 ? "INSERT INTO files(path, tool, device, inode, size, modified, offset, "
-                                       "head_hash, head_length, state) VALUES(?,?,?,?,?,?,?,?,?,?)"
-                                     : "UPDATE files SET path=?, tool=?, device=?, inode=?, size=?, modified=?, "
-                                       "offset=?, head_hash=?, head_length=?, state=? WHERE id=?");
+    flushPending();
+    SqliteStatement& s = f.id == 0 ? *insertFile_ : *updateFile_;
     s.bind(1, f.path)
         .bind(2, static_cast<std::int64_t>(f.tool))
         .bind(3, static_cast<std::int64_t>(f.device))
@@ -305,20 +345,41 @@ void ActivityIndex::flushDays() {
         upsertDay_->run();
     }
     dayDeltas_.clear();
-    // Rows a removal emptied carry nothing.
-    sqliteExec(db_, "DELETE FROM days WHERE calls <= 0");
+    // Rows a removal emptied carry nothing; only a removal can empty one, and the look
+    // through the whole table is spared to the scans that only add.
+    if (removed_) sqliteExec(db_, "DELETE FROM days WHERE calls <= 0");
+    removed_ = false;
 }
 
 void ActivityIndex::addCall(std::int64_t fileID, const UsageCall& call) {
     const std::uint64_t key = call.key;
+    if (fileID != pendingFile_) flushPending();
+    // A call first seen in this stretch of the file: its further lines merge here.
+    if (auto it = pending_.find(key); it != pending_.end()) {
+        Pending& p = it->second;
+        const TokenCounts merged = TokenCounts::largest(p.call.tokens, call.tokens);
+        if (merged != p.call.tokens) {
+            TokenCounts grown = merged;
+            grown -= p.call.tokens;
+            changeDay(DayKey{p.day, static_cast<int>(p.call.tool), p.call.project, p.call.model}, grown, 0);
+            p.call.tokens = merged;
+        }
+        return;
+    }
     for (auto& r : recent_) {
         if (r.key != key || r.file == 0) continue;
         const TokenCounts merged = TokenCounts::largest(r.tokens, call.tokens);
-        if (merged == r.tokens) {
-            if (r.file != fileID) insertCopy_->bind(1, asRow(key)).bind(2, fileID).run();
-            return;
+        if (merged != r.tokens) {
+            // What the look-up below would find: the row as this cache last wrote it.
+            bindTokens(*updateCall_, 1, merged);
+            updateCall_->bind(7, asRow(key)).run();
+            TokenCounts grown = merged;
+            grown -= r.tokens;
+            changeDay(r.day, grown, 0);
+            r.tokens = merged;
         }
-        break;  // grown: the slow path below updates the row
+        if (r.file != fileID) insertCopy_->bind(1, asRow(key)).bind(2, fileID).run();
+        return;
     }
 
     findCall_->bind(1, asRow(key));
@@ -342,21 +403,37 @@ void ActivityIndex::addCall(std::int64_t fileID, const UsageCall& call) {
     }
     findCall_->reset();
 
+    // New: held until the file's stretch ends, so its repeated lines cost no statement.
     const int day = localDay(call.epochSeconds);
-    insertCall_->bind(1, asRow(key))
-        .bind(2, fileID)
-        .bind(3, static_cast<std::int64_t>(call.origin))
-        .bind(4, static_cast<std::int64_t>(call.tool))
-        .bind(5, call.epochSeconds)
-        .bind(6, day)
-        .bind(7, call.project)
-        .bind(8, call.session)
-        .bind(9, call.model);
-    bindTokens(*insertCall_, 10, call.tokens);
-    insertCall_->run();
-    DayKey dayKey{day, static_cast<int>(call.tool), call.project, call.model};
-    changeDay(dayKey, call.tokens, 1);
-    recent_[recentNext_++ % recentCalls] = Recent{key, fileID, call.tokens, std::move(dayKey)};
+    changeDay(DayKey{day, static_cast<int>(call.tool), call.project, call.model}, call.tokens, 1);
+    pendingFile_ = fileID;
+    pending_.emplace(key, Pending{call, day});
+    if (pending_.size() >= pendingLimit) flushPending();
+}
+
+void ActivityIndex::flushPending() {
+    if (pending_.empty()) return;
+    // In key order: neighbouring rows of the table's tree, fewer pages touched.
+    std::vector<const std::pair<const std::uint64_t, Pending>*> order;
+    order.reserve(pending_.size());
+    for (const auto& entry : pending_) order.push_back(&entry);
+    std::sort(order.begin(), order.end(),
+              [](const auto* a, const auto* b) { return asRow(a->first) < asRow(b->first); });
+    for (const auto* entry : order) {
+        const UsageCall& call = entry->second.call;
+        insertCall_->bind(1, asRow(entry->first))
+            .bind(2, pendingFile_)
+            .bind(3, static_cast<std::int64_t>(call.origin))
+            .bind(4, static_cast<std::int64_t>(call.tool))
+            .bind(5, call.epochSeconds)
+            .bind(6, entry->second.day)
+            .bind(7, call.project)
+            .bind(8, call.session)
+            .bind(9, call.model);
+        bindTokens(*insertCall_, 10, call.tokens);
+        insertCall_->run();
+    }
+    pending_.clear();
 }
 
 void ActivityIndex::removeCall(std::int64_t key, std::int64_t fileID) {
@@ -382,6 +459,7 @@ void ActivityIndex::removeCall(std::int64_t key, std::int64_t fileID) {
         TokenCounts gone;
         gone -= tokensAt(get, 4);
         changeDay(day, gone, -1);
+        removed_ = true;
     }
     get.reset();
     SqliteStatement drop(db_, "DELETE FROM calls WHERE key=?");
@@ -389,6 +467,7 @@ void ActivityIndex::removeCall(std::int64_t key, std::int64_t fileID) {
 }
 
 void ActivityIndex::forgetFile(std::int64_t id, bool keepRow) {
+    flushPending();
     recent_.assign(recentCalls, Recent{});
     std::vector<std::int64_t> owned;
     {
@@ -406,6 +485,7 @@ void ActivityIndex::forgetFile(std::int64_t id, bool keepRow) {
 }
 
 void ActivityIndex::forgetOrigin(std::int64_t id, CallOrigin origin) {
+    flushPending();
     recent_.assign(recentCalls, Recent{});
     std::vector<std::int64_t> owned;
     {
@@ -417,6 +497,7 @@ void ActivityIndex::forgetOrigin(std::int64_t id, CallOrigin origin) {
 }
 
 std::vector<ActivityIndex::DayRow> ActivityIndex::days(int fromDay, std::optional<ActivityTool> tool) {
+    flushPending();
     std::vector<DayRow> rows;
     SqliteStatement s(db_,
                       "SELECT day, tool, project, model, input, write5m, write1h, cache_read, output, reasoning, calls "
@@ -437,6 +518,7 @@ std::vector<ActivityIndex::DayRow> ActivityIndex::days(int fromDay, std::optiona
 }
 
 std::vector<ActivityIndex::SessionRow> ActivityIndex::sessions(int fromDay, std::optional<ActivityTool> tool) {
+    flushPending();
     std::vector<SessionRow> rows;
     // A session keeps to one folder and nearly always one model; of several, one is named.
     SqliteStatement s(db_,
@@ -461,6 +543,7 @@ std::vector<ActivityIndex::SessionRow> ActivityIndex::sessions(int fromDay, std:
 }
 
 TokenCounts ActivityIndex::tokensSince(std::int64_t epochSeconds, std::optional<ActivityTool> tool) {
+    flushPending();
     SqliteStatement s(db_,
                       "SELECT coalesce(sum(input),0), coalesce(sum(write5m),0), coalesce(sum(write1h),0), "
                       "coalesce(sum(cache_read),0), coalesce(sum(output),0), coalesce(sum(reasoning),0) FROM calls "
@@ -476,6 +559,7 @@ namespace tallyglass {
 
 std::vector<std::int64_t> ActivityIndex::tokenBuckets(std::int64_t start, std::int64_t seconds, int count,
                                                       std::optional<ActivityTool> tool) {
+    flushPending();
     std::vector<std::int64_t> buckets(static_cast<std::size_t>(std::max(count, 0)), 0);
     SqliteStatement s(db_,
                       "SELECT (time - ?1) / ?2, sum(input + write5m + write1h + cache_read + output + reasoning) "

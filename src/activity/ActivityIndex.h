@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -31,6 +32,9 @@ namespace tallyglass {
 // A database that is not ours, is damaged, or was written by another version is set
 // aside (renamed "<file>.old") and a new one is built: it is a cache of what the logs
 // say, so nothing is lost.
+//
+// An instance is used by one thread at a time (its connection does no locking of its
+// own); each thread or process opens its own.
 class ActivityIndex {
 public:
     static constexpr int schemaVersion = 1;
@@ -135,7 +139,20 @@ private:
     std::vector<Recent> recent_;
     std::size_t recentNext_ = 0;
 
-    std::unique_ptr<SqliteStatement> findCall_, insertCall_, updateCall_, insertCopy_, upsertDay_;
+    // New calls not yet written, all of file pendingFile_ (see addCall).
+    struct Pending {
+        UsageCall call;
+        int day = 0;
+    };
+    std::unordered_map<std::uint64_t, Pending> pending_;
+    std::int64_t pendingFile_ = 0;
+    void flushPending();
+
+    bool removed_ = false;  // a call was taken out in this transaction
+    int walPages_ = 0;      // pages in the write-ahead log after the last commit
+
+    std::unique_ptr<SqliteStatement> findCall_, insertCall_, updateCall_, insertCopy_, upsertDay_, insertFile_,
+        updateFile_;
 };
 
 }  // namespace tallyglass

@@ -7,6 +7,7 @@
 #include "activity/LineStream.h"
 #include "auth/LocalFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,21 +40,57 @@ bool endsWith(std::string_view text, std::string_view end) {
 
 // Every file under `root` that `wanted` accepts; a folder that is missing or cannot be
 // read contributes nothing (and no error: a tool never installed has no folder).
+//
+// readdir's entry types say which names are folders, so only the wanted files are
+// stat'ed: a rescan with nothing changed is mostly this walk.
 template <class Wanted>
-void walk(const fs::path& root, ActivityTool tool, Wanted wanted, std::vector<Found>& into) {
-    std::error_code error;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const auto& path = it->path();
-        const std::string name = path.filename().string();
+void walkFolder(int folder, const std::string& path, ActivityTool tool, Wanted& wanted, std::vector<Found>& into,
+                int depth) {
+    DIR* listing = fdopendir(folder);
+    if (!listing) {
+        ::close(folder);
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (fstatat(dirfd(listing), name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_DIR) {
+            // Links to folders are not followed (a loop, or a tree counted twice).
+            if (depth >= 256) continue;
+            const int sub = openat(dirfd(listing), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) walkFolder(sub, path + "/" + name, tool, wanted, into, depth + 1);
+            continue;
+        }
         bool compressed = false;
-        if (!wanted(name, compressed)) continue;
+        if (!wanted(std::string_view(name), compressed)) continue;
         // Follows links (users keep dotfiles behind them); anything but a regular file is
         // passed over.
-        if (auto stamp = LocalFile::stampOf(path, LocalFile::Links::follow)) {
-            into.push_back(Found{path, tool, *stamp, compressed});
-        }
+        struct stat info {};
+        if (fstatat(dirfd(listing), name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+        const LocalFile::Stamp stamp{
+            .device = std::uint64_t(info.st_dev),
+            .inode = std::uint64_t(info.st_ino),
+            .size = std::int64_t(info.st_size),
+            .modifiedNanoseconds = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+        into.push_back(Found{fs::path(path + "/" + name), tool, stamp, compressed});
     }
+    closedir(listing);
+}
+
+template <class Wanted>
+void walk(const fs::path& root, ActivityTool tool, Wanted wanted, std::vector<Found>& into) {
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    // The same spelling of each path as the index has always stored (no doubled '/').
+    std::string path = root.string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    walkFolder(folder, path == "/" ? std::string() : path, tool, wanted, into, 0);
 }
 
 std::vector<Found> discover(const ActivitySources& sources) {
@@ -62,14 +99,14 @@ std::vector<Found> discover(const ActivitySources& sources) {
         // Sessions and their sub-agents' files alike, however deep.
         walk(
             *sources.claudeProjects, ActivityTool::claude,
-            [](const std::string& name, bool&) { return endsWith(name, ".jsonl"); }, found);
+            [](std::string_view name, bool&) { return endsWith(name, ".jsonl"); }, found);
     }
     const std::size_t codexStart = found.size();
     for (const auto& folder : sources.codexFolders) {
         walk(
             folder, ActivityTool::codex,
-            [](const std::string& name, bool& compressed) {
-                if (name.rfind("rollout-", 0) != 0) return false;
+            [](std::string_view name, bool& compressed) {
+                if (!name.starts_with("rollout-")) return false;
                 compressed = endsWith(name, ".jsonl.zst");
                 return compressed || endsWith(name, ".jsonl");  // "*.tmp" and the rest are not logs
             },
@@ -149,11 +186,16 @@ ActivityScanner::Outcome ActivityScanner::scan(const ActivitySources& sources, s
         total += replaced ? f.stamp.size : f.stamp.size - row.offset;
     }
 
+    std::vector<std::int64_t> vanished;
+    for (const auto& [path, row] : known)
+        if (!present.count(path)) vanished.push_back(row.id);
+    // Nothing new and nothing gone: the index stays as it is, without taking its lock.
+    if (work.empty() && vanished.empty()) return outcome;
+
     index_.begin();
     try {
-        for (const auto& [path, row] : known) {
-            if (present.count(path)) continue;
-            index_.forgetFile(row.id, false);
+        for (const auto id : vanished) {
+            index_.forgetFile(id, false);
             ++outcome.filesForgotten;
         }
 
