@@ -243,7 +243,7 @@ TEST_F(SignInChainModelTest, ARunningModelFollowsClaudeCodesFileAndNeverChangesI
     ASSERT_TRUE(refreshed(*model, ProviderID::claude));
     const ProviderStatus& status = model->status(ProviderID::claude);
     ASSERT_TRUE(status.snapshot) << status.error.value_or("");
-    EXPECT_EQ(status.snapshot->plan, "Max");
+    EXPECT_EQ(status.snapshot->plan, "Max 20\u00d7");  // the tier in the file says 20×
     ASSERT_TRUE(status.source);
     EXPECT_EQ(status.source->kind, SignInSourceKind::claudeCode);
     EXPECT_EQ(stateOf(file), before) << "read only: bytes, time and mode as they were";
