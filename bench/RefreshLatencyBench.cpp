@@ -1,5 +1,7 @@
 #include "RefreshLatencyBench.h"
 
+#include "BenchFixture.h"
+
 #include "support/LoopbackServer.h"
 
 #include "auth/CookieStore.h"
@@ -27,14 +29,6 @@ namespace {
 
 using test::LoopbackServer;
 using test::Reply;
-
-std::string fixture(const std::string& name) {
-    std::ifstream file(std::string(TALLYGLASS_FIXTURES) + "/" + name, std::ios::binary);
-    if (!file) throw std::runtime_error("missing fixture " + name);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 struct Route {
     std::string path;

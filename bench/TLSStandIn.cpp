@@ -1,5 +1,7 @@
 #include "TLSStandIn.h"
 
+#include "BenchFixture.h"
+
 #include "ServiceRoutes.h"
 
 #include <httplib.h>
@@ -82,14 +84,6 @@ std::string pem(X509* cert) {
     std::string text(data, static_cast<std::size_t>(size));
     BIO_free(bio);
     return text;
-}
-
-std::string fixture(const std::string& name) {
-    std::ifstream file(std::string(TALLYGLASS_FIXTURES) + "/" + name, std::ios::binary);
-    if (!file) throw std::runtime_error("missing fixture " + name);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 }  // namespace
